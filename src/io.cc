@@ -1,0 +1,193 @@
+#include "io.h"
+
+#include <unistd.h>
+
+#include <cassert>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace genlist {
+
+namespace {
+
+constexpr std::size_t kReadBlock = std::size_t{1} << 20;
+
+// Writes all of [data, data + size) to fd, retrying short writes; returns 0 or an errno.
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+}  // namespace
+
+Writer::Writer() : buf_(new char[kBlock]) {}
+
+Writer::Writer(int fd) : fd_(fd), buf_(new char[kBlock]) {}
+
+Writer::~Writer() = default;
+
+void Writer::drain() {
+  if (used_ == 0) return;
+  if (fd_ < 0) {
+    memory_.append(buf_.get(), used_);
+  } else if (error_ == 0) {
+    error_ = write_all(fd_, buf_.get(), used_);
+  }
+  used_ = 0;
+}
+
+void Writer::put_slow(std::string_view bytes) {
+  drain();
+  if (bytes.size() < kBlock) {
+    std::memcpy(buf_.get(), bytes.data(), bytes.size());
+    used_ = bytes.size();
+  } else if (fd_ < 0) {
+    memory_.append(bytes);
+  } else if (error_ == 0) {
+    error_ = write_all(fd_, bytes.data(), bytes.size());
+  }
+}
+
+void Writer::put_text(std::string_view bytes) {
+  const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
+  if (zero != nullptr) {
+    bytes =
+        bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data()));
+  }
+  put(bytes);
+}
+
+void Writer::put_number(long long value) {
+  char digits[24];
+  auto result = std::to_chars(digits, digits + sizeof digits, value);
+  put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+}
+
+bool Writer::flush() {
+  drain();
+  return error_ == 0;
+}
+
+Diagnostics::Diagnostics() = default;
+
+void Diagnostics::emit(std::string_view message) {
+  if (flush_first_ != nullptr) flush_first_->flush();
+  std::string line = "genlist: ";
+  line += message;
+  line += '\n';
+  if (sink_ != nullptr) {
+    *sink_ += line;
+  } else {
+    // Nothing sensible is left to do when standard error itself fails.
+    (void)write_all(STDERR_FILENO, line.data(), line.size());
+  }
+}
+
+void Diagnostics::error(std::string_view message) {
+  emit(message);
+}
+
+void Diagnostics::warning(std::string_view message) {
+  ++warnings_;
+  if (warnings_ <= kMaxShownWarnings) emit(message);
+}
+
+void Diagnostics::finish_warnings() {
+  if (warnings_ > kMaxShownWarnings) {
+    emit(std::to_string(warnings_ - kMaxShownWarnings) + " more warnings not shown");
+  }
+}
+
+LineReader::LineReader(std::string_view bytes)
+    : at_end_(true), data_(bytes.data()), end_(bytes.size()) {}
+
+LineReader::LineReader(int fd) : fd_(fd), block_(new char[kReadBlock]) {
+  data_ = block_.get();
+}
+
+bool LineReader::fill() {
+  if (at_end_) return true;
+  std::size_t left = end_ - pos_;
+  if (left > 0 && pos_ > 0) std::memmove(block_.get(), block_.get() + pos_, left);
+  pos_ = 0;
+  end_ = left;
+  for (;;) {
+    ssize_t n = ::read(fd_, block_.get() + end_, kReadBlock - end_);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return false;
+    }
+    if (n == 0) at_end_ = true;
+    end_ += static_cast<std::size_t>(n);
+    return true;
+  }
+}
+
+bool LineReader::skip_rest_of_line(std::uint64_t& dropped) {
+  for (;;) {
+    if (pos_ < end_) {
+      const char* from = data_ + pos_;
+      const void* lf = std::memchr(from, '\n', end_ - pos_);
+      if (lf != nullptr) {
+        const char* at = static_cast<const char*>(lf);
+        dropped += static_cast<std::uint64_t>(at - from);
+        pos_ = static_cast<std::size_t>(at - data_) + 1;
+        return true;
+      }
+      dropped += end_ - pos_;
+      pos_ = end_;
+    }
+    if (at_end_) return true;
+    if (!fill()) return false;
+  }
+}
+
+LineReader::Status LineReader::read(std::size_t limit, std::string_view& stored,
+                                    std::uint64_t& dropped) {
+  assert(limit >= 2 && limit <= kMaxLimit);
+  dropped = 0;
+  const std::size_t want = limit - 1;
+  for (;;) {
+    const std::size_t avail = end_ - pos_;
+    const std::size_t span = avail < want ? avail : want;
+    const char* from = data_ + pos_;
+    const void* lf = std::memchr(from, '\n', span);
+    if (lf != nullptr) {
+      std::size_t size = static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1;
+      stored = std::string_view(from, size);
+      pos_ += size;
+      ++line_;
+      return Status::kLine;
+    }
+    if (span == want) {
+      // The line is longer than the read: keep what fits, then skip to the next line. Skipping
+      // may refill the block, so the kept bytes move out of it first.
+      std::memcpy(held_, from, want);
+      stored = std::string_view(held_, want);
+      pos_ += want;
+      ++line_;
+      return skip_rest_of_line(dropped) ? Status::kLine : Status::kError;
+    }
+    if (at_end_) {
+      if (avail == 0) return Status::kEnd;
+      stored = std::string_view(from, avail);
+      pos_ = end_;
+      ++line_;
+      return Status::kLine;
+    }
+    if (!fill()) return Status::kError;
+  }
+}
+
+}  // namespace genlist

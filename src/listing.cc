@@ -1,0 +1,202 @@
+// Listing output: the field clean-up and the HTML listing writer.
+#include "listing.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace genlist {
+
+namespace {
+
+constexpr Field kLineFeedPass[] = {Field::idnum,   Field::firstname,  Field::middlename,
+                                   Field::surname, Field::birth_date, Field::death_date};
+constexpr Field kPrefixPass[] = {Field::idnum,   Field::firstname,  Field::middlename, Field::sex,
+                                 Field::surname, Field::birth_date, Field::death_date};
+constexpr std::size_t kPrefix = 4;
+
+void replace_byte(char* data, std::size_t size, char from) {
+  for (std::size_t i = 0; i < size; ++i) {
+    if (data[i] == from) data[i] = '\0';
+  }
+}
+
+}  // namespace
+
+// Only a slot's stored bytes are kept; the rest of the cell is zero. Every pass maps a zero byte
+// to a zero byte, and the four-place move brings zero bytes in from behind the stored ones, so
+// working on the stored extent gives exactly what the passes give over the whole cell.
+void clean_i_fields(RecordTable& table, std::size_t n) {
+  std::size_t size = 0;
+  for (Field f : kLineFeedPass) {
+    char* data = table.mutable_slot(f, n, size);
+    replace_byte(data, size, '\n');
+  }
+  for (Field f : kPrefixPass) {
+    char* data = table.mutable_slot(f, n, size);
+    if (size > kPrefix) {
+      std::memmove(data, data + kPrefix, size - kPrefix);
+      std::memset(data + size - kPrefix, 0, kPrefix);
+    } else if (size > 0) {
+      std::memset(data, 0, size);
+    }
+  }
+  char* id = table.mutable_slot(Field::idnum, n, size);
+  replace_byte(id, size, ' ');
+}
+
+void write_i_data(RecordTable& table, Writer& page) {
+  page.put(
+      "<html>\n"
+      "<body bgcolor=#FFFFFF>\n"
+      "<title>Genealogy Listing</title>\n");
+  const std::size_t count = table.num_of_entries();
+  for (std::size_t n = 1; n <= count; ++n) {
+    clean_i_fields(table, n);
+    page.put("Individual: ");
+    page.put_text(table.slot(Field::idnum, n));
+    page.put(" <br />\n");
+    std::string_view sex = table.slot(Field::sex, n);
+    if (!sex.empty() && sex[0] == 'F') {
+      page.put("<img src='female.gif' /> ");
+    } else if (!sex.empty() && sex[0] == 'M') {
+      page.put("<img src='male.gif' /> ");
+    }
+    page.put_text(table.slot(Field::firstname, n));
+    page.put(' ');
+    page.put_text(table.slot(Field::middlename, n));
+    page.put(' ');
+    page.put_text(table.slot(Field::surname, n));
+    page.put(" (");
+    page.put_text(table.slot(Field::birth_date, n));
+    page.put(" - ");
+    page.put_text(table.slot(Field::death_date, n));
+    page.put(")<br />\n<br />\n");
+  }
+  page.put("</body></html>");
+}
+
+namespace {
+
+struct PathParts {
+  std::string dir;
+  std::string base;
+};
+
+PathParts split_path(const std::string& path) {
+  std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
+}
+
+// Follows a chain of symbolic links that ends in a name that does not exist yet, so the new page
+// is created where the link points and the link stays.
+std::string follow_dangling_links(std::string path) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) break;
+    char target[PATH_MAX];
+    ssize_t size = ::readlink(path.c_str(), target, sizeof target - 1);
+    if (size < 0) break;
+    std::string next(target, static_cast<std::size_t>(size));
+    if (next.empty() || next[0] != '/') next = split_path(path).dir + "/" + next;
+    path = next;
+  }
+  return path;
+}
+
+bool write_to_fd(int fd, RecordTable& table, int& err) {
+  Writer out(fd);
+  write_i_data(table, out);
+  if (!out.flush()) {
+    err = out.error();
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool write_page_file(const std::string& name, RecordTable& table, Diagnostics& diag) {
+  auto fail = [&](int err) {
+    diag.error("cannot write " + (name.empty() ? std::string("''") : name) + ": " +
+               std::strerror(err));
+    return false;
+  };
+  if (name.empty()) return fail(ENOENT);
+
+  struct stat st {};
+  const bool exists = ::stat(name.c_str(), &st) == 0;
+  if (!exists && errno != ENOENT) return fail(errno);
+  if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
+
+  int err = 0;
+  struct stat out {};
+  if (exists && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev &&
+      out.st_ino == st.st_ino) {
+    // The page is the program's own standard output (say /dev/stdout sent to a file): go on
+    // where the console report ended instead of starting the file over.
+    return write_to_fd(STDOUT_FILENO, table, err) ? true : fail(err);
+  }
+
+  if (exists && !S_ISREG(st.st_mode)) {
+    int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    if (fd < 0) return fail(errno);
+    bool ok = write_to_fd(fd, table, err);
+    if (::close(fd) != 0 && ok) {
+      ok = false;
+      err = errno;
+    }
+    return ok ? true : fail(err);
+  }
+
+  std::string target;
+  if (exists) {
+    char* real = ::realpath(name.c_str(), nullptr);
+    if (real == nullptr) return fail(errno);
+    target = real;
+    std::free(real);
+  } else {
+    target = follow_dangling_links(name);
+  }
+  PathParts parts = split_path(target);
+  std::string temp = parts.dir + "/." + parts.base + ".XXXXXX";
+  int fd = ::mkostemp(temp.data(), O_CLOEXEC);
+  if (fd < 0) return fail(errno);
+
+  mode_t mode;
+  if (exists) {
+    mode = st.st_mode & 07777;
+  } else {
+    mode_t mask = ::umask(0);
+    ::umask(mask);
+    mode = 0666 & ~mask;
+  }
+  bool ok = true;
+  if (::fchmod(fd, mode) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (ok) ok = write_to_fd(fd, table, err);
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return fail(err);
+  }
+  return true;
+}
+
+}  // namespace genlist

@@ -1,0 +1,25 @@
+// Reading the individual data file into the record table.
+#ifndef GENLIST_READER_H
+#define GENLIST_READER_H
+
+#include <string_view>
+
+#include "io.h"
+#include "record_table.h"
+
+namespace genlist {
+
+/// The data file's fixed name, in the current working directory.
+inline constexpr std::string_view kInputName = "idata.kvr";
+
+/// Reads an opened data file into `table`, echoing each record and the count on `console`.
+/// Problems in the data are warned about on `diag`; false when the input could not be read.
+bool read_data(LineReader& in, RecordTable& table, Writer& console, Diagnostics& diag);
+
+/// Opens the data file `path` and reads it as above; false (with one error on `diag`) when it
+/// cannot be opened or read.
+bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagnostics& diag);
+
+}  // namespace genlist
+
+#endif  // GENLIST_READER_H

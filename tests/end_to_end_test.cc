@@ -1,0 +1,261 @@
+// The real program, run in a fresh directory: console output, page, messages and exit status.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "test_util.h"
+
+namespace genlist {
+namespace {
+
+using test::Outcome;
+using test::Person;
+using test::TempDir;
+
+const std::vector<Person> kFamily{
+    {"I1", "Anna", "Maria", "Berg", "F", "1 JAN 1900", "2 FEB 1980"},
+    {"I2", "Ole", "", "Berg", "M", "", ""},
+};
+const std::string kConsoleBody =
+    "Input file opened....\n\n"
+    "ID: I1\n |FN: Anna\n |MN: Maria\n |SN: Berg\n\n"
+    "ID: I2\n |FN: Ole\n |MN: \n |SN: Berg\n\n"
+    "\nInput file read....\nNumber of individuals read =2\nInput file closed...\n";
+const std::string kPage =
+    "<html>\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n"
+    "Individual: I1 <br />\n"
+    "<img src='female.gif' /> Anna Maria Berg (1 JAN 1900 - 2 FEB 1980)<br />\n<br />\n"
+    "Individual: I2 <br />\n<img src='male.gif' /> Ole  Berg ( - )<br />\n<br />\n"
+    "</body></html>";
+const std::string kOldPage = "old page, must survive\n";
+
+std::string mode_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "none";
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04o", st.st_mode & 07777);
+  return buf;
+}
+
+TEST(EndToEnd, PageNames) {
+  const std::string long_name = std::string(60, 'n') + ".html";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string page;  // where the page must be, relative to the run's directory
+  } cases[] = {
+      {"no argument", {}, "temp.html"},
+      {"one argument", {"family.html"}, "family.html"},
+      {"two arguments use the default", {"a.html", "b.html"}, "temp.html"},
+      {"name of 65 characters", {long_name}, long_name},
+      {"no extension added", {"listing"}, "listing"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    test::write_file(dir / "idata.kvr", test::data_file(kFamily));
+    Outcome o = test::run_genlist(dir.path(), c.args);
+    EXPECT_EQ(o.status, 0) << c.name << ": " << o.err;
+    EXPECT_EQ(o.out, c.page + " = filename\n" + kConsoleBody) << c.name;
+    EXPECT_EQ(o.err, "") << c.name;
+    EXPECT_EQ(test::read_file(dir / c.page), kPage) << c.name;
+    std::vector<std::string> expected{c.page, "idata.kvr"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::list_dir(dir.path()), expected) << c.name << ": no stray files";
+  }
+}
+
+TEST(EndToEnd, WarningsDoNotFailTheRun) {
+  TempDir dir;
+  std::string data = test::data_file(kFamily);
+  data.resize(data.size() - 4);  // no end-of-data line
+  test::write_file(dir / "idata.kvr", data);
+  Outcome o = test::run_genlist(dir.path(), {"p.html"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, "p.html = filename\n" + kConsoleBody);
+  EXPECT_EQ(o.err, "genlist: idata.kvr:44: input ends without the end-of-data line\n");
+  EXPECT_EQ(test::read_file(dir / "p.html"), kPage);
+}
+
+// Each case sets up the directory, then runs the program with `args`.
+struct FailCase {
+  const char* name;
+  void (*setup)(const TempDir&);
+  std::vector<std::string> args;
+  std::string out;   // standard output, exactly
+  std::string err;   // standard error, exactly
+  std::string page;  // a page that must be left exactly as it was ("" for none)
+};
+
+void family(const TempDir& d) {
+  test::write_file(d / "idata.kvr", test::data_file(kFamily));
+}
+
+TEST(EndToEnd, Failures) {
+  const std::string written = kConsoleBody;
+  const FailCase cases[] = {
+      {"missing input",
+       [](const TempDir& d) { test::write_file(d / "p.html", kOldPage); },
+       {"p.html"},
+       "p.html = filename\n",
+       "genlist: cannot read idata.kvr: No such file or directory\n",
+       "p.html"},
+      {"input is a directory",
+       [](const TempDir& d) {
+         ::mkdir((d / "idata.kvr").c_str(), 0755);
+         test::write_file(d / "p.html", kOldPage);
+       },
+       {"p.html"},
+       "p.html = filename\n",
+       "genlist: cannot read idata.kvr: Is a directory\n",
+       "p.html"},
+      {"page in a missing directory",
+       family,
+       {"nodir/p.html"},
+       "nodir/p.html = filename\n" + written,
+       "genlist: cannot write nodir/p.html: No such file or directory\n",
+       ""},
+      {"page name is a directory",
+       [](const TempDir& d) {
+         family(d);
+         ::mkdir((d / "sub").c_str(), 0755);
+       },
+       {"sub"},
+       "sub = filename\n" + written,
+       "genlist: cannot write sub: Is a directory\n",
+       ""},
+      {"empty page name",
+       family,
+       {""},
+       " = filename\n" + written,
+       "genlist: cannot write '': No such file or directory\n",
+       ""},
+      {"full device",
+       family,
+       {"/dev/full"},
+       "/dev/full = filename\n" + written,
+       "genlist: cannot write /dev/full: No space left on device\n",
+       ""},
+      {"page under a plain file",
+       [](const TempDir& d) {
+         family(d);
+         test::write_file(d / "p.html", kOldPage);
+       },
+       {"p.html/x.html"},
+       "p.html/x.html = filename\n" + written,
+       "genlist: cannot write p.html/x.html: Not a directory\n",
+       "p.html"},
+  };
+  for (const FailCase& c : cases) {
+    TempDir dir;
+    c.setup(dir);
+    std::vector<std::string> before = test::list_dir(dir.path());
+    Outcome o = test::run_genlist(dir.path(), c.args);
+    EXPECT_NE(o.status, 0) << c.name;
+    EXPECT_EQ(o.out, c.out) << c.name;
+    EXPECT_EQ(o.err, c.err) << c.name;
+    if (!c.page.empty()) {
+      EXPECT_EQ(test::read_file(dir / c.page), kOldPage) << c.name;
+    }
+    EXPECT_EQ(test::list_dir(dir.path()), before) << c.name << ": files made or removed";
+  }
+}
+
+TEST(EndToEnd, UnreadableInputAndUnwritableDirectory) {
+  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  TempDir dir;
+  family(dir);
+  ::chmod((dir / "idata.kvr").c_str(), 0);
+  Outcome o = test::run_genlist(dir.path(), {});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "genlist: cannot read idata.kvr: Permission denied\n");
+  EXPECT_FALSE(test::exists(dir / "temp.html"));
+
+  ::chmod((dir / "idata.kvr").c_str(), 0644);
+  ::mkdir((dir / "ro").c_str(), 0555);
+  o = test::run_genlist(dir.path(), {"ro/p.html"});
+  EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.err, "genlist: cannot write ro/p.html: Permission denied\n");
+}
+
+TEST(EndToEnd, ExistingPageIsReplacedWhole) {
+  TempDir dir;
+  family(dir);
+  test::write_file(dir / "p.html", std::string(100000, 'o'));  // longer than the new page
+  ::chmod((dir / "p.html").c_str(), 0640);
+  Outcome o = test::run_genlist(dir.path(), {"p.html"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(test::read_file(dir / "p.html"), kPage);
+  EXPECT_EQ(mode_of(dir / "p.html"), "0640") << "the page keeps its permission bits";
+}
+
+TEST(EndToEnd, NewPageFollowsTheUmask) {
+  TempDir dir;
+  family(dir);
+  Outcome o = test::run_shell(dir.path(), "umask 027; \"$GENLIST\" p.html");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(mode_of(dir / "p.html"), "0640");
+  o = test::run_shell(dir.path(), "umask 002; \"$GENLIST\" q.html");
+  EXPECT_EQ(mode_of(dir / "q.html"), "0664");
+}
+
+TEST(EndToEnd, SymbolicLinksAreFollowed) {
+  TempDir dir;
+  family(dir);
+  ::mkdir((dir / "site").c_str(), 0755);
+  test::write_file(dir / "site/real.html", kOldPage);
+  ASSERT_EQ(::symlink("site/real.html", (dir / "link.html").c_str()), 0);
+  ASSERT_EQ(::symlink("site/new.html", (dir / "dangling.html").c_str()), 0);
+
+  for (const char* name : {"link.html", "dangling.html"}) {
+    Outcome o = test::run_genlist(dir.path(), {name});
+    EXPECT_EQ(o.status, 0) << name << ": " << o.err;
+  }
+  EXPECT_EQ(test::read_file(dir / "site/real.html"), kPage);
+  EXPECT_EQ(test::read_file(dir / "site/new.html"), kPage);
+  char target[64] = {};
+  ASSERT_GT(::readlink((dir / "link.html").c_str(), target, sizeof target - 1), 0);
+  EXPECT_STREQ(target, "site/real.html");
+  EXPECT_EQ(test::list_dir(dir / "site"), (std::vector<std::string>{"new.html", "real.html"}));
+}
+
+TEST(EndToEnd, PageToStandardOutput) {
+  TempDir dir;
+  family(dir);
+  // Through a pipe and into a file, standard output shows the report, then the page.
+  Outcome piped = test::run_shell(dir.path(), "\"$GENLIST\" /dev/stdout | cat");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, "/dev/stdout = filename\n" + kConsoleBody + kPage);
+  Outcome to_file = test::run_genlist(dir.path(), {"/dev/stdout"});
+  EXPECT_EQ(to_file.status, 0) << to_file.err;
+  EXPECT_EQ(to_file.out, "/dev/stdout = filename\n" + kConsoleBody + kPage);
+}
+
+TEST(EndToEnd, RunStoppedByFileSizeLimitKeepsOldPage) {
+  TempDir dir;
+  std::vector<Person> many;
+  for (int i = 0; i < 3000; ++i)
+    many.push_back({"I" + std::to_string(i), "Name", "", "S", "F", "", ""});
+  test::write_file(dir / "idata.kvr", test::data_file(many));
+  test::write_file(dir / "p.html", kOldPage);
+  // 64 blocks of 512 bytes: the report to /dev/null is unaffected, the page is cut short.
+  Outcome o = test::run_shell(dir.path(), "ulimit -f 64; \"$GENLIST\" p.html >/dev/null");
+  EXPECT_NE(o.status, 0);
+  EXPECT_EQ(o.err, "genlist: cannot write p.html: File too large\n");
+  EXPECT_EQ(test::read_file(dir / "p.html"), kOldPage);
+  EXPECT_EQ(test::list_dir(dir.path()), (std::vector<std::string>{"idata.kvr", "p.html"}));
+}
+
+TEST(EndToEnd, ConsoleThatCannotBeWrittenFailsTheRun) {
+  TempDir dir;
+  family(dir);
+  Outcome o = test::run_shell(dir.path(), "\"$GENLIST\" p.html >/dev/full");
+  EXPECT_NE(o.status, 0);
+  EXPECT_EQ(o.err, "genlist: cannot write standard output: No space left on device\n");
+  EXPECT_EQ(test::read_file(dir / "p.html"), kPage);
+}
+
+}  // namespace
+}  // namespace genlist

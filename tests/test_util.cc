@@ -1,0 +1,185 @@
+#include "test_util.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+namespace genlist::test {
+
+std::array<std::string, kFieldCount> field_lines(const Person& p) {
+  return {"ID: " + p.id,
+          "FN: " + p.first,
+          "MN: " + p.middle,
+          "SN: " + p.sur,
+          "SX: " + p.sex,
+          "BD: " + p.birth,
+          "BP: ",
+          "BN: ",
+          "DD: " + p.death,
+          "DP: ",
+          "DN: ",
+          "UP: ",
+          "UN: ",
+          "ED: ",
+          "OC: ",
+          "RE: ",
+          "GN: ",
+          "FA: ",
+          "MO: ",
+          "SP: "};
+}
+
+std::string block(const std::array<std::string, kFieldCount>& fields, std::string_view start,
+                  std::string_view end) {
+  std::string out(start);
+  out += '\n';
+  for (const std::string& f : fields) {
+    out += f;
+    out += '\n';
+  }
+  out += end;
+  out += '\n';
+  return out;
+}
+
+std::string data_file(const std::vector<Person>& people) {
+  std::string out;
+  for (const Person& p : people) out += block(field_lines(p));
+  return out + "EOF\n";
+}
+
+std::string escape(std::string_view bytes) {
+  std::string out;
+  for (char c : bytes) {
+    auto u = static_cast<unsigned char>(c);
+    if (c == '\n') {
+      out += "\\n";
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (u < 0x20 || u >= 0x7f) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "\\x%02x", u);
+      out += hex;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string dump(const RecordTable& table) {
+  std::string out;
+  for (std::size_t n = 1; n <= table.num_of_entries(); ++n) {
+    out += "record " + std::to_string(n) + "\n";
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      std::string_view s = table.slot(static_cast<Field>(f), n);
+      if (!s.empty()) out += "  " + std::string(kFields[f].name) + "=" + escape(s) + "\n";
+    }
+  }
+  return out;
+}
+
+TempDir::TempDir() {
+  const char* base = std::getenv("TMPDIR");
+  std::string tmpl =
+      std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/genlist.XXXXXX";
+  if (::mkdtemp(tmpl.data()) == nullptr) ADD_FAILURE() << "mkdtemp failed";
+  path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+  // Children may have been made read-only by a test; give write access back first.
+  std::string cmd = "chmod -R u+rwx '" + path_ + "' 2>/dev/null; rm -rf '" + path_ + "'";
+  if (std::system(cmd.c_str()) != 0) ADD_FAILURE() << "could not remove " << path_;
+}
+
+namespace {
+
+Outcome run(const std::string& dir, const std::vector<std::string>& argv) {
+  Outcome outcome;
+  // The captured output lives outside `dir`, so a test sees only what the program left there.
+  std::string out_path = "/tmp/genlist-out.XXXXXX", err_path = "/tmp/genlist-err.XXXXXX";
+  int out = ::mkstemp(out_path.data());
+  int err = ::mkstemp(err_path.data());
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    int in = ::open("/dev/null", O_RDONLY);
+    if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) _exit(126);
+    ::dup2(in, 0);
+    ::dup2(out, 1);
+    ::dup2(err, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::setenv("GENLIST", GENLIST_BINARY, 1);
+    ::execv(args[0], args.data());
+    _exit(127);
+  }
+  ::close(out);
+  ::close(err);
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  outcome.out = read_file(out_path);
+  outcome.err = read_file(err_path);
+  ::unlink(out_path.c_str());
+  ::unlink(err_path.c_str());
+  return outcome;
+}
+
+}  // namespace
+
+Outcome run_genlist(const std::string& dir, const std::vector<std::string>& args) {
+  std::vector<std::string> argv{GENLIST_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return run(dir, argv);
+}
+
+Outcome run_shell(const std::string& dir, const std::string& command) {
+  return run(dir, {"/bin/sh", "-c", command});
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  out.close();
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+bool exists(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::vector<std::string> list_dir(const std::string& dir) {
+  std::vector<std::string> names;
+  if (DIR* d = ::opendir(dir.c_str())) {
+    while (dirent* e = ::readdir(d)) {
+      std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace genlist::test

@@ -1,0 +1,68 @@
+// Helpers shared by the tests: data file builders, readable dumps and running the real binary.
+#ifndef GENLIST_TEST_UTIL_H
+#define GENLIST_TEST_UTIL_H
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "record_table.h"
+
+namespace genlist::test {
+
+/// The shown fields of one individual, without their four-character line prefixes.
+struct Person {
+  std::string id, first, middle, sur, sex, birth, death;
+};
+
+/// Twenty field lines (without line feeds) for a person, each behind its usual prefix.
+std::array<std::string, kFieldCount> field_lines(const Person& p);
+/// One 22-line record block: a start line, the twenty field lines and an end line.
+std::string block(const std::array<std::string, kFieldCount>& fields,
+                  std::string_view start = "REC", std::string_view end = "END");
+/// A whole data file of these people, ended by the end-of-data line.
+std::string data_file(const std::vector<Person>& people);
+
+/// Bytes with every byte outside printable ASCII written as a C escape, for readable diffs.
+std::string escape(std::string_view bytes);
+/// Every stored slot of every record, one escaped line per non-empty slot.
+std::string dump(const RecordTable& table);
+
+/// What one run of the real program gave.
+struct Outcome {
+  int status = -1;  ///< exit status, or 128 + signal
+  std::string out, err;
+};
+
+/// A fresh temporary directory, removed with everything in it when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  ~TempDir();
+  const std::string& path() const { return path_; }
+  std::string operator/(std::string_view name) const { return path_ + "/" + std::string(name); }
+
+ private:
+  std::string path_;
+};
+
+/// Runs the built genlist in `dir` with these arguments, standard input closed.
+Outcome run_genlist(const std::string& dir, const std::vector<std::string>& args);
+/// Runs a shell command line in `dir`; $GENLIST names the built program.
+Outcome run_shell(const std::string& dir, const std::string& command);
+
+/// Whole file contents; empty when it cannot be read.
+std::string read_file(const std::string& path);
+/// Writes a whole file; fails the test when it cannot.
+void write_file(const std::string& path, std::string_view bytes);
+/// True when a file (or link, or anything) of that name exists.
+bool exists(const std::string& path);
+/// Names in a directory, without "." and "..", sorted.
+std::vector<std::string> list_dir(const std::string& dir);
+
+}  // namespace genlist::test
+
+#endif  // GENLIST_TEST_UTIL_H
