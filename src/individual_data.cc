@@ -48,7 +48,7 @@ void RecordTable::store(Field f, std::string_view bytes) {
   assert(!records_.empty() && index >= next_field_ && bytes.size() < info(f).limit);
   char* base = record_base(records_.size());
   base[index] = static_cast<char>(static_cast<unsigned char>(bytes.size()));
-  std::memcpy(blocks_.back().get() + block_used_, bytes.data(), bytes.size());
+  if (!bytes.empty()) std::memcpy(blocks_.back().get() + block_used_, bytes.data(), bytes.size());
   block_used_ += bytes.size();
   next_field_ = index + 1;
 }

@@ -59,6 +59,7 @@ void Writer::put_slow(std::string_view bytes) {
 }
 
 void Writer::put_text(std::string_view bytes) {
+  if (bytes.empty()) return;
   const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
   if (zero != nullptr) {
     bytes =
@@ -162,7 +163,7 @@ LineReader::Status LineReader::read(std::size_t limit, std::string_view& stored,
     const std::size_t avail = end_ - pos_;
     const std::size_t span = avail < want ? avail : want;
     const char* from = data_ + pos_;
-    const void* lf = std::memchr(from, '\n', span);
+    const void* lf = span == 0 ? nullptr : std::memchr(from, '\n', span);
     if (lf != nullptr) {
       std::size_t size = static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1;
       stored = std::string_view(from, size);

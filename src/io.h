@@ -24,6 +24,7 @@ class Writer {
 
   /// Appends bytes as they are, zero bytes included.
   void put(std::string_view bytes) {
+    if (bytes.empty()) return;
     if (bytes.size() > kBlock - used_) {
       put_slow(bytes);
       return;

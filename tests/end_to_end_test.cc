@@ -164,20 +164,29 @@ TEST(EndToEnd, Failures) {
 }
 
 TEST(EndToEnd, UnreadableInputAndUnwritableDirectory) {
-  if (::geteuid() == 0) GTEST_SKIP() << "permissions do not bind root";
+  // Permissions do not bind root, so as root the program runs as an unprivileged user.
+  std::string as_user;
+  if (::geteuid() == 0) {
+    if (::system("command -v setpriv >/dev/null") != 0)
+      GTEST_SKIP() << "running as root without setpriv";
+    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  }
   TempDir dir;
+  ::chmod(dir.path().c_str(), 0777);
   family(dir);
   ::chmod((dir / "idata.kvr").c_str(), 0);
-  Outcome o = test::run_genlist(dir.path(), {});
+  Outcome o = test::run_shell(dir.path(), as_user + "\"$GENLIST\"");
   EXPECT_EQ(o.status, 1);
+  EXPECT_EQ(o.out, "temp.html = filename\n");
   EXPECT_EQ(o.err, "genlist: cannot read idata.kvr: Permission denied\n");
   EXPECT_FALSE(test::exists(dir / "temp.html"));
 
   ::chmod((dir / "idata.kvr").c_str(), 0644);
   ::mkdir((dir / "ro").c_str(), 0555);
-  o = test::run_genlist(dir.path(), {"ro/p.html"});
+  o = test::run_shell(dir.path(), as_user + "\"$GENLIST\" ro/p.html");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "genlist: cannot write ro/p.html: Permission denied\n");
+  EXPECT_EQ(test::list_dir(dir / "ro"), std::vector<std::string>{});
 }
 
 TEST(EndToEnd, ExistingPageIsReplacedWhole) {

@@ -1,0 +1,154 @@
+// Writes a realistic data file of N individuals to standard output, the same bytes for the same
+// seed: names from several languages with accents, most dates present, places, notes on about a
+// third of the records, and parents and spouses as identifiers.
+//
+// Usage: gen_kvr N [SEED]
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+namespace {
+
+struct Rng {
+  std::uint64_t state;
+  std::uint64_t next() {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
+    return z ^ (z >> 31);
+  }
+  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
+  bool chance(unsigned percent) { return below(100) < percent; }
+  template <std::size_t N>
+  std::string_view pick(const std::string_view (&list)[N]) {
+    return list[below(N)];
+  }
+};
+
+constexpr std::string_view kFemale[] = {
+    "Anna",       "Maria",  "Åse",    "Ingrid",    "Zofia",   "Małgorzata", "Renée",
+    "Françoise",  "Hélène", "Zoë",    "Søs",       "Karen",   "Elżbieta",   "Jūratė",
+    "María José", "Begoña", "Chloé",  "Dorotéia",  "Ľudmila", "Ágnes",      "Sigríður",
+    "Giulia",     "Märta",  "Élodie", "Conceição", "Aoife"};
+constexpr std::string_view kMale[] = {
+    "Søren",    "Bjørn", "Anders",   "José",  "Jürgen",   "Mateo",  "François",
+    "Łukasz",   "Tomáš", "Ólafur",   "Håkon", "Jean-Luc", "Nuño",   "Grzegorz",
+    "Ferenc",   "Dāvis", "Giovanni", "Ángel", "Pádraig",  "Mikkel", "Olof",
+    "Wojciech", "Jiří",  "Zoltán",   "João",  "Erik"};
+constexpr std::string_view kSurname[] = {
+    "Kjær",      "Øvergård", "Núñez",      "Wiśniewska",   "Lefèvre",   "Dubois",       "Müller",
+    "Szabó",     "Novák",    "Jónsdóttir", "García López", "Ó Briain",  "Nowak",        "Åkesson",
+    "Bäckström", "Rossi",    "Dvořák",     "Kowalczyk",    "Gonçalves", "Van der Berg", "Lindqvist",
+    "Horváth",   "Berzinš",  "Fernández",  "MacLeòid",     "Hansen"};
+constexpr std::string_view kPlace[] = {"Ribe, Danmark",
+                                       "Kraków, Polska",
+                                       "Sevilla, España",
+                                       "Genève, Suisse",
+                                       "København",
+                                       "Trondheim, Norge",
+                                       "Lille, France",
+                                       "Brno, Česko",
+                                       "Pécs, Magyarország",
+                                       "Göteborg, Sverige",
+                                       "Reykjavík, Ísland",
+                                       "Cork, Éire",
+                                       "Porto, Portugal",
+                                       "Buenos Aires, Argentina",
+                                       "Minneapolis, Minnesota, USA",
+                                       "Łódź, Polska",
+                                       "Zürich, Schweiz",
+                                       "Tórshavn, Føroyar"};
+constexpr std::string_view kMonth[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
+                                       "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
+constexpr std::string_view kOccupation[] = {
+    "Landmand", "Skibstømrer", "Lærer", "Sygeplejerske", "Bäcker",   "Cordonnier", "Marinero",
+    "Ingeniør", "Fotograf",    "Kowal", "Tkadlec",       "Pescador", "Husmand",    ""};
+constexpr std::string_view kNoteWords[] = {
+    "baptised",  "in",       "the",    "parish", "church",  "of",     "Sankt",       "Nikolaj",
+    "witnesses", "were",     "his",    "uncle",  "and",     "aunt",   "emigrated",   "to",
+    "America",   "with",     "family", "record", "damaged", "date",   "uncertain",   "según",
+    "el",        "registro", "civil",  "née",    "wg",      "księgi", "metrykalnej", "farm",
+    "named",     "Øvre",     "Gård",   "after",  "war"};
+
+std::string date(Rng& r, int year) {
+  std::string d;
+  if (r.chance(8)) d = "ABT ";
+  if (!r.chance(10)) {
+    d += std::to_string(1 + r.below(28)) + " " + std::string(r.pick(kMonth)) + " ";
+  }
+  return d + std::to_string(year);
+}
+
+std::string note(Rng& r) {
+  std::string n;
+  std::size_t target = r.below(151);
+  while (n.size() < target) {
+    if (!n.empty()) n += ' ';
+    n += r.pick(kNoteWords);
+  }
+  // Cut at the target length on a character boundary, so a note stays valid text.
+  while (n.size() > target && n.size() > 0) n.pop_back();
+  while (!n.empty() && (static_cast<unsigned char>(n.back()) & 0xC0) == 0x80) n.pop_back();
+  if (!n.empty() && static_cast<unsigned char>(n.back()) >= 0xC0) n.pop_back();
+  return n;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2 || argc > 3) {
+    std::fprintf(stderr, "usage: gen_kvr N [SEED]\n");
+    return 2;
+  }
+  const long count = std::strtol(argv[1], nullptr, 10);
+  Rng r{argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1};
+  std::string out;
+  out.reserve(1 << 20);
+  auto line = [&out](std::string_view prefix, std::string_view value) {
+    out += prefix;
+    out += value;
+    out += '\n';
+  };
+  for (long i = 1; i <= count; ++i) {
+    const bool female = r.chance(50);
+    const bool unknown = r.chance(2);
+    const int born = 1700 + static_cast<int>(r.below(300));
+    out += "REC\n";
+    line("ID: I", std::to_string(i));
+    line("FN: ", female ? r.pick(kFemale) : r.pick(kMale));
+    line("MN: ", r.chance(30) ? std::string_view() : (female ? r.pick(kFemale) : r.pick(kMale)));
+    line("SN: ", r.pick(kSurname));
+    line("SX: ", unknown ? "U" : female ? "F" : "M");
+    line("BD: ", r.chance(88) ? date(r, born) : "");
+    line("BP: ", r.chance(80) ? r.pick(kPlace) : "");
+    line("BN: ", r.chance(12) ? note(r) : "");
+    const bool dead = born < 1940 && r.chance(85);
+    line("DD: ", dead ? date(r, born + 1 + static_cast<int>(r.below(90))) : "");
+    line("DP: ", dead && r.chance(70) ? r.pick(kPlace) : "");
+    line("DN: ", dead && r.chance(8) ? note(r) : "");
+    line("UP: ", dead && r.chance(50) ? r.pick(kPlace) : "");
+    line("UN: ", "");
+    line("ED: ", r.chance(20) ? "Folkeskole" : "");
+    line("OC: ", r.pick(kOccupation));
+    line("RE: ", r.chance(60) ? "Lutheran" : r.chance(50) ? "Católica" : "");
+    line("GN: ", r.chance(20) ? note(r) : "");
+    auto relative = [&](unsigned percent) {
+      return i > 2 && r.chance(percent)
+                 ? "I" + std::to_string(1 + r.below(static_cast<std::size_t>(i - 1)))
+                 : std::string();
+    };
+    line("FA: ", relative(70));
+    line("MO: ", relative(70));
+    line("SP: ", relative(55));
+    out += "END\n";
+    if (out.size() > (1 << 20) - 4096) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  }
+  out += "EOF\n";
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  return std::fflush(stdout) == 0 ? 0 : 1;
+}

@@ -1,0 +1,76 @@
+// Micro-benchmarks of the hot paths on in-memory data: bounded line reads, the whole reader, and
+// the clean-up with the page.
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+#include "io.h"
+#include "listing.h"
+#include "reader.h"
+#include "record_table.h"
+
+namespace {
+
+// A record much like the generator's, repeated.
+std::string sample(std::size_t records) {
+  const std::string block =
+      "REC\nID: I12345\nFN: Søren\nMN: Peder\nSN: Kjær\nSX: M\nBD: 3 MAR 1841\n"
+      "BP: Ribe, Danmark\nBN: \nDD: 17 NOV 1910\nDP: Ribe, Danmark\nDN: \nUP: \nUN: \n"
+      "ED: \nOC: Skibstømrer\nRE: Lutheran\n"
+      "GN: Emigrated briefly to Hamburg in 1866 and came back with his brother and wife\n"
+      "FA: I12\nMO: I13\nSP: I14\nEND\n";
+  std::string s;
+  s.reserve(block.size() * records + 4);
+  for (std::size_t i = 0; i < records; ++i) s += block;
+  return s + "EOF\n";
+}
+
+void BM_LineReads(benchmark::State& state) {
+  const std::string data = sample(10000);
+  for (auto _ : state) {
+    genlist::LineReader in(data);
+    std::string_view line;
+    std::uint64_t dropped = 0;
+    std::size_t bytes = 0;
+    while (in.read(54, line, dropped) == genlist::LineReader::Status::kLine) bytes += line.size();
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_LineReads);
+
+void BM_ReadData(benchmark::State& state) {
+  const std::string data = sample(10000);
+  for (auto _ : state) {
+    genlist::RecordTable table;
+    genlist::Writer console;
+    std::string diag_text;
+    genlist::Diagnostics diag(&diag_text);
+    genlist::LineReader in(data);
+    benchmark::DoNotOptimize(genlist::read_data(in, table, console, diag));
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+}
+BENCHMARK(BM_ReadData);
+
+void BM_CleanAndWritePage(benchmark::State& state) {
+  const std::string data = sample(10000);
+  for (auto _ : state) {
+    state.PauseTiming();
+    genlist::RecordTable table;
+    genlist::Writer console;
+    std::string diag_text;
+    genlist::Diagnostics diag(&diag_text);
+    genlist::LineReader in(data);
+    genlist::read_data(in, table, console, diag);
+    genlist::Writer page;
+    state.ResumeTiming();
+    genlist::write_i_data(table, page);
+    benchmark::DoNotOptimize(page.str().size());
+  }
+}
+BENCHMARK(BM_CleanAndWritePage);
+
+}  // namespace
+
+BENCHMARK_MAIN();
