@@ -42,24 +42,16 @@ constexpr std::string_view kSurname[] = {
     "Szabó",     "Novák",    "Jónsdóttir", "García López", "Ó Briain",  "Nowak",        "Åkesson",
     "Bäckström", "Rossi",    "Dvořák",     "Kowalczyk",    "Gonçalves", "Van der Berg", "Lindqvist",
     "Horváth",   "Berzinš",  "Fernández",  "MacLeòid",     "Hansen"};
-constexpr std::string_view kPlace[] = {"Ribe, Danmark",
-                                       "Kraków, Polska",
-                                       "Sevilla, España",
-                                       "Genève, Suisse",
-                                       "København",
-                                       "Trondheim, Norge",
-                                       "Lille, France",
-                                       "Brno, Česko",
-                                       "Pécs, Magyarország",
-                                       "Göteborg, Sverige",
-                                       "Reykjavík, Ísland",
-                                       "Cork, Éire",
-                                       "Porto, Portugal",
-                                       "Buenos Aires, Argentina",
-                                       "Minneapolis, Minnesota, USA",
-                                       "Łódź, Polska",
-                                       "Zürich, Schweiz",
-                                       "Tórshavn, Føroyar"};
+constexpr std::string_view kPlace[] = {
+    "Ribe Domkirkesogn, Ribe Amt, Danmark", "Kraków, Województwo małopolskie, Polska",
+    "Sevilla, Andalucía, España", "Genève, Canton de Genève, Suisse",
+    "Sankt Nikolaj Sogn, København, Danmark", "Trondheim, Sør-Trøndelag, Norge",
+    "Lille, Nord, Hauts-de-France, France", "Brno, Jihomoravský kraj, Česko",
+    "Pécs, Baranya vármegye, Magyarország", "Göteborgs domkyrkoförsamling, Sverige",
+    "Reykjavík, Gullbringusýsla, Ísland", "Cork, County Cork, Éire",
+    "Porto, Distrito do Porto, Portugal", "Buenos Aires, Argentina",
+    "Minneapolis, Hennepin County, Minnesota, USA", "Łódź, Województwo łódzkie, Polska",
+    "Zürich, Kanton Zürich, Schweiz", "Tórshavn, Streymoy, Føroyar"};
 constexpr std::string_view kMonth[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 constexpr std::string_view kOccupation[] = {
@@ -83,7 +75,8 @@ std::string date(Rng& r, int year) {
 
 std::string note(Rng& r) {
   std::string n;
-  std::size_t target = r.below(151);
+  // At most 148 characters, so the note's line (with its prefix) fits the read whole.
+  std::size_t target = r.below(149);
   while (n.size() < target) {
     if (!n.empty()) n += ' ';
     n += r.pick(kNoteWords);
@@ -122,18 +115,18 @@ int main(int argc, char** argv) {
     line("SN: ", r.pick(kSurname));
     line("SX: ", unknown ? "U" : female ? "F" : "M");
     line("BD: ", r.chance(88) ? date(r, born) : "");
-    line("BP: ", r.chance(80) ? r.pick(kPlace) : "");
-    line("BN: ", r.chance(12) ? note(r) : "");
+    line("BP: ", r.chance(92) ? r.pick(kPlace) : "");
+    line("BN: ", r.chance(25) ? note(r) : "");
     const bool dead = born < 1940 && r.chance(85);
     line("DD: ", dead ? date(r, born + 1 + static_cast<int>(r.below(90))) : "");
-    line("DP: ", dead && r.chance(70) ? r.pick(kPlace) : "");
-    line("DN: ", dead && r.chance(8) ? note(r) : "");
-    line("UP: ", dead && r.chance(50) ? r.pick(kPlace) : "");
-    line("UN: ", "");
-    line("ED: ", r.chance(20) ? "Folkeskole" : "");
+    line("DP: ", dead && r.chance(85) ? r.pick(kPlace) : "");
+    line("DN: ", dead && r.chance(25) ? note(r) : "");
+    line("UP: ", dead && r.chance(75) ? r.pick(kPlace) : "");
+    line("UN: ", dead && r.chance(20) ? note(r) : "");
+    line("ED: ", r.chance(30) ? "Folkeskole og realeksamen" : "");
     line("OC: ", r.pick(kOccupation));
-    line("RE: ", r.chance(60) ? "Lutheran" : r.chance(50) ? "Católica" : "");
-    line("GN: ", r.chance(20) ? note(r) : "");
+    line("RE: ", r.chance(60) ? "Evangelisk-luthersk" : r.chance(50) ? "Católica apostólica romana" : "");
+    line("GN: ", r.chance(33) ? note(r) : "");
     auto relative = [&](unsigned percent) {
       return i > 2 && r.chance(percent)
                  ? "I" + std::to_string(1 + r.below(static_cast<std::size_t>(i - 1)))

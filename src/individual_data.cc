@@ -1,11 +1,14 @@
 // Individual data: the record table and the reader of the data file.
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cassert>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "reader.h"
@@ -13,68 +16,90 @@
 
 namespace genlist {
 
-namespace {
-
-// The most bytes one record can hold: its length bytes and every field full.
-constexpr std::size_t max_record_bytes() {
-  std::size_t total = kFieldCount;
-  for (const FieldInfo& f : kFields) total += f.limit - 1;
-  return total;
+RecordTable::RecordTable() {
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    Group& g = groups_[kGroupOf[f]];
+    ++g.fields;
+    g.max_record += kFields[f].limit - 1;
+  }
+  for (Group& g : groups_) g.max_record += g.fields;
 }
-
-}  // namespace
-
-RecordTable::RecordTable() = default;
 RecordTable::RecordTable(RecordTable&&) noexcept = default;
 RecordTable& RecordTable::operator=(RecordTable&&) noexcept = default;
 RecordTable::~RecordTable() = default;
 
-void RecordTable::begin_record() {
-  static_assert(max_record_bytes() <= kBlockSize);
-  if (kBlockSize - block_used_ < max_record_bytes()) {
-    // Fresh blocks are not cleared: only the bytes a record uses are ever touched, so untouched
-    // memory costs nothing.
-    blocks_.emplace_back(new char[kBlockSize]);
-    block_used_ = 0;
+void RecordTable::BlockFree::operator()(char* p) const { std::free(p); }
+
+void RecordTable::start(Group& g) {
+  if (g.write == nullptr || static_cast<std::size_t>(g.end - g.write) < g.max_record) {
+    // Blocks are aligned for huge pages, which the kernel is asked to use, so filling a large
+    // table takes few page faults. They are not cleared: only the bytes records use are ever
+    // touched, so untouched memory costs nothing.
+    constexpr std::size_t kHugePage = std::size_t{2} << 20;
+    char* p = static_cast<char*>(std::aligned_alloc(kHugePage, kBlockSize));
+    if (p == nullptr) throw std::bad_alloc();
+#ifdef MADV_HUGEPAGE
+    ::madvise(p, kBlockSize, MADV_HUGEPAGE);  // only advice: the table works either way
+#endif
+    g.blocks.emplace_back(p);
+    g.write = p;
+    g.end = p + kBlockSize - kSlack;
   }
-  records_.push_back((blocks_.size() - 1) * kBlockSize + block_used_);
-  std::memset(blocks_.back().get() + block_used_, 0, kFieldCount);
-  block_used_ += kFieldCount;
+  g.lengths = g.write;
+  std::memset(g.lengths, 0, g.fields);
+  g.write += g.fields;
+}
+
+void RecordTable::begin_record() {
+  std::array<std::uint64_t, 2> at{};
+  for (std::size_t i = 0; i < groups_.size(); ++i) {
+    Group& g = groups_[i];
+    start(g);
+    at[i] = (g.blocks.size() - 1) * kBlockSize +
+            static_cast<std::size_t>(g.lengths - g.blocks.back().get());
+  }
+  records_.push_back(at);
   next_field_ = 0;
 }
 
-void RecordTable::store(Field f, std::string_view bytes) {
-  const auto index = static_cast<std::size_t>(f);
-  assert(!records_.empty() && index >= next_field_ && bytes.size() < info(f).limit);
-  char* base = record_base(records_.size());
-  base[index] = static_cast<char>(static_cast<unsigned char>(bytes.size()));
-  if (!bytes.empty()) std::memcpy(blocks_.back().get() + block_used_, bytes.data(), bytes.size());
-  block_used_ += bytes.size();
-  next_field_ = index + 1;
+const char* RecordTable::base(std::size_t group, std::size_t n) const {
+  const std::uint64_t at = records_[n - 1][group];
+  return groups_[group].blocks[static_cast<std::size_t>(at / kBlockSize)].get() + at % kBlockSize;
 }
 
-char* RecordTable::record_base(std::size_t n) const {
-  const std::uint64_t at = records_[n - 1];
-  return blocks_[static_cast<std::size_t>(at / kBlockSize)].get() + at % kBlockSize;
-}
-
-char* RecordTable::mutable_slot(Field f, std::size_t n, std::size_t& size) {
-  if (n == 0 || n > records_.size()) {
-    size = 0;
-    return nullptr;
+void RecordTable::locate(std::size_t group, std::size_t n, Record& r) const {
+  const char* lengths = base(group, n);
+  const char* at = lengths + groups_[group].fields;
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    if (kGroupOf[f] != group) continue;
+    const auto size = static_cast<unsigned char>(lengths[kPlaceInGroup[f]]);
+    r.data[f] = const_cast<char*>(at);
+    r.size[f] = size;
+    at += size;
   }
-  char* base = record_base(n);
-  const auto index = static_cast<std::size_t>(f);
-  std::size_t offset = kFieldCount;
-  for (std::size_t i = 0; i < index; ++i) offset += static_cast<unsigned char>(base[i]);
-  size = static_cast<unsigned char>(base[index]);
-  return base + offset;
+}
+
+RecordTable::Record RecordTable::record(std::size_t n) {
+  Record r;
+  if (n == 0 || n > records_.size()) return r;
+  locate(0, n, r);
+  locate(1, n, r);
+  return r;
+}
+
+RecordTable::Record RecordTable::shown_fields(std::size_t n) {
+  Record r;
+  if (n == 0 || n > records_.size()) return r;
+  locate(kShownGroup, n, r);
+  return r;
 }
 
 std::string_view RecordTable::slot(Field f, std::size_t n) const {
-  std::size_t size = 0;
-  const char* data = const_cast<RecordTable*>(this)->mutable_slot(f, n, size);
-  return size == 0 ? std::string_view() : std::string_view(data, size);
+  if (n == 0 || n > records_.size()) return {};
+  Record r;
+  const auto index = static_cast<std::size_t>(f);
+  locate(kGroupOf[index], n, r);
+  return {r.data[index], r.size[index]};
 }
 
 std::string RecordTable::slot_bytes(Field f, std::size_t n) const {
@@ -100,14 +125,19 @@ void warn_cut(Diagnostics& diag, std::uint64_t line, std::string_view what, std:
                " characters are dropped");
 }
 
-void echo(const RecordTable& table, std::size_t n, Writer& console) {
-  console.put_text(table.slot(Field::idnum, n));
+void echo(RecordTable& table, std::size_t n, Writer& console) {
+  const RecordTable::Record r = table.shown_fields(n);
+  auto text = [&r](Field f) {
+    const auto i = static_cast<std::size_t>(f);
+    return std::string_view(r.data[i], r.size[i]);
+  };
+  console.put_text(text(Field::idnum));
   console.put(" |");
-  console.put_text(table.slot(Field::firstname, n));
+  console.put_text(text(Field::firstname));
   console.put(" |");
-  console.put_text(table.slot(Field::middlename, n));
+  console.put_text(text(Field::middlename));
   console.put(" |");
-  console.put_text(table.slot(Field::surname, n));
+  console.put_text(text(Field::surname));
   console.put('\n');
 }
 

@@ -154,8 +154,8 @@ bool LineReader::skip_rest_of_line(std::uint64_t& dropped) {
   }
 }
 
-LineReader::Status LineReader::read(std::size_t limit, std::string_view& stored,
-                                    std::uint64_t& dropped) {
+LineReader::Status LineReader::read_slow(std::size_t limit, std::string_view& stored,
+                                         std::uint64_t& dropped) {
   assert(limit >= 2 && limit <= kMaxLimit);
   dropped = 0;
   const std::size_t want = limit - 1;

@@ -5,9 +5,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace genlist {
 
@@ -111,7 +116,22 @@ class LineReader {
   /// One bounded read. On kLine, `stored` holds the bytes the read keeps (valid until the next
   /// call) and `dropped` the number of characters of the line that did not fit, not counting its
   /// line feed. kEnd means no byte was left; kError means the input failed (see error()).
-  Status read(std::size_t limit, std::string_view& stored, std::uint64_t& dropped);
+  Status read(std::size_t limit, std::string_view& stored, std::uint64_t& dropped) {
+    // Fast path: the line's end lies within the bytes at hand and within the read's size.
+    const std::size_t want = limit - 1;
+    if (end_ - pos_ > want) {
+      const char* from = data_ + pos_;
+      const std::size_t size = line_end(from, want, end_ - pos_);
+      if (size < want) {
+        stored = std::string_view(from, size + 1);
+        pos_ += size + 1;
+        ++line_;
+        dropped = 0;
+        return Status::kLine;
+      }
+    }
+    return read_slow(limit, stored, dropped);
+  }
   /// Number of the line the last successful read took, counted from 1.
   std::uint64_t line() const { return line_; }
   /// The errno of a failed read, or 0.
@@ -121,6 +141,9 @@ class LineReader {
   static constexpr std::size_t kMaxLimit = 256;
 
  private:
+  // Offset of the first line feed among the first `want` of `avail` bytes at `from`, or `want`.
+  static std::size_t line_end(const char* from, std::size_t want, std::size_t avail);
+  Status read_slow(std::size_t limit, std::string_view& stored, std::uint64_t& dropped);
   bool fill();
   bool skip_rest_of_line(std::uint64_t& dropped);
 
@@ -134,6 +157,26 @@ class LineReader {
   std::unique_ptr<char[]> block_;
   char held_[kMaxLimit];
 };
+
+inline std::size_t LineReader::line_end(const char* from, std::size_t want, std::size_t avail) {
+#if defined(__SSE2__)
+  // Most lines are short: one 16-byte compare usually finds the end without a library call.
+  const __m128i lf = _mm_set1_epi8('\n');
+  for (std::size_t off = 0; off < want && off + 16 <= avail; off += 16) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + off));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
+    if (mask != 0) {
+      const std::size_t at = off + static_cast<std::size_t>(__builtin_ctz(mask));
+      return at < want ? at : want;
+    }
+    if (off + 16 >= want) return want;
+  }
+#endif
+  for (std::size_t i = 0; i < want && i < avail; ++i) {
+    if (from[i] == '\n') return i;
+  }
+  return want;
+}
 
 }  // namespace genlist
 

@@ -33,13 +33,15 @@ void replace_byte(char* data, std::size_t size, char from) {
 // to a zero byte, and the four-place move brings zero bytes in from behind the stored ones, so
 // working on the stored extent gives exactly what the passes give over the whole cell.
 void clean_i_fields(RecordTable& table, std::size_t n) {
-  std::size_t size = 0;
+  RecordTable::Record r = table.shown_fields(n);
   for (Field f : kLineFeedPass) {
-    char* data = table.mutable_slot(f, n, size);
-    replace_byte(data, size, '\n');
+    const auto i = static_cast<std::size_t>(f);
+    replace_byte(r.data[i], r.size[i], '\n');
   }
   for (Field f : kPrefixPass) {
-    char* data = table.mutable_slot(f, n, size);
+    const auto i = static_cast<std::size_t>(f);
+    char* data = r.data[i];
+    const std::size_t size = r.size[i];
     if (size > kPrefix) {
       std::memmove(data, data + kPrefix, size - kPrefix);
       std::memset(data + size - kPrefix, 0, kPrefix);
@@ -47,8 +49,7 @@ void clean_i_fields(RecordTable& table, std::size_t n) {
       std::memset(data, 0, size);
     }
   }
-  char* id = table.mutable_slot(Field::idnum, n, size);
-  replace_byte(id, size, ' ');
+  replace_byte(r.data[0], r.size[0], ' ');
 }
 
 void write_i_data(RecordTable& table, Writer& page) {
@@ -59,24 +60,29 @@ void write_i_data(RecordTable& table, Writer& page) {
   const std::size_t count = table.num_of_entries();
   for (std::size_t n = 1; n <= count; ++n) {
     clean_i_fields(table, n);
+    const RecordTable::Record r = table.shown_fields(n);
+    auto text = [&r](Field f) {
+      const auto i = static_cast<std::size_t>(f);
+      return std::string_view(r.data[i], r.size[i]);
+    };
     page.put("Individual: ");
-    page.put_text(table.slot(Field::idnum, n));
+    page.put_text(text(Field::idnum));
     page.put(" <br />\n");
-    std::string_view sex = table.slot(Field::sex, n);
+    std::string_view sex = text(Field::sex);
     if (!sex.empty() && sex[0] == 'F') {
       page.put("<img src='female.gif' /> ");
     } else if (!sex.empty() && sex[0] == 'M') {
       page.put("<img src='male.gif' /> ");
     }
-    page.put_text(table.slot(Field::firstname, n));
+    page.put_text(text(Field::firstname));
     page.put(' ');
-    page.put_text(table.slot(Field::middlename, n));
+    page.put_text(text(Field::middlename));
     page.put(' ');
-    page.put_text(table.slot(Field::surname, n));
+    page.put_text(text(Field::surname));
     page.put(" (");
-    page.put_text(table.slot(Field::birth_date, n));
+    page.put_text(text(Field::birth_date));
     page.put(" - ");
-    page.put_text(table.slot(Field::death_date, n));
+    page.put_text(text(Field::death_date));
     page.put(")<br />\n<br />\n");
   }
   page.put("</body></html>");

@@ -4,8 +4,10 @@
 #define GENLIST_RECORD_TABLE_H
 
 #include <array>
+#include <cassert>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -99,26 +101,71 @@ class RecordTable {
   void begin_record();
   /// Stores a line read into a slot of the last record. Fields of a record are stored in file
   /// order, each at most once, with at most limit - 1 bytes.
-  void store(Field f, std::string_view bytes);
+  void store(Field f, std::string_view bytes) {
+    const auto index = static_cast<std::size_t>(f);
+    assert(!records_.empty() && index >= next_field_ && bytes.size() < info(f).limit);
+    Group& g = groups_[kGroupOf[index]];
+    g.lengths[kPlaceInGroup[index]] = static_cast<char>(static_cast<unsigned char>(bytes.size()));
+    if (!bytes.empty()) std::memcpy(g.write, bytes.data(), bytes.size());
+    g.write += bytes.size();
+#ifndef NDEBUG
+    next_field_ = index + 1;
+#endif
+  }
+
+  /// Where the slots of one record are stored.
+  struct Record {
+    std::array<char*, kFieldCount> data{};       ///< first stored byte of each slot
+    std::array<std::size_t, kFieldCount> size{};  ///< stored bytes of each slot
+  };
+  /// The stored bytes of all slots of record n (all empty outside 1..num_of_entries()).
+  Record record(std::size_t n);
+  /// Like record(), but only the seven fields the page shows (identifier, names, sex, dates)
+  /// are filled in; it touches nothing else.
+  Record shown_fields(std::size_t n);
 
   /// The stored bytes of slot n of a field table; the slot's remaining bytes are zero. Record
   /// numbers outside 1..num_of_entries() give an empty (all-zero) slot.
   std::string_view slot(Field f, std::size_t n) const;
-  /// Writable stored bytes of slot n (same extent as slot()), for in-place clean-up.
-  char* mutable_slot(Field f, std::size_t n, std::size_t& size);
   /// The whole slot, all info(f).width bytes, as the fixed-width cell would hold them.
   std::string slot_bytes(Field f, std::size_t n) const;
 
- private:
-  static constexpr std::size_t kBlockSize = std::size_t{1} << 20;
-  char* record_base(std::size_t n) const;
+  /// Bytes that may be read or written past the end of a stored slot without leaving the
+  /// table's memory (for whole-word processing of short slots).
+  static constexpr std::size_t kSlack = 64;
 
-  std::vector<std::unique_ptr<char[]>> blocks_;
-  std::size_t block_used_ = kBlockSize;
-  // Where each record begins, as block index * kBlockSize + offset. A record is laid out as
-  // kFieldCount length bytes followed by the stored bytes of its fields in file order.
-  std::vector<std::uint64_t> records_;
-  std::size_t next_field_ = kFieldCount;
+ private:
+  struct BlockFree {
+    void operator()(char* p) const;
+  };
+  using Block = std::unique_ptr<char[], BlockFree>;
+
+  // The fields the page shows are kept apart from the others, so that the listing pass streams
+  // through a small part of the table. Within a group, a record is its fields' length bytes
+  // followed by their stored bytes in file order.
+  struct Group {
+    std::vector<Block> blocks;
+    char* write = nullptr;  // where the next stored byte goes
+    char* end = nullptr;    // end of the current block, less the slack
+    char* lengths = nullptr;  // the last record's length bytes
+    std::size_t fields = 0;
+    std::size_t max_record = 0;
+  };
+  static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+  static constexpr std::size_t kShownGroup = 0;
+  static constexpr std::array<std::uint8_t, kFieldCount> kGroupOf{0, 0, 0, 0, 0, 0, 1, 1, 0, 1,
+                                                                  1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
+  static constexpr std::array<std::uint8_t, kFieldCount> kPlaceInGroup{
+      0, 1, 2, 3, 4, 5, 0, 1, 6, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+  static void start(Group& g);
+  const char* base(std::size_t group, std::size_t n) const;
+  void locate(std::size_t group, std::size_t n, Record& r) const;
+
+  std::array<Group, 2> groups_;
+  // Where each record begins in each group, as block index * kBlockSize + offset.
+  std::vector<std::array<std::uint64_t, 2>> records_;
+  std::size_t next_field_ = 0;
 };
 
 }  // namespace genlist
