@@ -42,16 +42,24 @@ constexpr std::string_view kSurname[] = {
     "Szabó",     "Novák",    "Jónsdóttir", "García López", "Ó Briain",  "Nowak",        "Åkesson",
     "Bäckström", "Rossi",    "Dvořák",     "Kowalczyk",    "Gonçalves", "Van der Berg", "Lindqvist",
     "Horváth",   "Berzinš",  "Fernández",  "MacLeòid",     "Hansen"};
-constexpr std::string_view kPlace[] = {
-    "Ribe Domkirkesogn, Ribe Amt, Danmark", "Kraków, Województwo małopolskie, Polska",
-    "Sevilla, Andalucía, España", "Genève, Canton de Genève, Suisse",
-    "Sankt Nikolaj Sogn, København, Danmark", "Trondheim, Sør-Trøndelag, Norge",
-    "Lille, Nord, Hauts-de-France, France", "Brno, Jihomoravský kraj, Česko",
-    "Pécs, Baranya vármegye, Magyarország", "Göteborgs domkyrkoförsamling, Sverige",
-    "Reykjavík, Gullbringusýsla, Ísland", "Cork, County Cork, Éire",
-    "Porto, Distrito do Porto, Portugal", "Buenos Aires, Argentina",
-    "Minneapolis, Hennepin County, Minnesota, USA", "Łódź, Województwo łódzkie, Polska",
-    "Zürich, Kanton Zürich, Schweiz", "Tórshavn, Streymoy, Føroyar"};
+constexpr std::string_view kPlace[] = {"Ribe Domkirkesogn, Ribe Amt, Danmark",
+                                       "Kraków, Województwo małopolskie, Polska",
+                                       "Sevilla, Andalucía, España",
+                                       "Genève, Canton de Genève, Suisse",
+                                       "Sankt Nikolaj Sogn, København, Danmark",
+                                       "Trondheim, Sør-Trøndelag, Norge",
+                                       "Lille, Nord, Hauts-de-France, France",
+                                       "Brno, Jihomoravský kraj, Česko",
+                                       "Pécs, Baranya vármegye, Magyarország",
+                                       "Göteborgs domkyrkoförsamling, Sverige",
+                                       "Reykjavík, Gullbringusýsla, Ísland",
+                                       "Cork, County Cork, Éire",
+                                       "Porto, Distrito do Porto, Portugal",
+                                       "Buenos Aires, Argentina",
+                                       "Minneapolis, Hennepin County, Minnesota, USA",
+                                       "Łódź, Województwo łódzkie, Polska",
+                                       "Zürich, Kanton Zürich, Schweiz",
+                                       "Tórshavn, Streymoy, Føroyar"};
 constexpr std::string_view kMonth[] = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
                                        "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
 constexpr std::string_view kOccupation[] = {
@@ -125,7 +133,9 @@ int main(int argc, char** argv) {
     line("UN: ", dead && r.chance(20) ? note(r) : "");
     line("ED: ", r.chance(30) ? "Folkeskole og realeksamen" : "");
     line("OC: ", r.pick(kOccupation));
-    line("RE: ", r.chance(60) ? "Evangelisk-luthersk" : r.chance(50) ? "Católica apostólica romana" : "");
+    line("RE: ", r.chance(60)   ? "Evangelisk-luthersk"
+                 : r.chance(50) ? "Católica apostólica romana"
+                                : "");
     line("GN: ", r.chance(33) ? note(r) : "");
     auto relative = [&](unsigned percent) {
       return i > 2 && r.chance(percent)

@@ -46,8 +46,8 @@ void BM_ReadData(benchmark::State& state) {
     genlist::Writer console;
     std::string diag_text;
     genlist::Diagnostics diag(&diag_text);
-    genlist::LineReader in(data);
-    benchmark::DoNotOptimize(genlist::read_data(in, table, console, diag));
+    genlist::read_data(data, table, console, diag);
+    benchmark::DoNotOptimize(table.num_of_entries());
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
 }
@@ -61,8 +61,7 @@ void BM_CleanAndWritePage(benchmark::State& state) {
     genlist::Writer console;
     std::string diag_text;
     genlist::Diagnostics diag(&diag_text);
-    genlist::LineReader in(data);
-    genlist::read_data(in, table, console, diag);
+    genlist::read_data(data, table, console, diag);
     genlist::Writer page;
     state.ResumeTiming();
     genlist::write_i_data(table, page);

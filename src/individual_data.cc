@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <array>
 #include <cassert>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <string>
 
@@ -16,90 +18,149 @@
 
 namespace genlist {
 
-RecordTable::RecordTable() {
-  for (std::size_t f = 0; f < kFieldCount; ++f) {
-    Group& g = groups_[kGroupOf[f]];
-    ++g.fields;
-    g.max_record += kFields[f].limit - 1;
-  }
-  for (Group& g : groups_) g.max_record += g.fields;
-}
+RecordTable::RecordTable() = default;
 RecordTable::RecordTable(RecordTable&&) noexcept = default;
 RecordTable& RecordTable::operator=(RecordTable&&) noexcept = default;
 RecordTable::~RecordTable() = default;
 
-void RecordTable::BlockFree::operator()(char* p) const { std::free(p); }
+void RecordTable::BlockFree::operator()(char* p) const {
+  std::free(p);
+}
 
-void RecordTable::start(Group& g) {
-  if (g.write == nullptr || static_cast<std::size_t>(g.end - g.write) < g.max_record) {
+void RecordTable::set_source(std::string_view bytes, std::shared_ptr<const void> owner) {
+  source_ = bytes;
+  owner_ = std::move(owner);
+}
+
+RecordTable::Record RecordTable::read_fields(std::size_t n, std::size_t count) const {
+  Record r;
+  if (n == 0 || n > records_.size()) return r;
+  const char* at = records_[n - 1].source;
+  LineReader in(source_.substr(static_cast<std::size_t>(at - source_.data())));
+  std::string_view stored;
+  std::uint64_t dropped = 0;
+  for (std::size_t f = 0; f < count; ++f) {
+    if (in.read(kFields[f].limit, stored, dropped) != LineReader::Status::kLine) break;
+    r.data[f] = stored.data();
+    r.size[f] = stored.size();
+  }
+  return r;
+}
+
+void RecordTable::overlay_cleaned(std::size_t n, Record& r) const {
+  const std::uint64_t at = records_[n - 1].cleaned;
+  if (at == kNotCleaned) return;
+  const char* lengths = arena_[static_cast<std::size_t>(at / kBlockSize)].get() + at % kBlockSize;
+  const char* bytes = lengths + kShown.size();
+  for (std::size_t i = 0; i < kShown.size(); ++i) {
+    const auto f = static_cast<std::size_t>(kShown[i]);
+    r.data[f] = bytes;
+    r.size[f] = static_cast<unsigned char>(lengths[i]);
+    bytes += r.size[f];
+  }
+}
+
+RecordTable::Record RecordTable::record(std::size_t n) const {
+  Record r = read_fields(n, kFieldCount);
+  if (n != 0 && n <= records_.size()) overlay_cleaned(n, r);
+  return r;
+}
+
+void RecordTable::add_record(const char* at, const Record& read) {
+  ShownPlace place{};
+  // The first six shown lines follow each other; the death date comes after two more lines.
+  const char* expect = at;
+  bool regular = true;
+  for (std::size_t k = 0; k < kShown.size(); ++k) {
+    const auto f = static_cast<std::size_t>(kShown[k]);
+    place.size[k] = static_cast<std::uint8_t>(read.size[f]);
+    if (kShown[k] == Field::death_date) {
+      const std::size_t offset =
+          read.size[f] == 0 ? 0 : static_cast<std::size_t>(read.data[f] - at);
+      if (offset >= kIrregular || (read.size[f] != 0 && read.data[f] < at)) regular = false;
+      place.death_at = static_cast<std::uint16_t>(offset);
+    } else if (read.size[f] != 0) {
+      if (read.data[f] != expect) regular = false;
+      expect += read.size[f];
+    }
+  }
+  if (!regular) place.death_at = kIrregular;
+  records_.push_back({at, kNotCleaned});
+  places_.push_back(place);
+}
+
+RecordTable::Record RecordTable::shown_fields(std::size_t n) const {
+  Record r;
+  if (n == 0 || n > records_.size()) return r;
+  if (records_[n - 1].cleaned != kNotCleaned) {
+    overlay_cleaned(n, r);
+    return r;
+  }
+  const ShownPlace& place = places_[n - 1];
+  if (place.death_at != kIrregular) {
+    const char* at = records_[n - 1].source;
+    for (std::size_t k = 0; k + 1 < kShown.size(); ++k) {
+      const auto f = static_cast<std::size_t>(kShown[k]);
+      r.data[f] = at;
+      r.size[f] = place.size[k];
+      at += place.size[k];
+    }
+    const auto dd = static_cast<std::size_t>(Field::death_date);
+    r.data[dd] = records_[n - 1].source + place.death_at;
+    r.size[dd] = place.size[kShown.size() - 1];
+    return r;
+  }
+  r = read_fields(n, static_cast<std::size_t>(Field::death_date) + 1);
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    if (kFields[f].limit == 54) continue;  // the shown fields are the ones read with limit 54
+    r.data[f] = nullptr;
+    r.size[f] = 0;
+  }
+  return r;
+}
+
+char* RecordTable::arena_space(std::size_t need) {
+  if (arena_write_ == nullptr || static_cast<std::size_t>(arena_end_ - arena_write_) < need) {
     // Blocks are aligned for huge pages, which the kernel is asked to use, so filling a large
-    // table takes few page faults. They are not cleared: only the bytes records use are ever
-    // touched, so untouched memory costs nothing.
+    // arena takes few page faults.
     constexpr std::size_t kHugePage = std::size_t{2} << 20;
     char* p = static_cast<char*>(std::aligned_alloc(kHugePage, kBlockSize));
     if (p == nullptr) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    ::madvise(p, kBlockSize, MADV_HUGEPAGE);  // only advice: the table works either way
+    ::madvise(p, kBlockSize, MADV_HUGEPAGE);  // only advice: the arena works either way
 #endif
-    g.blocks.emplace_back(p);
-    g.write = p;
-    g.end = p + kBlockSize - kSlack;
+    arena_.emplace_back(p);
+    arena_write_ = p;
+    arena_end_ = p + kBlockSize;
   }
-  g.lengths = g.write;
-  std::memset(g.lengths, 0, g.fields);
-  g.write += g.fields;
+  return arena_write_;
 }
 
-void RecordTable::begin_record() {
-  std::array<std::uint64_t, 2> at{};
-  for (std::size_t i = 0; i < groups_.size(); ++i) {
-    Group& g = groups_[i];
-    start(g);
-    at[i] = (g.blocks.size() - 1) * kBlockSize +
-            static_cast<std::size_t>(g.lengths - g.blocks.back().get());
-  }
-  records_.push_back(at);
-  next_field_ = 0;
-}
-
-const char* RecordTable::base(std::size_t group, std::size_t n) const {
-  const std::uint64_t at = records_[n - 1][group];
-  return groups_[group].blocks[static_cast<std::size_t>(at / kBlockSize)].get() + at % kBlockSize;
-}
-
-void RecordTable::locate(std::size_t group, std::size_t n, Record& r) const {
-  const char* lengths = base(group, n);
-  const char* at = lengths + groups_[group].fields;
-  for (std::size_t f = 0; f < kFieldCount; ++f) {
-    if (kGroupOf[f] != group) continue;
-    const auto size = static_cast<unsigned char>(lengths[kPlaceInGroup[f]]);
-    r.data[f] = const_cast<char*>(at);
-    r.size[f] = size;
-    at += size;
-  }
-}
-
-RecordTable::Record RecordTable::record(std::size_t n) {
+RecordTable::Record RecordTable::rewrite_shown(std::size_t n, const Record& from,
+                                               const ShownRewrite& rewrite) {
+  assert(n >= 1 && n <= records_.size());
+  std::size_t need = kShown.size();
+  for (Field f : kShown) need += from.size[static_cast<std::size_t>(f)];
+  char* lengths = arena_space(need);
+  char* bytes = lengths + kShown.size();
   Record r;
-  if (n == 0 || n > records_.size()) return r;
-  locate(0, n, r);
-  locate(1, n, r);
-  return r;
-}
-
-RecordTable::Record RecordTable::shown_fields(std::size_t n) {
-  Record r;
-  if (n == 0 || n > records_.size()) return r;
-  locate(kShownGroup, n, r);
+  for (std::size_t k = 0; k < kShown.size(); ++k) {
+    const Field f = kShown[k];
+    const auto i = static_cast<std::size_t>(f);
+    const std::size_t size = rewrite(f, from.data[i], from.size[i], bytes);
+    lengths[k] = static_cast<char>(static_cast<unsigned char>(size));
+    r.data[i] = bytes;
+    r.size[i] = size;
+    bytes += size;
+  }
+  records_[n - 1].cleaned =
+      (arena_.size() - 1) * kBlockSize + static_cast<std::size_t>(lengths - arena_.back().get());
+  arena_write_ = bytes;
   return r;
 }
 
 std::string_view RecordTable::slot(Field f, std::size_t n) const {
-  if (n == 0 || n > records_.size()) return {};
-  Record r;
-  const auto index = static_cast<std::size_t>(f);
-  locate(kGroupOf[index], n, r);
-  return {r.data[index], r.size[index]};
+  return record(n)[f];
 }
 
 std::string RecordTable::slot_bytes(Field f, std::size_t n) const {
@@ -125,27 +186,16 @@ void warn_cut(Diagnostics& diag, std::uint64_t line, std::string_view what, std:
                " characters are dropped");
 }
 
-void echo(RecordTable& table, std::size_t n, Writer& console) {
-  const RecordTable::Record r = table.shown_fields(n);
-  auto text = [&r](Field f) {
-    const auto i = static_cast<std::size_t>(f);
-    return std::string_view(r.data[i], r.size[i]);
-  };
-  console.put_text(text(Field::idnum));
-  console.put(" |");
-  console.put_text(text(Field::firstname));
-  console.put(" |");
-  console.put_text(text(Field::middlename));
-  console.put(" |");
-  console.put_text(text(Field::surname));
-  console.put('\n');
+// A start or end line read into its buffer: the stored bytes and a zero byte behind them; the
+// bytes after those keep what earlier lines left.
+void keep_line(char (&buffer)[kStartLimit], std::string_view stored) {
+  for (std::size_t i = 0; i < stored.size(); ++i) buffer[i] = stored[i];
+  buffer[stored.size()] = '\0';
 }
 
-}  // namespace
-
-bool read_data(LineReader& in, RecordTable& table, Writer& console, Diagnostics& diag) {
-  console.put("Input file opened....\n\n");
-
+// Everything of the read that follows the opening message.
+void read_records(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {
+  LineReader in(bytes);
   // Start and end lines share one buffer each for the whole file: a shorter line overwrites
   // only what it stores, and the end-of-data test looks at the third byte whatever put it there.
   char start_r[kStartLimit] = {};
@@ -153,43 +203,47 @@ bool read_data(LineReader& in, RecordTable& table, Writer& console, Diagnostics&
 
   std::string_view stored;
   std::uint64_t dropped = 0;
-  bool ended = false;  // met the end-of-data line
   for (;;) {
     LineReader::Status status = in.read(kStartLimit, stored, dropped);
-    if (status == LineReader::Status::kError) break;
     if (status == LineReader::Status::kEnd) {
       diag.warning(in.line() == 0 ? std::string(kInputName) +
                                         ": input is empty; the end-of-data line is missing"
                                   : where(in.line()) + ": input ends without the end-of-data line");
       break;
     }
-    std::memcpy(start_r, stored.data(), stored.size());
-    start_r[stored.size()] = '\0';
-    if (start_r[2] == 'F') {
-      ended = true;
-      break;
-    }
+    keep_line(start_r, stored);
+    if (start_r[2] == 'F') break;
     if (dropped > 0) warn_cut(diag, in.line(), "record start", kStartLimit, dropped);
 
+    RecordTable::Record fields;
+    const char* record_start = in.position();
     std::size_t fields_read = 0;
     for (; fields_read < kFieldCount; ++fields_read) {
       const auto f = static_cast<Field>(fields_read);
       status = in.read(info(f).limit, stored, dropped);
       if (status != LineReader::Status::kLine) break;
-      if (fields_read == 0) table.begin_record();
-      table.store(f, stored);
+      fields.data[fields_read] = stored.data();
+      fields.size[fields_read] = stored.size();
       if (dropped > 0) warn_cut(diag, in.line(), info(f).label, info(f).limit, dropped);
     }
+    if (fields_read > 0) table.add_record(record_start, fields);
     if (status == LineReader::Status::kLine) {
       status = in.read(kStartLimit, stored, dropped);
       if (status == LineReader::Status::kLine) {
-        std::memcpy(end_r, stored.data(), stored.size());
-        end_r[stored.size()] = '\0';
+        keep_line(end_r, stored);
         if (dropped > 0) warn_cut(diag, in.line(), "record end", kStartLimit, dropped);
       }
     }
-    if (fields_read > 0) echo(table, table.num_of_entries(), console);
-    if (status == LineReader::Status::kError) break;
+    if (fields_read > 0) {
+      console.put_text(fields[Field::idnum]);
+      console.put(" |");
+      console.put_text(fields[Field::firstname]);
+      console.put(" |");
+      console.put_text(fields[Field::middlename]);
+      console.put(" |");
+      console.put_text(fields[Field::surname]);
+      console.put('\n');
+    }
     if (status == LineReader::Status::kEnd) {
       if (fields_read == 0) {
         diag.warning(where(in.line()) +
@@ -210,16 +264,66 @@ bool read_data(LineReader& in, RecordTable& table, Writer& console, Diagnostics&
   (void)end_r;  // the record end line carries nothing the program uses
   diag.finish_warnings();
 
-  if (!ended && in.error() != 0) {
-    diag.error("cannot read " + std::string(kInputName) + ": " + std::strerror(in.error()));
-    return false;
-  }
   console.put("\nInput file read....\nNumber of individuals read =");
   console.put_number(static_cast<long long>(table.num_of_entries()));
   console.put("\n");
   // The caller closes the input; nothing more is read from it.
   console.put("Input file closed...\n");
-  return true;
+}
+
+// A whole data file mapped into memory, read-only.
+struct Mapping {
+  void* address;
+  std::size_t size;
+  Mapping(void* a, std::size_t s) : address(a), size(s) {}
+  Mapping(const Mapping&) = delete;
+  Mapping& operator=(const Mapping&) = delete;
+  ~Mapping() { ::munmap(address, size); }
+};
+
+// The bytes of an opened data file: mapped when it is a regular file that stays put, else read
+// whole (a pipe, say). Returns 0 or the errno of the failed read.
+int load(int fd, const struct stat& st, std::string_view& bytes,
+         std::shared_ptr<const void>& owner) {
+  if (S_ISREG(st.st_mode) && st.st_size > 0) {
+    const auto size = static_cast<std::size_t>(st.st_size);
+    void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    if (p != MAP_FAILED) {
+      auto mapping = std::make_shared<Mapping>(p, size);
+      struct stat now {};
+      if (::fstat(fd, &now) == 0 && now.st_size == st.st_size) {
+        bytes = std::string_view(static_cast<const char*>(p), size);
+        owner = std::move(mapping);
+        return 0;
+      }
+      // The file changed size under us; read it the plain way instead.
+    }
+  }
+  auto buffer = std::make_shared<std::string>();
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  for (;;) {
+    const std::size_t used = buffer->size();
+    buffer->resize(used + kChunk);
+    ssize_t n = ::read(fd, buffer->data() + used, kChunk);
+    if (n < 0) {
+      buffer->resize(used);
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    buffer->resize(used + static_cast<std::size_t>(n));
+    if (n == 0) break;
+  }
+  bytes = *buffer;
+  owner = std::move(buffer);
+  return 0;
+}
+
+}  // namespace
+
+void read_data(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {
+  console.put("Input file opened....\n\n");
+  table.set_source(bytes);
+  read_records(bytes, table, console, diag);
 }
 
 bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagnostics& diag) {
@@ -238,13 +342,18 @@ bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagn
     diag.error("cannot read " + std::string(path) + ": " + std::strerror(err));
     return false;
   }
-  bool ok;
-  {
-    LineReader in(fd);
-    ok = read_data(in, table, console, diag);
-  }
+  console.put("Input file opened....\n\n");
+  std::string_view bytes;
+  std::shared_ptr<const void> owner;
+  err = load(fd, st, bytes, owner);
   ::close(fd);
-  return ok;
+  if (err != 0) {
+    diag.error("cannot read " + std::string(path) + ": " + std::strerror(err));
+    return false;
+  }
+  table.set_source(bytes, std::move(owner));
+  read_records(bytes, table, console, diag);
+  return true;
 }
 
 }  // namespace genlist

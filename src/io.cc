@@ -11,8 +11,6 @@ namespace genlist {
 
 namespace {
 
-constexpr std::size_t kReadBlock = std::size_t{1} << 20;
-
 // Writes all of [data, data + size) to fd, retrying short writes; returns 0 or an errno.
 int write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -58,7 +56,7 @@ void Writer::put_slow(std::string_view bytes) {
   }
 }
 
-void Writer::put_text(std::string_view bytes) {
+void Writer::put_long_text(std::string_view bytes) {
   if (bytes.empty()) return;
   const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
   if (zero != nullptr) {
@@ -109,86 +107,36 @@ void Diagnostics::finish_warnings() {
   }
 }
 
-LineReader::LineReader(std::string_view bytes)
-    : at_end_(true), data_(bytes.data()), end_(bytes.size()) {}
-
-LineReader::LineReader(int fd) : fd_(fd), block_(new char[kReadBlock]) {
-  data_ = block_.get();
-}
-
-bool LineReader::fill() {
-  if (at_end_) return true;
-  std::size_t left = end_ - pos_;
-  if (left > 0 && pos_ > 0) std::memmove(block_.get(), block_.get() + pos_, left);
-  pos_ = 0;
-  end_ = left;
-  for (;;) {
-    ssize_t n = ::read(fd_, block_.get() + end_, kReadBlock - end_);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      error_ = errno;
-      return false;
-    }
-    if (n == 0) at_end_ = true;
-    end_ += static_cast<std::size_t>(n);
-    return true;
-  }
-}
-
-bool LineReader::skip_rest_of_line(std::uint64_t& dropped) {
-  for (;;) {
-    if (pos_ < end_) {
-      const char* from = data_ + pos_;
-      const void* lf = std::memchr(from, '\n', end_ - pos_);
-      if (lf != nullptr) {
-        const char* at = static_cast<const char*>(lf);
-        dropped += static_cast<std::uint64_t>(at - from);
-        pos_ = static_cast<std::size_t>(at - data_) + 1;
-        return true;
-      }
-      dropped += end_ - pos_;
-      pos_ = end_;
-    }
-    if (at_end_) return true;
-    if (!fill()) return false;
-  }
-}
-
 LineReader::Status LineReader::read_slow(std::size_t limit, std::string_view& stored,
                                          std::uint64_t& dropped) {
-  assert(limit >= 2 && limit <= kMaxLimit);
+  assert(limit >= 2);
   dropped = 0;
   const std::size_t want = limit - 1;
-  for (;;) {
-    const std::size_t avail = end_ - pos_;
-    const std::size_t span = avail < want ? avail : want;
-    const char* from = data_ + pos_;
-    const void* lf = span == 0 ? nullptr : std::memchr(from, '\n', span);
-    if (lf != nullptr) {
-      std::size_t size = static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1;
-      stored = std::string_view(from, size);
-      pos_ += size;
-      ++line_;
-      return Status::kLine;
-    }
-    if (span == want) {
-      // The line is longer than the read: keep what fits, then skip to the next line. Skipping
-      // may refill the block, so the kept bytes move out of it first.
-      std::memcpy(held_, from, want);
-      stored = std::string_view(held_, want);
-      pos_ += want;
-      ++line_;
-      return skip_rest_of_line(dropped) ? Status::kLine : Status::kError;
-    }
-    if (at_end_) {
-      if (avail == 0) return Status::kEnd;
-      stored = std::string_view(from, avail);
-      pos_ = end_;
-      ++line_;
-      return Status::kLine;
-    }
-    if (!fill()) return Status::kError;
+  const std::size_t avail = end_ - pos_;
+  if (avail == 0) return Status::kEnd;
+  const char* from = data_ + pos_;
+  const std::size_t span = avail < want ? avail : want;
+  const void* lf = std::memchr(from, '\n', span);
+  ++line_;
+  if (lf != nullptr) {
+    const auto size = static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1;
+    stored = std::string_view(from, size);
+    pos_ += size;
+    return Status::kLine;
   }
+  stored = std::string_view(from, span);
+  pos_ += span;
+  if (span == want && pos_ < end_) {
+    // The line is longer than the read: skip the rest of it, through its line feed.
+    const char* rest = data_ + pos_;
+    const void* next = std::memchr(rest, '\n', end_ - pos_);
+    const std::size_t skip = next == nullptr
+                                 ? end_ - pos_
+                                 : static_cast<std::size_t>(static_cast<const char*>(next) - rest);
+    dropped = skip;
+    pos_ += next == nullptr ? skip : skip + 1;
+  }
+  return Status::kLine;
 }
 
 }  // namespace genlist

@@ -43,7 +43,17 @@ class Writer {
     buf_[used_++] = c;
   }
   /// Appends bytes up to (not including) their first zero byte, as "%s" shows a C string.
-  void put_text(std::string_view bytes);
+  void put_text(std::string_view bytes) {
+    if (bytes.size() <= kShortText && kBlock - used_ >= kShortText) {
+      // Field text is short: copy and look for the end in one pass, without library calls.
+      char* out = buf_.get() + used_;
+      std::size_t i = 0;
+      for (; i < bytes.size() && bytes[i] != '\0'; ++i) out[i] = bytes[i];
+      used_ += i;
+      return;
+    }
+    put_long_text(bytes);
+  }
   /// Appends a signed decimal number, as "%d" shows it.
   void put_number(long long value);
   /// Hands all buffered bytes to the descriptor; false once any write has failed.
@@ -60,7 +70,9 @@ class Writer {
 
  private:
   static constexpr std::size_t kBlock = std::size_t{1} << 18;
+  static constexpr std::size_t kShortText = 64;
   void put_slow(std::string_view bytes);
+  void put_long_text(std::string_view bytes);
   void drain();
 
   int fd_ = -1;
@@ -99,23 +111,21 @@ class Diagnostics {
   std::size_t warnings_ = 0;
 };
 
-/// Bounded line reads over a file descriptor or a byte buffer.
+/// Bounded line reads over a byte buffer.
 ///
 /// A read with limit L stores the line's bytes up to and including its line feed, or its first
 /// L - 1 bytes when it is longer; the rest of a longer line is skipped, so every read starts at
-/// the beginning of a line of the input.
+/// the beginning of a line of the input. Stored bytes are views into the buffer.
 class LineReader {
  public:
-  /// Reads from memory; the bytes must outlive the reader.
-  explicit LineReader(std::string_view bytes);
-  /// Reads from fd in large blocks; the descriptor stays owned by the caller.
-  explicit LineReader(int fd);
+  /// Reads `bytes`, which must outlive the reader and every view it hands out.
+  explicit LineReader(std::string_view bytes) : data_(bytes.data()), end_(bytes.size()) {}
 
-  enum class Status { kLine, kEnd, kError };
+  enum class Status { kLine, kEnd };
 
-  /// One bounded read. On kLine, `stored` holds the bytes the read keeps (valid until the next
-  /// call) and `dropped` the number of characters of the line that did not fit, not counting its
-  /// line feed. kEnd means no byte was left; kError means the input failed (see error()).
+  /// One bounded read. On kLine, `stored` holds the bytes the read keeps and `dropped` the number
+  /// of characters of the line that did not fit, not counting its line feed. kEnd means no byte
+  /// was left.
   Status read(std::size_t limit, std::string_view& stored, std::uint64_t& dropped) {
     // Fast path: the line's end lies within the bytes at hand and within the read's size.
     const std::size_t want = limit - 1;
@@ -134,48 +144,68 @@ class LineReader {
   }
   /// Number of the line the last successful read took, counted from 1.
   std::uint64_t line() const { return line_; }
-  /// The errno of a failed read, or 0.
-  int error() const { return error_; }
-
-  /// The largest read limit a caller may ask for.
-  static constexpr std::size_t kMaxLimit = 256;
+  /// Where the next read starts.
+  const char* position() const { return data_ + pos_; }
 
  private:
   // Offset of the first line feed among the first `want` of `avail` bytes at `from`, or `want`.
-  static std::size_t line_end(const char* from, std::size_t want, std::size_t avail);
+  std::size_t line_end(const char* from, std::size_t want, std::size_t avail);
   Status read_slow(std::size_t limit, std::string_view& stored, std::uint64_t& dropped);
-  bool fill();
-  bool skip_rest_of_line(std::uint64_t& dropped);
+  // Bit i set when byte i of the 64 at p is a line feed.
+  static std::uint64_t line_feeds(const char* p);
 
-  int fd_ = -1;
-  int error_ = 0;
-  bool at_end_ = false;
-  std::uint64_t line_ = 0;
   const char* data_;
   std::size_t pos_ = 0;
-  std::size_t end_ = 0;
-  std::unique_ptr<char[]> block_;
-  char held_[kMaxLimit];
+  std::size_t end_;
+  std::uint64_t line_ = 0;
+  std::size_t mask_base_ = ~std::size_t{0};  // offset of the 64 bytes mask_ describes
+  std::uint64_t mask_ = 0;
 };
 
 inline std::size_t LineReader::line_end(const char* from, std::size_t want, std::size_t avail) {
-#if defined(__SSE2__)
-  // Most lines are short: one 16-byte compare usually finds the end without a library call.
-  const __m128i lf = _mm_set1_epi8('\n');
-  for (std::size_t off = 0; off < want && off + 16 <= avail; off += 16) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + off));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf)));
-    if (mask != 0) {
-      const std::size_t at = off + static_cast<std::size_t>(__builtin_ctz(mask));
-      return at < want ? at : want;
+  // Line feeds are found 64 bytes at a time and kept as a bit mask, so a run of short lines
+  // costs a shift and a bit scan each rather than a search.
+  std::size_t at = static_cast<std::size_t>(from - data_);
+  const std::size_t stop = at + want;
+  for (;;) {
+    const std::size_t base = at & ~std::size_t{63};
+    if (base != mask_base_) {
+      if (base + 64 > end_) break;
+      mask_ = line_feeds(data_ + base);
+      mask_base_ = base;
     }
-    if (off + 16 >= want) return want;
+    const std::uint64_t m = mask_ >> (at - base);
+    if (m != 0) {
+      const std::size_t lf = at + static_cast<std::size_t>(__builtin_ctzll(m));
+      return lf < stop ? lf - static_cast<std::size_t>(from - data_) : want;
+    }
+    at = base + 64;
+    if (at >= stop) return want;
   }
-#endif
-  for (std::size_t i = 0; i < want && i < avail; ++i) {
+  // Near the end of the bytes: look at what is left one byte at a time.
+  const std::size_t start = static_cast<std::size_t>(from - data_);
+  for (std::size_t i = at - start; i < want && i < avail; ++i) {
     if (from[i] == '\n') return i;
   }
   return want;
+}
+
+inline std::uint64_t LineReader::line_feeds(const char* p) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::uint64_t m = 0;
+  for (int i = 0; i < 4; ++i) {
+    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    m |= static_cast<std::uint64_t>(
+             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf))))
+         << (16 * i);
+  }
+  return m;
+#else
+  std::uint64_t m = 0;
+  for (int i = 0; i < 64; ++i) m |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+  return m;
+#endif
 }
 
 }  // namespace genlist

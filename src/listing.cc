@@ -15,41 +15,32 @@ namespace genlist {
 
 namespace {
 
-constexpr Field kLineFeedPass[] = {Field::idnum,   Field::firstname,  Field::middlename,
-                                   Field::surname, Field::birth_date, Field::death_date};
-constexpr Field kPrefixPass[] = {Field::idnum,   Field::firstname,  Field::middlename, Field::sex,
-                                 Field::surname, Field::birth_date, Field::death_date};
 constexpr std::size_t kPrefix = 4;
 
-void replace_byte(char* data, std::size_t size, char from) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (data[i] == from) data[i] = '\0';
+// A slot's bytes past its stored ones are zero. Every pass maps a zero byte to a zero byte, and
+// the four-place move brings zero bytes in from behind the stored ones, so working on the stored
+// bytes gives exactly what the passes give over the whole cell; the four bytes the move leaves
+// at the end are zero and need not be kept.
+std::size_t clean_slot(Field f, const char* data, std::size_t size, char* out) {
+  if (size <= kPrefix) return 0;
+  const bool line_feed_pass = f != Field::sex;
+  const bool blank_pass = f == Field::idnum;
+  for (std::size_t p = kPrefix; p < size; ++p) {
+    char c = data[p];
+    if ((line_feed_pass && c == '\n') || (blank_pass && c == ' ')) c = '\0';
+    out[p - kPrefix] = c;
   }
+  return size - kPrefix;
+}
+
+RecordTable::Record clean_record(RecordTable& table, std::size_t n) {
+  return table.rewrite_shown(n, table.shown_fields(n), clean_slot);
 }
 
 }  // namespace
 
-// Only a slot's stored bytes are kept; the rest of the cell is zero. Every pass maps a zero byte
-// to a zero byte, and the four-place move brings zero bytes in from behind the stored ones, so
-// working on the stored extent gives exactly what the passes give over the whole cell.
 void clean_i_fields(RecordTable& table, std::size_t n) {
-  RecordTable::Record r = table.shown_fields(n);
-  for (Field f : kLineFeedPass) {
-    const auto i = static_cast<std::size_t>(f);
-    replace_byte(r.data[i], r.size[i], '\n');
-  }
-  for (Field f : kPrefixPass) {
-    const auto i = static_cast<std::size_t>(f);
-    char* data = r.data[i];
-    const std::size_t size = r.size[i];
-    if (size > kPrefix) {
-      std::memmove(data, data + kPrefix, size - kPrefix);
-      std::memset(data + size - kPrefix, 0, kPrefix);
-    } else if (size > 0) {
-      std::memset(data, 0, size);
-    }
-  }
-  replace_byte(r.data[0], r.size[0], ' ');
+  if (n >= 1 && n <= table.num_of_entries()) clean_record(table, n);
 }
 
 void write_i_data(RecordTable& table, Writer& page) {
@@ -59,12 +50,8 @@ void write_i_data(RecordTable& table, Writer& page) {
       "<title>Genealogy Listing</title>\n");
   const std::size_t count = table.num_of_entries();
   for (std::size_t n = 1; n <= count; ++n) {
-    clean_i_fields(table, n);
-    const RecordTable::Record r = table.shown_fields(n);
-    auto text = [&r](Field f) {
-      const auto i = static_cast<std::size_t>(f);
-      return std::string_view(r.data[i], r.size[i]);
-    };
+    const RecordTable::Record r = clean_record(table, n);
+    auto text = [&r](Field f) { return r[f]; };
     page.put("Individual: ");
     page.put_text(text(Field::idnum));
     page.put(" <br />\n");

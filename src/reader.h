@@ -12,9 +12,10 @@ namespace genlist {
 /// The data file's fixed name, in the current working directory.
 inline constexpr std::string_view kInputName = "idata.kvr";
 
-/// Reads an opened data file into `table`, echoing each record and the count on `console`.
-/// Problems in the data are warned about on `diag`; false when the input could not be read.
-bool read_data(LineReader& in, RecordTable& table, Writer& console, Diagnostics& diag);
+/// Reads the bytes of a data file into `table` (which refers to them, so they must outlive it),
+/// echoing each record and the count on `console`. Problems in the data are warned about on
+/// `diag`; the read itself cannot fail.
+void read_data(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag);
 
 /// Opens the data file `path` and reads it as above; false (with one error on `diag`) when it
 /// cannot be opened or read.

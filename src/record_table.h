@@ -82,9 +82,10 @@ constexpr const FieldInfo& info(Field f) {
 /// All records of a run, numbered from 1.
 ///
 /// A slot is conceptually a fixed-width cell that starts as all zero bytes and into which the
-/// reader stores one line read. Only the stored bytes are kept (the rest of a slot is zero by
-/// construction), packed record by record in large blocks, so a record costs about the size of
-/// its lines in the file and the table grows with the file.
+/// reader stores one line read. The table keeps the data file's bytes (a read-only mapping or a
+/// buffer) and, per record, where its lines begin: a slot's stored bytes are found again by the
+/// same bounded line reads, so a record costs little more than its lines in the file. The
+/// clean-up rewrites shown slots; their new bytes are kept in a small arena of their own.
 class RecordTable {
  public:
   RecordTable();
@@ -97,32 +98,35 @@ class RecordTable {
   /// Number of records stored; records 1 to num_of_entries() are valid.
   std::size_t num_of_entries() const { return records_.size(); }
 
-  /// Starts record num_of_entries() + 1 with every slot empty (all zero).
-  void begin_record();
-  /// Stores a line read into a slot of the last record. Fields of a record are stored in file
-  /// order, each at most once, with at most limit - 1 bytes.
-  void store(Field f, std::string_view bytes) {
-    const auto index = static_cast<std::size_t>(f);
-    assert(!records_.empty() && index >= next_field_ && bytes.size() < info(f).limit);
-    Group& g = groups_[kGroupOf[index]];
-    g.lengths[kPlaceInGroup[index]] = static_cast<char>(static_cast<unsigned char>(bytes.size()));
-    if (!bytes.empty()) std::memcpy(g.write, bytes.data(), bytes.size());
-    g.write += bytes.size();
-#ifndef NDEBUG
-    next_field_ = index + 1;
-#endif
-  }
-
+  /// The bytes records are read from; they must outlive the table unless `owner` keeps them.
+  void set_source(std::string_view bytes, std::shared_ptr<const void> owner = nullptr);
   /// Where the slots of one record are stored.
   struct Record {
-    std::array<char*, kFieldCount> data{};       ///< first stored byte of each slot
+    std::array<const char*, kFieldCount> data{};  ///< first stored byte of each slot
     std::array<std::size_t, kFieldCount> size{};  ///< stored bytes of each slot
+    /// The stored bytes of one slot.
+    std::string_view operator[](Field f) const {
+      const auto i = static_cast<std::size_t>(f);
+      return {data[i], size[i]};
+    }
   };
+  /// Adds record num_of_entries() + 1, whose identifier line begins at `at` in the source. Its
+  /// slots are the reads of the source from there: twenty field lines, or fewer when the source
+  /// ends first (the rest stay empty). `read` holds the reads the reader made, so the shown
+  /// slots can be found again without reading their lines anew.
+  void add_record(const char* at, const Record& read);
+
   /// The stored bytes of all slots of record n (all empty outside 1..num_of_entries()).
-  Record record(std::size_t n);
+  Record record(std::size_t n) const;
   /// Like record(), but only the seven fields the page shows (identifier, names, sex, dates)
-  /// are filled in; it touches nothing else.
-  Record shown_fields(std::size_t n);
+  /// are filled in; it reads nothing past the death date line.
+  Record shown_fields(std::size_t n) const;
+  /// Writes a shown slot's new bytes to `out` from its current ones; returns how many it wrote,
+  /// at most as many as it was given.
+  using ShownRewrite = std::size_t (*)(Field f, const char* data, std::size_t size, char* out);
+  /// Replaces the seven shown slots of record n, whose current bytes are `from` (as
+  /// shown_fields() gives them), with what `rewrite` makes of them; returns the new slots.
+  Record rewrite_shown(std::size_t n, const Record& from, const ShownRewrite& rewrite);
 
   /// The stored bytes of slot n of a field table; the slot's remaining bytes are zero. Record
   /// numbers outside 1..num_of_entries() give an empty (all-zero) slot.
@@ -130,42 +134,42 @@ class RecordTable {
   /// The whole slot, all info(f).width bytes, as the fixed-width cell would hold them.
   std::string slot_bytes(Field f, std::size_t n) const;
 
-  /// Bytes that may be read or written past the end of a stored slot without leaving the
-  /// table's memory (for whole-word processing of short slots).
-  static constexpr std::size_t kSlack = 64;
+  /// The fields the page shows, in the order their lines stand in a record.
+  static constexpr std::array<Field, 7> kShown{
+      Field::idnum, Field::firstname,  Field::middlename, Field::surname,
+      Field::sex,   Field::birth_date, Field::death_date};
 
  private:
   struct BlockFree {
     void operator()(char* p) const;
   };
-  using Block = std::unique_ptr<char[], BlockFree>;
-
-  // The fields the page shows are kept apart from the others, so that the listing pass streams
-  // through a small part of the table. Within a group, a record is its fields' length bytes
-  // followed by their stored bytes in file order.
-  struct Group {
-    std::vector<Block> blocks;
-    char* write = nullptr;  // where the next stored byte goes
-    char* end = nullptr;    // end of the current block, less the slack
-    char* lengths = nullptr;  // the last record's length bytes
-    std::size_t fields = 0;
-    std::size_t max_record = 0;
+  struct Entry {
+    const char* source;     // the record's identifier line
+    std::uint64_t cleaned;  // where its rewritten shown slots are in the arena, if anywhere
   };
+  static constexpr std::uint64_t kNotCleaned = ~std::uint64_t{0};
   static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
-  static constexpr std::size_t kShownGroup = 0;
-  static constexpr std::array<std::uint8_t, kFieldCount> kGroupOf{0, 0, 0, 0, 0, 0, 1, 1, 0, 1,
-                                                                  1, 1, 1, 1, 1, 1, 1, 1, 1, 1};
-  static constexpr std::array<std::uint8_t, kFieldCount> kPlaceInGroup{
-      0, 1, 2, 3, 4, 5, 0, 1, 6, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
-  static void start(Group& g);
-  const char* base(std::size_t group, std::size_t n) const;
-  void locate(std::size_t group, std::size_t n, Record& r) const;
+  // Where a record's shown slots are, as the reader found them: their sizes, and the death date
+  // line's offset from the record's start (kIrregular when the slots must be read anew).
+  struct ShownPlace {
+    std::array<std::uint8_t, 7> size;
+    std::uint16_t death_at;
+  };
+  static constexpr std::uint16_t kIrregular = 0xFFFF;
 
-  std::array<Group, 2> groups_;
-  // Where each record begins in each group, as block index * kBlockSize + offset.
-  std::vector<std::array<std::uint64_t, 2>> records_;
-  std::size_t next_field_ = 0;
+  Record read_fields(std::size_t n, std::size_t count) const;
+  char* arena_space(std::size_t need);
+  void overlay_cleaned(std::size_t n, Record& r) const;
+
+  std::string_view source_;
+  std::shared_ptr<const void> owner_;
+  std::vector<Entry> records_;
+  std::vector<ShownPlace> places_;
+  // Rewritten shown slots, record after record: seven length bytes, then the bytes.
+  std::vector<std::unique_ptr<char[], BlockFree>> arena_;
+  char* arena_write_ = nullptr;
+  char* arena_end_ = nullptr;
 };
 
 }  // namespace genlist

@@ -73,14 +73,12 @@ RunResult run_in_memory(std::string_view input, std::string_view page_name) {
   Writer out;
   Diagnostics diag(&result.diagnostics);
   put_page_name(out, page_name);
-  LineReader in(input);
-  result.ok = read_data(in, table, out, diag);
+  read_data(input, table, out, diag);
+  result.ok = true;
   result.records = table.num_of_entries();
-  if (result.ok) {
-    Writer page;
-    write_i_data(table, page);
-    result.page = page.str();
-  }
+  Writer page;
+  write_i_data(table, page);
+  result.page = page.str();
   result.console = out.str();
   return result;
 }

@@ -79,6 +79,16 @@ TEST(EndToEnd, WarningsDoNotFailTheRun) {
   EXPECT_EQ(test::read_file(dir / "p.html"), kPage);
 }
 
+TEST(EndToEnd, InputThroughANamedPipe) {
+  TempDir dir;
+  test::write_file(dir / "family.kvr", test::data_file(kFamily));
+  Outcome o = test::run_shell(
+      dir.path(), "mkfifo idata.kvr && { cat family.kvr > idata.kvr & } && \"$GENLIST\" p.html");
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.out, "p.html = filename\n" + kConsoleBody);
+  EXPECT_EQ(test::read_file(dir / "p.html"), kPage);
+}
+
 // Each case sets up the directory, then runs the program with `args`.
 struct FailCase {
   const char* name;

@@ -1,11 +1,8 @@
 // The bounded line read: what each read keeps, what it drops and where the next read starts.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
-#include <thread>
 
 #include "io.h"
 #include "test_util.h"
@@ -21,7 +18,6 @@ std::string reads(LineReader& in, std::size_t limit) {
   for (;;) {
     LineReader::Status s = in.read(limit, stored, dropped);
     if (s == LineReader::Status::kEnd) return out + "end";
-    if (s == LineReader::Status::kError) return out + "error";
     out += test::escape(stored) + "|" + std::to_string(dropped) + " @" + std::to_string(in.line()) +
            "\n";
   }
@@ -50,7 +46,7 @@ TEST(LineReader, BoundedReads) {
       {"carriage returns are ordinary bytes", "a\rb\r\n\r\r\r", 9,
        "a\\rb\\r\\n|0 @1\n\\r\\r\\r|0 @2\nend"},
       {"zero bytes are kept", "a\0b\n\0\n"s, 9, "a\\x00b\\n|0 @1\n\\x00\\n|0 @2\nend"},
-      {"largest limit", std::string(300, 'x') + "\nend\n", LineReader::kMaxLimit,
+      {"largest limit", std::string(300, 'x') + "\nend\n", 256,
        std::string(255, 'x') + "|45 @1\nend\\n|0 @2\nend"},
   };
   for (const ReadCase& c : cases) {
@@ -59,97 +55,47 @@ TEST(LineReader, BoundedReads) {
   }
 }
 
-// Reads in turn with limits from `limits`, as `reads` shows them.
-std::string mixed_reads(LineReader& in, const std::vector<std::size_t>& limits) {
-  std::string out;
-  std::string_view stored;
-  std::uint64_t dropped = 0;
-  for (std::size_t i = 0;; ++i) {
-    LineReader::Status s = in.read(limits[i % limits.size()], stored, dropped);
-    if (s == LineReader::Status::kEnd) return out + "end";
-    if (s == LineReader::Status::kError) return out + "error";
-    out += test::escape(stored) + "|" + std::to_string(dropped) + "\n";
-  }
-}
-
-// Lines of every length around the read limits and around the reader's block size, so lines
-// cross block boundaries, are cut across them, and are skipped across several of them.
-std::string awkward_input(unsigned seed) {
-  std::mt19937 rng(seed);
-  std::string s;
-  while (s.size() < (std::size_t{3} << 20)) {
-    std::size_t len = 0;
-    switch (rng() % 4) {
-      case 0:
-        len = rng() % 24;
-        break;
-      case 1:
-        len = rng() % 200;
-        break;
-      case 2:
-        len = 50 + rng() % 8;
-        break;
-      default:
-        len = rng() % 3000000 < 20000 ? rng() % 1500000 : rng() % 160;
-        break;
+// Lines of every length around the read limits and around the 64-byte windows the reader
+// scans, each read with a limit of its own, against a plain byte-by-byte model of the read.
+TEST(LineReader, MatchesByteByByteModel) {
+  std::mt19937 rng(5);
+  const std::size_t limits[] = {9, 54, 94, 154, 20, 256, 2, 3};
+  for (int round = 0; round < 200; ++round) {
+    std::string input;
+    while (input.size() < 3000) {
+      std::size_t len = rng() % 3 == 0 ? rng() % 300 : rng() % 70;
+      for (std::size_t i = 0; i < len; ++i) input += "ab \r\0F"[rng() % 6];
+      if (rng() % 10 != 0) input += '\n';
     }
-    for (std::size_t i = 0; i < len; ++i) s += static_cast<char>("ab \r\0F"[rng() % 6]);
-    s += '\n';
-  }
-  s += "tail without line feed";
-  return s;
-}
-
-TEST(LineReader, FileAndPipeReadLikeMemory) {
-  const std::vector<std::size_t> limits{9, 54, 54, 94, 154, 20, 9};
-  for (unsigned seed : {1u, 2u}) {
-    std::string input = awkward_input(seed);
-    LineReader mem(input);
-    std::string expected = mixed_reads(mem, limits);
-
-    test::TempDir dir;
-    test::write_file(dir / "input", input);
-    int fd = ::open((dir / "input").c_str(), O_RDONLY);
-    ASSERT_GE(fd, 0);
-    {
-      LineReader file(fd);
-      EXPECT_EQ(mixed_reads(file, limits), expected) << "file, seed " << seed;
-    }
-    ::close(fd);
-
-    // A pipe hands the reader short, uneven reads.
-    int p[2];
-    ASSERT_EQ(::pipe(p), 0);
-    std::thread feeder([&] {
-      std::mt19937 rng(seed);
-      for (std::size_t at = 0; at < input.size();) {
-        std::size_t n = std::min<std::size_t>(input.size() - at, 1 + rng() % 70000);
-        ssize_t w = ::write(p[1], input.data() + at, n);
-        if (w <= 0) break;
-        at += static_cast<std::size_t>(w);
+    LineReader in(input);
+    std::size_t pos = 0;
+    for (int read = 0;; ++read) {
+      const std::size_t limit = limits[rng() % std::size(limits)];
+      std::string_view stored;
+      std::uint64_t dropped = 0;
+      const LineReader::Status status = in.read(limit, stored, dropped);
+      if (pos == input.size()) {
+        ASSERT_EQ(status, LineReader::Status::kEnd) << "round " << round;
+        break;
       }
-      ::close(p[1]);
-    });
-    {
-      LineReader pipe(p[0]);
-      EXPECT_EQ(mixed_reads(pipe, limits), expected) << "pipe, seed " << seed;
+      // The model: keep up to limit - 1 bytes or through a line feed; skip the rest of the line.
+      std::size_t keep = 0;
+      while (keep < limit - 1 && pos + keep < input.size() && input[pos + keep] != '\n') ++keep;
+      if (keep < limit - 1 && pos + keep < input.size()) ++keep;  // the line feed
+      std::string_view expected(input.data() + pos, keep);
+      pos += keep;
+      std::uint64_t skipped = 0;
+      if (keep == limit - 1 && expected.back() != '\n') {
+        while (pos < input.size() && input[pos] != '\n') ++pos, ++skipped;
+        if (pos < input.size()) ++pos;
+      }
+      ASSERT_EQ(status, LineReader::Status::kLine) << "round " << round << " read " << read;
+      ASSERT_EQ(test::escape(stored), test::escape(expected))
+          << "round " << round << " read " << read;
+      ASSERT_EQ(dropped, skipped) << "round " << round << " read " << read;
+      ASSERT_EQ(stored.data(), expected.data()) << "a view into the input";
     }
-    feeder.join();
-    ::close(p[0]);
   }
-}
-
-TEST(LineReader, ReadErrorIsReported) {
-  // Reading a directory fails with EISDIR.
-  test::TempDir dir;
-  int fd = ::open(dir.path().c_str(), O_RDONLY);
-  ASSERT_GE(fd, 0);
-  LineReader in(fd);
-  std::string_view stored;
-  std::uint64_t dropped = 0;
-  EXPECT_EQ(in.read(9, stored, dropped), LineReader::Status::kError);
-  EXPECT_EQ(in.error(), EISDIR);
-  ::close(fd);
 }
 
 }  // namespace

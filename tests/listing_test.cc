@@ -40,17 +40,26 @@ void clean_cells(std::array<std::string, kFieldCount>& cell) {
   }
 }
 
+RecordTable read_table(const std::string& input) {
+  RecordTable table;
+  Writer console;
+  std::string diagnostics;
+  Diagnostics diag(&diagnostics);
+  read_data(input, table, console, diag);
+  return table;
+}
+
 TEST(CleanIFields, MatchesTheWholeCellPasses) {
   std::mt19937 rng(11);
   for (int round = 0; round < 3000; ++round) {
-    RecordTable table;
-    table.begin_record();
+    std::string input = "REC\n";
     for (std::size_t f = 0; f < kFieldCount; ++f) {
-      std::size_t len = rng() % kFields[f].limit;
-      std::string bytes;
-      for (std::size_t i = 0; i < len; ++i) bytes += "ab \n\r\0F"[rng() % 7];
-      table.store(static_cast<Field>(f), bytes);
+      std::size_t len = rng() % (kFields[f].limit + 4);
+      for (std::size_t i = 0; i < len; ++i) input += "ab \r\0F"[rng() % 6];
+      if (rng() % 8 != 0 || f + 1 == kFieldCount) input += '\n';
     }
+    RecordTable table = read_table(input);
+    ASSERT_EQ(table.num_of_entries(), 1u);
     std::array<std::string, kFieldCount> cells;
     for (std::size_t f = 0; f < kFieldCount; ++f)
       cells[f] = table.slot_bytes(static_cast<Field>(f), 1);
@@ -60,44 +69,48 @@ TEST(CleanIFields, MatchesTheWholeCellPasses) {
       ASSERT_EQ(test::escape(table.slot_bytes(static_cast<Field>(f), 1)), test::escape(cells[f]))
           << "round " << round << " field " << kFields[f].name;
     }
+    // A second run drops four more characters, as the passes over the cells do.
+    clean_cells(cells);
+    clean_i_fields(table, 1);
+    ASSERT_EQ(test::escape(table.slot_bytes(Field::firstname, 1)), test::escape(cells[1]));
   }
 }
 
 struct ShownCase {
   Field field;
-  std::string line;   // as stored by the reader
+  std::string line;   // as the data file holds it, without its line feed
   std::string shown;  // the text up to the first zero byte after the clean-up
 };
 
 TEST(CleanIFields, ShownText) {
   const std::string name52 = "FN: " + std::string(40, 'a') + "bcdefghi";
-  const std::string split_id = "ID: I123 " + std::string(44, 'z');  // 53 bytes, no line feed
+  const std::string long_id = "ID: I123 " + std::string(60, 'z');  // cut to 53 bytes
   const ShownCase cases[] = {
-      {Field::idnum, "ID: I7\n", "I7"},
-      {Field::idnum, "ID: I7 extra words\n", "I7"},
-      {Field::idnum, "ID:  I7\n", ""},
-      {Field::idnum, "ID: I7\r\n", "I7\r"},
-      {Field::idnum, split_id, "I123"},
-      {Field::firstname, "FN: Anna Lena\n", "Anna Lena"},
-      {Field::firstname, "FN: Anna\r\n", "Anna\r"},
-      {Field::firstname, name52 + "\n", std::string(40, 'a') + "bcdefghi"},
-      {Field::middlename, "\n", ""},
-      {Field::middlename, "MN: \n", ""},
-      {Field::surname, "abc\n", ""},
+      {Field::idnum, "ID: I7", "I7"},
+      {Field::idnum, "ID: I7 extra words", "I7"},
+      {Field::idnum, "ID:  I7", ""},
+      {Field::idnum, "ID: I7\r", "I7\r"},
+      {Field::idnum, long_id, "I123"},
+      {Field::firstname, "FN: Anna Lena", "Anna Lena"},
+      {Field::firstname, "FN: Anna\r", "Anna\r"},
+      {Field::firstname, name52, std::string(40, 'a') + "bcdefghi"},
+      {Field::middlename, "", ""},
+      {Field::middlename, "MN: ", ""},
+      {Field::surname, "abc", ""},
       {Field::surname, "abcde", "e"},
-      {Field::birth_date, "BD: 1 JAN 1900\n", "1 JAN 1900"},
-      {Field::death_date, "DD: \n", ""},
-      {Field::death_date, "", ""},
-      {Field::firstname, "F\0N: Bob\n"s, " Bob"},  // a zero byte in the prefix goes with it
-      {Field::firstname, "FN: A\0Bob\n"s, "A"},
-      {Field::sex, "SX: F\n", "F\n"},
-      {Field::sex, "SX: \n", "\n"},  // a line feed comes first: no picture
-      {Field::sex, "SX:\n", ""},
+      {Field::birth_date, "BD: 1 JAN 1900", "1 JAN 1900"},
+      {Field::death_date, "DD: ", ""},
+      {Field::firstname, "F\0N: Bob"s, " Bob"},  // a zero byte in the prefix goes with it
+      {Field::firstname, "FN: A\0Bob"s, "A"},
+      {Field::sex, "SX: F", "F\n"},
+      {Field::sex, "SX: ", "\n"},  // a line feed comes first: no picture
+      {Field::sex, "SX:", ""},
   };
   for (const ShownCase& c : cases) {
-    RecordTable table;
-    table.begin_record();
-    table.store(c.field, c.line);
+    auto fields = test::field_lines({"I1", "A", "B", "C", "F", "", ""});
+    fields[static_cast<std::size_t>(c.field)] = c.line;
+    const std::string input = test::block(fields) + "EOF\n";  // the table refers to it
+    RecordTable table = read_table(input);
     clean_i_fields(table, 1);
     std::string cell = table.slot_bytes(c.field, 1);
     EXPECT_EQ(test::escape(cell.substr(0, cell.find('\0'))), test::escape(c.shown))

@@ -155,8 +155,7 @@ TEST(ReadData, WholeFiles) {
     Writer console;
     std::string diagnostics;
     Diagnostics diag(&diagnostics);
-    LineReader in(c.input);
-    EXPECT_TRUE(read_data(in, table, console, diag)) << c.name;
+    read_data(c.input, table, console, diag);
     EXPECT_EQ(test::escape(console.str()), test::escape(c.console)) << c.name;
     EXPECT_EQ(diagnostics, c.diagnostics) << c.name;
     for (const Slot& s : c.slots) {
@@ -175,8 +174,7 @@ TEST(ReadData, NoRecordLimit) {
   Writer console;
   std::string diagnostics;
   Diagnostics diag(&diagnostics);
-  LineReader in(input);
-  ASSERT_TRUE(read_data(in, table, console, diag));
+  read_data(input, table, console, diag);
   EXPECT_EQ(table.num_of_entries(), 1500u);
   EXPECT_EQ(table.slot(Field::idnum, 1500), "ID: I1500\n");
   EXPECT_NE(console.str().find("Number of individuals read =1500\n"), std::string::npos);
@@ -191,8 +189,7 @@ TEST(ReadData, ManyWarningsAreSummarised) {
   Writer console;
   std::string diagnostics;
   Diagnostics diag(&diagnostics);
-  LineReader in(input);
-  ASSERT_TRUE(read_data(in, table, console, diag));
+  read_data(input, table, console, diag);
   EXPECT_EQ(table.num_of_entries(), 30u);
   EXPECT_NE(diagnostics.find("genlist: idata.kvr:18: general note line"), std::string::npos);
   EXPECT_NE(diagnostics.find("genlist: idata.kvr:436: general note line"), std::string::npos);

@@ -1,4 +1,5 @@
-// The record table keeps each slot's bytes exactly, as a zero-filled fixed-width cell shows them.
+// The record table gives back each slot's bytes exactly, as a zero-filled fixed-width cell holds
+// them after the reader's line read, whatever the lines were.
 #include "record_table.h"
 
 #include <gtest/gtest.h>
@@ -6,56 +7,77 @@
 #include <random>
 #include <string>
 
+#include "io.h"
+#include "reader.h"
 #include "test_util.h"
 
 namespace genlist {
 namespace {
 
-TEST(RecordTable, SlotsReadAsZeroFilledCells) {
+using namespace std::string_literals;
+
+RecordTable read_table(const std::string& input) {
   RecordTable table;
-  EXPECT_EQ(table.num_of_entries(), 0u);
-  EXPECT_EQ(table.slot_bytes(Field::idnum, 1), std::string(99, '\0'));
+  Writer console;
+  std::string diagnostics;
+  Diagnostics diag(&diagnostics);
+  read_data(input, table, console, diag);
+  return table;
+}
 
-  table.begin_record();
-  table.store(Field::idnum, "ID: I1\n");
-  table.store(Field::firstname, std::string_view("a\0b\r\n", 5));
-  table.store(Field::birth_note, "note");  // skips fields in between: they stay empty
-  EXPECT_EQ(table.num_of_entries(), 1u);
+TEST(RecordTable, SlotsReadAsZeroFilledCells) {
+  auto fields = test::field_lines({"I1", "A\0b"s, "", "Berg\r", "F", "", ""});
+  fields[7] = std::string(160, 'n');  // a birth note cut to 153 bytes
+  const std::string input = test::block(fields) + "REC\nID: I2\nFN: Ole";
+  RecordTable table = read_table(input);
+  ASSERT_EQ(table.num_of_entries(), 2u);
 
-  std::string id = table.slot_bytes(Field::idnum, 1);
-  EXPECT_EQ(id, "ID: I1\n" + std::string(92, '\0'));
-  EXPECT_EQ(table.slot_bytes(Field::firstname, 1),
-            std::string("a\0b\r\n", 5) + std::string(94, '\0'));
-  EXPECT_EQ(table.slot_bytes(Field::birth_note, 1), "note" + std::string(150, '\0'));
-  EXPECT_EQ(table.slot_bytes(Field::middlename, 1), std::string(99, '\0'));
-  EXPECT_EQ(table.slot_bytes(Field::t_spouce, 1), std::string(99, '\0'));
-  // Slot 0 and slots past the last record are empty.
-  EXPECT_TRUE(table.slot(Field::idnum, 0).empty());
-  EXPECT_TRUE(table.slot(Field::idnum, 2).empty());
+  EXPECT_EQ(table.slot_bytes(Field::idnum, 1), "ID: I1\n" + std::string(92, '\0'));
+  EXPECT_EQ(table.slot_bytes(Field::firstname, 1), "FN: A\0b\n"s + std::string(91, '\0'));
+  EXPECT_EQ(table.slot_bytes(Field::surname, 1), "SN: Berg\r\n" + std::string(89, '\0'));
+  EXPECT_EQ(table.slot_bytes(Field::birth_note, 1), std::string(153, 'n') + '\0');
+  EXPECT_EQ(table.slot_bytes(Field::death_date, 1), "DD: \n" + std::string(94, '\0'));
+  EXPECT_EQ(table.slot_bytes(Field::t_spouce, 1), "SP: \n" + std::string(94, '\0'));
+  // A record cut short keeps what it has; the rest of its slots and slots past the last record
+  // (and slot 0) are all zero.
+  EXPECT_EQ(table.slot_bytes(Field::firstname, 2), "FN: Ole" + std::string(92, '\0'));
+  EXPECT_EQ(table.slot_bytes(Field::middlename, 2), std::string(99, '\0'));
+  EXPECT_EQ(table.slot_bytes(Field::idnum, 3), std::string(99, '\0'));
+  EXPECT_EQ(table.slot_bytes(Field::idnum, 0), std::string(99, '\0'));
 }
 
 TEST(RecordTable, ManyRecordsKeepTheirBytes) {
-  // Far more records than one storage block holds, full-width fields included, so records land
-  // at block ends and in later blocks.
+  // Lines of random bytes and lengths, cut lines among them, so that both the usual records and
+  // those whose lines had to be cut are found again.
   std::mt19937 rng(7);
-  std::vector<std::array<std::string, kFieldCount>> expected(20000);
-  RecordTable table;
+  const std::size_t count = 20000;
+  std::vector<std::array<std::string, kFieldCount>> expected(count);
+  std::string input;
   for (auto& rec : expected) {
-    table.begin_record();
+    input += "REC\n";
     for (std::size_t f = 0; f < kFieldCount; ++f) {
-      std::size_t max = kFields[f].limit - 1;
-      std::size_t len = rng() % 4 == 0 ? max : rng() % (max + 1);
-      std::string bytes;
-      for (std::size_t i = 0; i < len; ++i) bytes += static_cast<char>(rng() % 256);
-      table.store(static_cast<Field>(f), bytes);
-      rec[f] = bytes;
+      const std::size_t limit = kFields[f].limit;
+      const std::size_t len = rng() % 50 == 0 ? limit + rng() % 40 : rng() % (limit - 1);
+      std::string line;
+      for (std::size_t i = 0; i < len; ++i) line += "ab \r\0F\xc3\xa5"[rng() % 8];
+      input += line + "\n";
+      rec[f] = line.size() <= limit - 2 ? line + "\n" : line.substr(0, limit - 1);
     }
+    input += "END\n";
   }
-  ASSERT_EQ(table.num_of_entries(), expected.size());
-  for (std::size_t n = 1; n <= expected.size(); ++n) {
+  input += "EOF\n";
+  RecordTable table = read_table(input);
+  ASSERT_EQ(table.num_of_entries(), count);
+  for (std::size_t n = 1; n <= count; ++n) {
+    const RecordTable::Record shown = table.shown_fields(n);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
-      ASSERT_EQ(table.slot(static_cast<Field>(f), n), expected[n - 1][f])
+      ASSERT_EQ(test::escape(table.slot(static_cast<Field>(f), n)),
+                test::escape(expected[n - 1][f]))
           << "record " << n << " field " << kFields[f].name;
+      if (kFields[f].limit == 54) {
+        ASSERT_EQ(test::escape(shown[static_cast<Field>(f)]), test::escape(expected[n - 1][f]))
+            << "shown slot of record " << n << " field " << kFields[f].name;
+      }
     }
   }
 }
