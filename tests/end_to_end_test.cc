@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run.h"
 #include "test_util.h"
 
 namespace genlist {
@@ -64,6 +65,61 @@ TEST(EndToEnd, PageNames) {
     std::vector<std::string> expected{c.page, "idata.kvr"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(test::list_dir(dir.path()), expected) << c.name << ": no stray files";
+  }
+}
+
+const char kHeader[] = "<html>\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
+
+struct PageCase {
+  const char* name;
+  std::vector<test::Person> people;
+  std::string entries;  // the page between its header and its footer
+};
+
+TEST(EndToEnd, Pages) {
+  const PageCase cases[] = {
+      {"no records", {}, ""},
+      {"52-character name lines show their last 48 characters",
+       {{"I6", std::string(40, 'a') + "bcdefghi", "", std::string(48, 'z'), "M", "", ""}},
+       "Individual: I6 <br />\n<img src='male.gif' /> " + std::string(40, 'a') + "bcdefghi  " +
+           std::string(48, 'z') + " ( - )<br />\n<br />\n"},
+      {"one man",
+       {{"I7", "John", "Henry", "Smith", "M", "1 JAN 1900", "2 FEB 1980"}},
+       "Individual: I7 <br />\n"
+       "<img src='male.gif' /> John Henry Smith (1 JAN 1900 - 2 FEB 1980)<br />\n<br />\n"},
+      {"woman, empty middle name and dates",
+       {{"I8", "Åsa", "", "Öberg", "F", "", ""}},
+       "Individual: I8 <br />\n<img src='female.gif' /> Åsa  Öberg ( - )<br />\n<br />\n"},
+      {"lower case and unknown sex give no picture",
+       {{"I1", "A", "B", "C", "f", "", ""},
+        {"I2", "D", "E", "F", "m", "", ""},
+        {"I3", "G", "H", "I", "U", "", ""},
+        {"I4", "J", "K", "L", "", "", ""}},
+       "Individual: I1 <br />\nA B C ( - )<br />\n<br />\n"
+       "Individual: I2 <br />\nD E F ( - )<br />\n<br />\n"
+       "Individual: I3 <br />\nG H I ( - )<br />\n<br />\n"
+       "Individual: I4 <br />\nJ K L ( - )<br />\n<br />\n"},
+      {"identifier cut at its first blank, or empty",
+       {{"I9 (adopted)", "A", "B", "C", "Female", "", ""}, {" I10", "D", "E", "F", "Male", "", ""}},
+       "Individual: I9 <br />\n<img src='female.gif' /> A B C ( - )<br />\n<br />\n"
+       "Individual:  <br />\n<img src='male.gif' /> D E F ( - )<br />\n<br />\n"},
+      {"mark-up and character references pass through",
+       {{"I5", "<b>Jo</b>", "&amp;", "O'Neil \"Jr\"", "M", "<i>abt</i> 1850", "&lt;1900"}},
+       "Individual: I5 <br />\n<img src='male.gif' /> <b>Jo</b> &amp; O'Neil \"Jr\" (<i>abt</i> "
+       "1850 - &lt;1900)<br />\n<br />\n"},
+  };
+  for (const PageCase& c : cases) {
+    const std::string expected = kHeader + c.entries + "</body></html>";
+    const std::string data = test::data_file(c.people);
+    // Through the program, over an older and longer page, which must be replaced whole ...
+    TempDir dir;
+    test::write_file(dir / "idata.kvr", data);
+    test::write_file(dir / "p.html", std::string(20000, 'o'));
+    Outcome o = test::run_genlist(dir.path(), {"p.html"});
+    EXPECT_EQ(o.status, 0) << c.name << ": " << o.err;
+    EXPECT_EQ(test::read_file(dir / "p.html"), expected) << c.name;
+    // ... and in memory, the same bytes.
+    EXPECT_EQ(run_in_memory(data).page, expected) << c.name;
   }
 }
 

@@ -9,7 +9,6 @@
 #include "io.h"
 #include "reader.h"
 #include "record_table.h"
-#include "run.h"
 #include "test_util.h"
 
 namespace genlist {
@@ -115,49 +114,6 @@ TEST(CleanIFields, ShownText) {
     std::string cell = table.slot_bytes(c.field, 1);
     EXPECT_EQ(test::escape(cell.substr(0, cell.find('\0'))), test::escape(c.shown))
         << info(c.field).name << " " << test::escape(c.line);
-  }
-}
-
-const char kHeader[] = "<html>\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
-
-struct PageCase {
-  const char* name;
-  std::vector<test::Person> people;
-  std::string entries;  // the page between its header and its footer
-};
-
-TEST(WriteIData, Pages) {
-  const PageCase cases[] = {
-      {"no records", {}, ""},
-      {"one man",
-       {{"I7", "John", "Henry", "Smith", "M", "1 JAN 1900", "2 FEB 1980"}},
-       "Individual: I7 <br />\n"
-       "<img src='male.gif' /> John Henry Smith (1 JAN 1900 - 2 FEB 1980)<br />\n<br />\n"},
-      {"woman, empty middle name and dates",
-       {{"I8", "Åsa", "", "Öberg", "F", "", ""}},
-       "Individual: I8 <br />\n<img src='female.gif' /> Åsa  Öberg ( - )<br />\n<br />\n"},
-      {"lower case and unknown sex give no picture",
-       {{"I1", "A", "B", "C", "f", "", ""},
-        {"I2", "D", "E", "F", "m", "", ""},
-        {"I3", "G", "H", "I", "U", "", ""},
-        {"I4", "J", "K", "L", "", "", ""}},
-       "Individual: I1 <br />\nA B C ( - )<br />\n<br />\n"
-       "Individual: I2 <br />\nD E F ( - )<br />\n<br />\n"
-       "Individual: I3 <br />\nG H I ( - )<br />\n<br />\n"
-       "Individual: I4 <br />\nJ K L ( - )<br />\n<br />\n"},
-      {"identifier cut at its first blank, or empty",
-       {{"I9 (adopted)", "A", "B", "C", "Female", "", ""}, {" I10", "D", "E", "F", "Male", "", ""}},
-       "Individual: I9 <br />\n<img src='female.gif' /> A B C ( - )<br />\n<br />\n"
-       "Individual:  <br />\n<img src='male.gif' /> D E F ( - )<br />\n<br />\n"},
-      {"mark-up and character references pass through",
-       {{"I5", "<b>Jo</b>", "&amp;", "O'Neil \"Jr\"", "M", "<i>abt</i> 1850", "&lt;1900"}},
-       "Individual: I5 <br />\n<img src='male.gif' /> <b>Jo</b> &amp; O'Neil \"Jr\" (<i>abt</i> "
-       "1850 - &lt;1900)<br />\n<br />\n"},
-  };
-  for (const PageCase& c : cases) {
-    RunResult r = run_in_memory(test::data_file(c.people));
-    ASSERT_TRUE(r.ok) << c.name;
-    EXPECT_EQ(r.page, kHeader + c.entries + "</body></html>") << c.name;
   }
 }
 
