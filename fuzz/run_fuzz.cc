@@ -1,11 +1,13 @@
 // Arbitrary bytes as the data file, through the whole run in memory, with the invariants every
 // run must keep. A broken invariant aborts, which the fuzzer and the replay test both report.
+#include <array>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "run.h"
 
@@ -24,12 +26,88 @@ std::size_t count(std::string_view s, std::string_view what) {
   return n;
 }
 
+// A plain model of the run, byte by byte over fixed-width cells, written apart from the program
+// so the two can be compared: the console report and the page it must give for these bytes.
+struct Model {
+  std::string console, page;
+  std::size_t records = 0;
+};
+
+Model model(std::string_view in) {
+  static constexpr std::size_t kLimits[20] = {54, 54, 54,  54, 54, 54, 94,  154, 54, 94,
+                                              94, 94, 154, 94, 94, 94, 154, 20,  20, 20};
+  std::size_t pos = 0;
+  // One bounded read into a zeroed cell; false at the end of input. The rest of a line that did
+  // not fit is skipped.
+  auto read = [&](std::size_t limit, std::string& cell) {
+    if (pos >= in.size()) return false;
+    std::size_t n = 0;
+    while (n < limit - 1 && pos < in.size()) {
+      const char c = in[pos++];
+      cell[n++] = c;
+      if (c == '\n') break;
+    }
+    cell[n] = '\0';
+    if (n == limit - 1 && cell[n - 1] != '\n') {
+      while (pos < in.size() && in[pos] != '\n') ++pos;
+      if (pos < in.size()) ++pos;
+    }
+    return true;
+  };
+  auto text = [](const std::string& cell) { return cell.substr(0, cell.find('\0')); };
+
+  Model m;
+  m.console = "temp.html = filename\nInput file opened....\n\n";
+  std::string start(9, '\0'), end(9, '\0');
+  std::vector<std::array<std::string, 20>> table;
+  while (read(9, start) && start[2] != 'F') {
+    std::array<std::string, 20> rec;
+    std::size_t got = 0;
+    for (std::size_t f = 0; f < 20; ++f) {
+      rec[f] = std::string(kLimits[f] == 154 ? 154 : 99, '\0');
+      if (got == f && read(kLimits[f], rec[f])) ++got;
+    }
+    if (got == 0) break;
+    table.push_back(rec);
+    m.console +=
+        text(rec[0]) + " |" + text(rec[1]) + " |" + text(rec[2]) + " |" + text(rec[3]) + "\n";
+    if (got < 20 || !read(9, end)) break;
+  }
+  m.records = table.size();
+  m.console += "\nInput file read....\nNumber of individuals read =" + std::to_string(m.records) +
+               "\nInput file closed...\n";
+
+  m.page = "<html>\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
+  for (auto& rec : table) {
+    for (std::size_t f : {0u, 1u, 2u, 3u, 5u, 8u}) {
+      for (char& c : rec[f]) c = c == '\n' ? '\0' : c;
+    }
+    for (std::size_t f : {0u, 1u, 2u, 4u, 3u, 5u, 8u}) {
+      for (std::size_t p = 4; p < 99; ++p) rec[f][p - 4] = rec[f][p];
+    }
+    for (char& c : rec[0]) c = c == ' ' ? '\0' : c;
+    m.page += "Individual: " + text(rec[0]) + " <br />\n";
+    if (rec[4][0] == 'F') m.page += "<img src='female.gif' /> ";
+    if (rec[4][0] == 'M') m.page += "<img src='male.gif' /> ";
+    m.page += text(rec[1]) + " " + text(rec[2]) + " " + text(rec[3]) + " (" + text(rec[5]) + " - " +
+              text(rec[8]) + ")<br />\n<br />\n";
+  }
+  m.page += "</body></html>";
+  return m;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   genlist::RunResult r = genlist::run_in_memory(input);
   check(r.ok, "in-memory input always reads");
+
+  // The program and the plain model agree byte for byte.
+  const Model expected = model(input);
+  check(r.records == expected.records, "count of records as the model reads them");
+  check(r.console == expected.console, "console report as the model gives it");
+  check(r.page == expected.page, "page as the model gives it");
 
   // The console: the fixed frame around one echo per record.
   const std::string head = "temp.html = filename\nInput file opened....\n\n";

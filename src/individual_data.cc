@@ -48,9 +48,8 @@ RecordTable::Record RecordTable::read_fields(std::size_t n, std::size_t count) c
 }
 
 void RecordTable::overlay_cleaned(std::size_t n, Record& r) const {
-  const std::uint64_t at = records_[n - 1].cleaned;
-  if (at == kNotCleaned) return;
-  const char* lengths = arena_[static_cast<std::size_t>(at / kBlockSize)].get() + at % kBlockSize;
+  const char* lengths = records_[n - 1].cleaned;
+  if (lengths == nullptr) return;
   const char* bytes = lengths + kShown.size();
   for (std::size_t i = 0; i < kShown.size(); ++i) {
     const auto f = static_cast<std::size_t>(kShown[i]);
@@ -85,14 +84,14 @@ void RecordTable::add_record(const char* at, const Record& read) {
     }
   }
   if (!regular) place.death_at = kIrregular;
-  records_.push_back({at, kNotCleaned});
+  records_.push_back({at, nullptr});
   places_.push_back(place);
 }
 
 RecordTable::Record RecordTable::shown_fields(std::size_t n) const {
   Record r;
   if (n == 0 || n > records_.size()) return r;
-  if (records_[n - 1].cleaned != kNotCleaned) {
+  if (records_[n - 1].cleaned != nullptr) {
     overlay_cleaned(n, r);
     return r;
   }
@@ -124,14 +123,17 @@ char* RecordTable::arena_space(std::size_t need) {
     // Blocks are aligned for huge pages, which the kernel is asked to use, so filling a large
     // arena takes few page faults.
     constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    char* p = static_cast<char*>(std::aligned_alloc(kHugePage, kBlockSize));
+    const std::size_t size = arena_block_;
+    char* p = static_cast<char*>(size >= kHugePage ? std::aligned_alloc(kHugePage, size)
+                                                   : std::malloc(size));
     if (p == nullptr) throw std::bad_alloc();
 #ifdef MADV_HUGEPAGE
-    ::madvise(p, kBlockSize, MADV_HUGEPAGE);  // only advice: the arena works either way
+    if (size >= kHugePage) ::madvise(p, size, MADV_HUGEPAGE);  // only advice
 #endif
     arena_.emplace_back(p);
     arena_write_ = p;
-    arena_end_ = p + kBlockSize;
+    arena_end_ = p + size;
+    if (arena_block_ < kMaxBlockSize) arena_block_ *= 2;
   }
   return arena_write_;
 }
@@ -153,8 +155,7 @@ RecordTable::Record RecordTable::rewrite_shown(std::size_t n, const Record& from
     r.size[i] = size;
     bytes += size;
   }
-  records_[n - 1].cleaned =
-      (arena_.size() - 1) * kBlockSize + static_cast<std::size_t>(lengths - arena_.back().get());
+  records_[n - 1].cleaned = lengths;
   arena_write_ = bytes;
   return r;
 }

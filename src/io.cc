@@ -28,9 +28,9 @@ int write_all(int fd, const char* data, std::size_t size) {
 
 }  // namespace
 
-Writer::Writer() : buf_(new char[kBlock]) {}
+Writer::Writer() : cap_(kMemoryBlock), buf_(new char[kMemoryBlock]) {}
 
-Writer::Writer(int fd) : fd_(fd), buf_(new char[kBlock]) {}
+Writer::Writer(int fd) : fd_(fd), cap_(kFdBlock), buf_(new char[kFdBlock]) {}
 
 Writer::~Writer() = default;
 
@@ -46,7 +46,7 @@ void Writer::drain() {
 
 void Writer::put_slow(std::string_view bytes) {
   drain();
-  if (bytes.size() < kBlock) {
+  if (bytes.size() < cap_) {
     std::memcpy(buf_.get(), bytes.data(), bytes.size());
     used_ = bytes.size();
   } else if (fd_ < 0) {

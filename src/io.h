@@ -30,7 +30,7 @@ class Writer {
   /// Appends bytes as they are, zero bytes included.
   void put(std::string_view bytes) {
     if (bytes.empty()) return;
-    if (bytes.size() > kBlock - used_) {
+    if (bytes.size() > cap_ - used_) {
       put_slow(bytes);
       return;
     }
@@ -39,12 +39,12 @@ class Writer {
   }
   /// Appends one byte.
   void put(char c) {
-    if (used_ == kBlock) drain();
+    if (used_ == cap_) drain();
     buf_[used_++] = c;
   }
   /// Appends bytes up to (not including) their first zero byte, as "%s" shows a C string.
   void put_text(std::string_view bytes) {
-    if (bytes.size() <= kShortText && kBlock - used_ >= kShortText) {
+    if (bytes.size() <= kShortText && cap_ - used_ >= kShortText) {
       // Field text is short: copy and look for the end in one pass, without library calls.
       char* out = buf_.get() + used_;
       std::size_t i = 0;
@@ -69,7 +69,9 @@ class Writer {
   }
 
  private:
-  static constexpr std::size_t kBlock = std::size_t{1} << 18;
+  // A descriptor gets large writes; memory needs only a small staging buffer.
+  static constexpr std::size_t kFdBlock = std::size_t{1} << 18;
+  static constexpr std::size_t kMemoryBlock = std::size_t{1} << 12;
   static constexpr std::size_t kShortText = 64;
   void put_slow(std::string_view bytes);
   void put_long_text(std::string_view bytes);
@@ -78,6 +80,7 @@ class Writer {
   int fd_ = -1;
   int error_ = 0;
   std::size_t used_ = 0;
+  std::size_t cap_;
   std::unique_ptr<char[]> buf_;
   std::string memory_;
 };

@@ -144,11 +144,11 @@ class RecordTable {
     void operator()(char* p) const;
   };
   struct Entry {
-    const char* source;     // the record's identifier line
-    std::uint64_t cleaned;  // where its rewritten shown slots are in the arena, if anywhere
+    const char* source;   // the record's identifier line
+    const char* cleaned;  // its rewritten shown slots in the arena, or null
   };
-  static constexpr std::uint64_t kNotCleaned = ~std::uint64_t{0};
-  static constexpr std::size_t kBlockSize = std::size_t{4} << 20;
+  // Arena blocks start small, for small files, and grow to this.
+  static constexpr std::size_t kMaxBlockSize = std::size_t{4} << 20;
 
   // Where a record's shown slots are, as the reader found them: their sizes, and the death date
   // line's offset from the record's start (kIrregular when the slots must be read anew).
@@ -170,6 +170,7 @@ class RecordTable {
   std::vector<std::unique_ptr<char[], BlockFree>> arena_;
   char* arena_write_ = nullptr;
   char* arena_end_ = nullptr;
+  std::size_t arena_block_ = std::size_t{64} << 10;
 };
 
 }  // namespace genlist
