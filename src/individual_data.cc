@@ -331,9 +331,7 @@ bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagn
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   struct stat st {};
   int err = 0;
-  if (fd < 0) {
-    err = errno;
-  } else if (::fstat(fd, &st) != 0) {
+  if (fd < 0 || ::fstat(fd, &st) != 0) {
     err = errno;
   } else if (S_ISDIR(st.st_mode)) {
     err = EISDIR;

@@ -168,7 +168,7 @@ class LineReader {
 inline std::size_t LineReader::line_end(const char* from, std::size_t want, std::size_t avail) {
   // Line feeds are found 64 bytes at a time and kept as a bit mask, so a run of short lines
   // costs a shift and a bit scan each rather than a search.
-  std::size_t at = static_cast<std::size_t>(from - data_);
+  auto at = static_cast<std::size_t>(from - data_);
   const std::size_t stop = at + want;
   for (;;) {
     const std::size_t base = at & ~std::size_t{63};
@@ -186,7 +186,7 @@ inline std::size_t LineReader::line_end(const char* from, std::size_t want, std:
     if (at >= stop) return want;
   }
   // Near the end of the bytes: look at what is left one byte at a time.
-  const std::size_t start = static_cast<std::size_t>(from - data_);
+  const auto start = static_cast<std::size_t>(from - data_);
   for (std::size_t i = at - start; i < want && i < avail; ++i) {
     if (from[i] == '\n') return i;
   }
@@ -197,7 +197,7 @@ inline std::uint64_t LineReader::line_feeds(const char* p) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   std::uint64_t m = 0;
-  for (int i = 0; i < 4; ++i) {
+  for (std::size_t i = 0; i < 4; ++i) {
     const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
     m |= static_cast<std::uint64_t>(
              static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf))))
@@ -206,7 +206,7 @@ inline std::uint64_t LineReader::line_feeds(const char* p) {
   return m;
 #else
   std::uint64_t m = 0;
-  for (int i = 0; i < 64; ++i) m |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+  for (unsigned i = 0; i < 64; ++i) m |= static_cast<std::uint64_t>(p[i] == '\n') << i;
   return m;
 #endif
 }

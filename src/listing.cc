@@ -98,7 +98,7 @@ std::string follow_dangling_links(std::string path) {
     ssize_t size = ::readlink(path.c_str(), target, sizeof target - 1);
     if (size < 0) break;
     std::string next(target, static_cast<std::size_t>(size));
-    if (next.empty() || next[0] != '/') next = split_path(path).dir + "/" + next;
+    if (next.empty() || next[0] != '/') next = split_path(path).dir.append("/").append(next);
     path = next;
   }
   return path;
