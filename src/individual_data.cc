@@ -138,28 +138,6 @@ char* RecordTable::arena_space(std::size_t need) {
   return arena_write_;
 }
 
-RecordTable::Record RecordTable::rewrite_shown(std::size_t n, const Record& from,
-                                               const ShownRewrite& rewrite) {
-  assert(n >= 1 && n <= records_.size());
-  std::size_t need = kShown.size();
-  for (Field f : kShown) need += from.size[static_cast<std::size_t>(f)];
-  char* lengths = arena_space(need);
-  char* bytes = lengths + kShown.size();
-  Record r;
-  for (std::size_t k = 0; k < kShown.size(); ++k) {
-    const Field f = kShown[k];
-    const auto i = static_cast<std::size_t>(f);
-    const std::size_t size = rewrite(f, from.data[i], from.size[i], bytes);
-    lengths[k] = static_cast<char>(static_cast<unsigned char>(size));
-    r.data[i] = bytes;
-    r.size[i] = size;
-    bytes += size;
-  }
-  records_[n - 1].cleaned = lengths;
-  arena_write_ = bytes;
-  return r;
-}
-
 std::string_view RecordTable::slot(Field f, std::size_t n) const {
   return record(n)[f];
 }
@@ -204,6 +182,9 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
 
   std::string_view stored;
   std::uint64_t dropped = 0;
+  // Reused from record to record: each fills every slot it reads, and a record cut short
+  // clears the rest.
+  RecordTable::Record fields;
   for (;;) {
     LineReader::Status status = in.read(kStartLimit, stored, dropped);
     if (status == LineReader::Status::kEnd) {
@@ -216,7 +197,6 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
     if (start_r[2] == 'F') break;
     if (dropped > 0) warn_cut(diag, in.line(), "record start", kStartLimit, dropped);
 
-    RecordTable::Record fields;
     const char* record_start = in.position();
     std::size_t fields_read = 0;
     for (; fields_read < kFieldCount; ++fields_read) {
@@ -227,6 +207,10 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
       fields.size[fields_read] = stored.size();
       if (dropped > 0) warn_cut(diag, in.line(), info(f).label, info(f).limit, dropped);
     }
+    for (std::size_t f = fields_read; f < kFieldCount; ++f) {
+      fields.data[f] = nullptr;
+      fields.size[f] = 0;
+    }
     if (fields_read > 0) table.add_record(record_start, fields);
     if (status == LineReader::Status::kLine) {
       status = in.read(kStartLimit, stored, dropped);
@@ -236,13 +220,23 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
       }
     }
     if (fields_read > 0) {
-      console.put_text(fields[Field::idnum]);
+      // The four lines stand one after another in the file, so the bytes behind each are
+      // readable unless the file ends within the next 64 bytes.
+      auto put = [&](Field f) {
+        const std::string_view text = fields[f];
+        if (table.in_source(text.data(), text.size() + Writer::kPadding)) {
+          console.put_padded_text(text);
+        } else {
+          console.put_text(text);
+        }
+      };
+      put(Field::idnum);
       console.put(" |");
-      console.put_text(fields[Field::firstname]);
+      put(Field::firstname);
       console.put(" |");
-      console.put_text(fields[Field::middlename]);
+      put(Field::middlename);
       console.put(" |");
-      console.put_text(fields[Field::surname]);
+      put(Field::surname);
       console.put('\n');
     }
     if (status == LineReader::Status::kEnd) {

@@ -7,6 +7,10 @@
 #include <charconv>
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
 namespace genlist {
 
 namespace {
@@ -107,36 +111,90 @@ void Diagnostics::finish_warnings() {
   }
 }
 
-LineReader::Status LineReader::read_slow(std::size_t limit, std::string_view& stored,
-                                         std::uint64_t& dropped) {
-  assert(limit >= 2);
-  dropped = 0;
-  const std::size_t want = limit - 1;
-  const std::size_t avail = end_ - pos_;
-  if (avail == 0) return Status::kEnd;
-  const char* from = data_ + pos_;
-  const std::size_t span = avail < want ? avail : want;
-  const void* lf = std::memchr(from, '\n', span);
-  ++line_;
-  if (lf != nullptr) {
-    const auto size = static_cast<std::size_t>(static_cast<const char*>(lf) - from) + 1;
-    stored = std::string_view(from, size);
-    pos_ += size;
-    return Status::kLine;
+namespace {
+
+// Bit i set when byte i of the 64 at p is a line feed.
+inline std::uint64_t line_feeds_sse2(const char* p) {
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  std::uint64_t mask = 0;
+  for (std::size_t i = 0; i < 4; ++i) {
+    const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+    mask |=
+        static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, lf))))
+        << (16 * i);
   }
-  stored = std::string_view(from, span);
-  pos_ += span;
-  if (span == want && pos_ < end_) {
-    // The line is longer than the read: skip the rest of it, through its line feed.
-    const char* rest = data_ + pos_;
-    const void* next = std::memchr(rest, '\n', end_ - pos_);
-    const std::size_t skip = next == nullptr
-                                 ? end_ - pos_
-                                 : static_cast<std::size_t>(static_cast<const char*>(next) - rest);
-    dropped = skip;
-    pos_ += next == nullptr ? skip : skip + 1;
+  return mask;
+#else
+  std::uint64_t mask = 0;
+  for (unsigned i = 0; i < 64; ++i) mask |= static_cast<std::uint64_t>(p[i] == '\n') << i;
+  return mask;
+#endif
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) inline std::uint64_t line_feeds_avx2(const char* p) {
+  const __m256i lf = _mm256_set1_epi8('\n');
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  const auto lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)));
+  const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)));
+  return static_cast<std::uint64_t>(lo) | static_cast<std::uint64_t>(hi) << 32;
+}
+#endif
+
+// Appends the offsets of the line feeds in whole 64-byte steps from `from` while there is room
+// and the window lasts; returns where it stopped.
+template <std::uint64_t (*kMask)(const char*)>
+inline std::size_t scan_steps(const char* data, std::size_t from, std::size_t stop,
+                              std::size_t* found, std::size_t& count, std::size_t room) {
+  while (from + 64 <= stop && count + 64 <= room) {
+    for (std::uint64_t mask = kMask(data + from); mask != 0; mask &= mask - 1) {
+      found[count++] = from + static_cast<std::size_t>(__builtin_ctzll(mask));
+    }
+    from += 64;
+    if (count > 0 && from >= stop) break;
   }
-  return Status::kLine;
+  return from;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) std::size_t scan_steps_avx2(const char* data, std::size_t from,
+                                                            std::size_t stop, std::size_t* found,
+                                                            std::size_t& count, std::size_t room) {
+  return scan_steps<line_feeds_avx2>(data, from, stop, found, count, room);
+}
+const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
+#endif
+
+}  // namespace
+
+std::size_t LineReader::scan() {
+  next_ = 0;
+  count_ = 0;
+  // Enough to run ahead of many reads, bounded so that a reader made for a few lines does not
+  // look far past them; a line longer than the window is scanned on until it ends.
+  while (scanned_ < end_ && count_ == 0) {
+    const std::size_t window =
+        end_ - scanned_ < (std::size_t{16} << 10) ? end_ - scanned_ : std::size_t{16} << 10;
+    const std::size_t stop = scanned_ + window;
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (kHaveAvx2) {
+      scanned_ = scan_steps_avx2(data_, scanned_, stop, found_, count_, kFound);
+    } else {
+      scanned_ = scan_steps<line_feeds_sse2>(data_, scanned_, stop, found_, count_, kFound);
+    }
+#else
+    scanned_ = scan_steps<line_feeds_sse2>(data_, scanned_, stop, found_, count_, kFound);
+#endif
+    if (scanned_ + 64 > end_ && count_ + 64 <= kFound) {
+      // The last bytes, fewer than a step (when there is room for them all).
+      for (; scanned_ < end_; ++scanned_) {
+        if (data_[scanned_] == '\n') found_[count_++] = scanned_;
+      }
+    }
+  }
+  return count_ > 0 ? found_[0] : end_;
 }
 
 }  // namespace genlist

@@ -42,6 +42,31 @@ class Writer {
     if (used_ == cap_) drain();
     buf_[used_++] = c;
   }
+  /// As put_text(), for bytes followed by at least kPadding more readable bytes.
+  void put_padded_text(std::string_view bytes) {
+#if defined(__SSE2__)
+    if (bytes.size() <= kPadding && cap_ - used_ >= kPadding) {
+      // Copy a whole 64 bytes and keep what comes before the first zero byte.
+      char* out = buf_.get() + used_;
+      const __m128i zero = _mm_setzero_si128();
+      std::uint64_t zeros = 0;
+      for (std::size_t i = 0; i < 4; ++i) {
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes.data() + 16 * i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16 * i), c);
+        zeros |= static_cast<std::uint64_t>(
+                     static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(c, zero))))
+                 << (16 * i);
+      }
+      if (bytes.size() < kPadding) zeros &= (std::uint64_t{1} << bytes.size()) - 1;
+      used_ += zeros != 0 ? static_cast<std::size_t>(__builtin_ctzll(zeros)) : bytes.size();
+      return;
+    }
+#endif
+    put_text(bytes);
+  }
+  /// Bytes put_padded_text() may read past the text.
+  static constexpr std::size_t kPadding = 64;
+
   /// Appends bytes up to (not including) their first zero byte, as "%s" shows a C string.
   void put_text(std::string_view bytes) {
     if (bytes.size() <= kShortText && cap_ - used_ >= kShortText) {
@@ -59,9 +84,13 @@ class Writer {
   /// Hands all buffered bytes to the descriptor; false once any write has failed.
   bool flush();
   /// True while no write has failed.
-  bool ok() const { return error_ == 0; }
+  bool ok() const {
+    return error_ == 0;
+  }
   /// The errno of the first failed write, or 0.
-  int error() const { return error_; }
+  int error() const {
+    return error_;
+  }
   /// Everything written so far, for a writer built without a descriptor.
   const std::string& str() {
     drain();
@@ -130,20 +159,31 @@ class LineReader {
   /// of characters of the line that did not fit, not counting its line feed. kEnd means no byte
   /// was left.
   Status read(std::size_t limit, std::string_view& stored, std::uint64_t& dropped) {
-    // Fast path: the line's end lies within the bytes at hand and within the read's size.
-    const std::size_t want = limit - 1;
-    if (end_ - pos_ > want) {
-      const char* from = data_ + pos_;
-      const std::size_t size = line_end(from, want, end_ - pos_);
-      if (size < want) {
-        stored = std::string_view(from, size + 1);
-        pos_ += size + 1;
-        ++line_;
+    if (pos_ >= end_) return Status::kEnd;
+    const std::size_t lf = next_ < count_ ? found_[next_] : scan();
+    const std::size_t chars = lf - pos_;  // before the line feed, or to the end of input
+    const std::size_t keep = limit - 1;
+    const char* from = data_ + pos_;
+    ++line_;
+    if (lf < end_) {
+      ++next_;
+      pos_ = lf + 1;
+      if (chars < keep) {
+        stored = std::string_view(from, chars + 1);
+        dropped = 0;
+        return Status::kLine;
+      }
+    } else {
+      pos_ = end_;
+      if (chars <= keep) {
+        stored = std::string_view(from, chars);
         dropped = 0;
         return Status::kLine;
       }
     }
-    return read_slow(limit, stored, dropped);
+    stored = std::string_view(from, keep);
+    dropped = chars - keep;
+    return Status::kLine;
   }
   /// Number of the line the last successful read took, counted from 1.
   std::uint64_t line() const { return line_; }
@@ -151,65 +191,22 @@ class LineReader {
   const char* position() const { return data_ + pos_; }
 
  private:
-  // Offset of the first line feed among the first `want` of `avail` bytes at `from`, or `want`.
-  std::size_t line_end(const char* from, std::size_t want, std::size_t avail);
-  Status read_slow(std::size_t limit, std::string_view& stored, std::uint64_t& dropped);
-  // Bit i set when byte i of the 64 at p is a line feed.
-  static std::uint64_t line_feeds(const char* p);
+  // Finds the next line feeds ahead of the reads, 64 bytes at a time, so that a run of short
+  // lines costs a load each rather than a search; returns the first (end_ when none is left).
+  std::size_t scan();
 
+  static constexpr std::size_t kFound = 512;
   const char* data_;
   std::size_t pos_ = 0;
   std::size_t end_;
   std::uint64_t line_ = 0;
-  std::size_t mask_base_ = ~std::size_t{0};  // offset of the 64 bytes mask_ describes
-  std::uint64_t mask_ = 0;
+  // found_[next_ .. count_) are the offsets of the next line feeds, all at or after pos_; every
+  // line feed before scanned_ is among them or already passed.
+  std::size_t next_ = 0;
+  std::size_t count_ = 0;
+  std::size_t scanned_ = 0;
+  std::size_t found_[kFound];
 };
-
-inline std::size_t LineReader::line_end(const char* from, std::size_t want, std::size_t avail) {
-  // Line feeds are found 64 bytes at a time and kept as a bit mask, so a run of short lines
-  // costs a shift and a bit scan each rather than a search.
-  auto at = static_cast<std::size_t>(from - data_);
-  const std::size_t stop = at + want;
-  for (;;) {
-    const std::size_t base = at & ~std::size_t{63};
-    if (base != mask_base_) {
-      if (base + 64 > end_) break;
-      mask_ = line_feeds(data_ + base);
-      mask_base_ = base;
-    }
-    const std::uint64_t m = mask_ >> (at - base);
-    if (m != 0) {
-      const std::size_t lf = at + static_cast<std::size_t>(__builtin_ctzll(m));
-      return lf < stop ? lf - static_cast<std::size_t>(from - data_) : want;
-    }
-    at = base + 64;
-    if (at >= stop) return want;
-  }
-  // Near the end of the bytes: look at what is left one byte at a time.
-  const auto start = static_cast<std::size_t>(from - data_);
-  for (std::size_t i = at - start; i < want && i < avail; ++i) {
-    if (from[i] == '\n') return i;
-  }
-  return want;
-}
-
-inline std::uint64_t LineReader::line_feeds(const char* p) {
-#if defined(__SSE2__)
-  const __m128i lf = _mm_set1_epi8('\n');
-  std::uint64_t m = 0;
-  for (std::size_t i = 0; i < 4; ++i) {
-    const __m128i chunk = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
-    m |= static_cast<std::uint64_t>(
-             static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(chunk, lf))))
-         << (16 * i);
-  }
-  return m;
-#else
-  std::uint64_t m = 0;
-  for (unsigned i = 0; i < 64; ++i) m |= static_cast<std::uint64_t>(p[i] == '\n') << i;
-  return m;
-#endif
-}
 
 }  // namespace genlist
 

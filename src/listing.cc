@@ -1,6 +1,10 @@
 // Listing output: the field clean-up and the HTML listing writer.
 #include "listing.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +25,26 @@ constexpr std::size_t kPrefix = 4;
 // the four-place move brings zero bytes in from behind the stored ones, so working on the stored
 // bytes gives exactly what the passes give over the whole cell; the four bytes the move leaves
 // at the end are zero and need not be kept.
-std::size_t clean_slot(Field f, const char* data, std::size_t size, char* out) {
+// The passes over one slot's stored bytes, written to `out`; returns the new size.
+std::size_t clean_slot(const RecordTable& table, Field f, const char* data, std::size_t size,
+                       char* out) {
   if (size <= kPrefix) return 0;
   const bool line_feed_pass = f != Field::sex;
   const bool blank_pass = f == Field::idnum;
+#if defined(__SSE2__)
+  if (size <= kPrefix + 48 && table.in_source(data, kPrefix + 48)) {
+    // Three 16-byte steps cover the longest shown line; bytes past the slot are written too,
+    // into the arena's slack, and then left behind.
+    const __m128i lf = _mm_set1_epi8(line_feed_pass ? '\n' : '\0');
+    const __m128i blank = _mm_set1_epi8(blank_pass ? ' ' : '\0');
+    for (std::size_t i = 0; i < 48; i += 16) {
+      const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + kPrefix + i));
+      const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(c, lf), _mm_cmpeq_epi8(c, blank));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_andnot_si128(hit, c));
+    }
+    return size - kPrefix;
+  }
+#endif
   for (std::size_t p = kPrefix; p < size; ++p) {
     char c = data[p];
     if ((line_feed_pass && c == '\n') || (blank_pass && c == ' ')) c = '\0';
@@ -34,7 +54,10 @@ std::size_t clean_slot(Field f, const char* data, std::size_t size, char* out) {
 }
 
 RecordTable::Record clean_record(RecordTable& table, std::size_t n) {
-  return table.rewrite_shown(n, table.shown_fields(n), clean_slot);
+  return table.rewrite_shown(n, table.shown_fields(n),
+                             [&table](Field f, const char* data, std::size_t size, char* out) {
+                               return clean_slot(table, f, data, size, out);
+                             });
 }
 
 }  // namespace
@@ -50,10 +73,11 @@ void write_i_data(RecordTable& table, Writer& page) {
       "<title>Genealogy Listing</title>\n");
   const std::size_t count = table.num_of_entries();
   for (std::size_t n = 1; n <= count; ++n) {
+    table.prefetch_shown(n + 8);
     const RecordTable::Record r = clean_record(table, n);
     auto text = [&r](Field f) { return r[f]; };
     page.put("Individual: ");
-    page.put_text(text(Field::idnum));
+    page.put_padded_text(text(Field::idnum));
     page.put(" <br />\n");
     std::string_view sex = text(Field::sex);
     if (!sex.empty() && sex[0] == 'F') {
@@ -61,15 +85,15 @@ void write_i_data(RecordTable& table, Writer& page) {
     } else if (!sex.empty() && sex[0] == 'M') {
       page.put("<img src='male.gif' /> ");
     }
-    page.put_text(text(Field::firstname));
+    page.put_padded_text(text(Field::firstname));
     page.put(' ');
-    page.put_text(text(Field::middlename));
+    page.put_padded_text(text(Field::middlename));
     page.put(' ');
-    page.put_text(text(Field::surname));
+    page.put_padded_text(text(Field::surname));
     page.put(" (");
-    page.put_text(text(Field::birth_date));
+    page.put_padded_text(text(Field::birth_date));
     page.put(" - ");
-    page.put_text(text(Field::death_date));
+    page.put_padded_text(text(Field::death_date));
     page.put(")<br />\n<br />\n");
   }
   page.put("</body></html>");

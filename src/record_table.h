@@ -121,12 +121,49 @@ class RecordTable {
   /// Like record(), but only the seven fields the page shows (identifier, names, sex, dates)
   /// are filled in; it reads nothing past the death date line.
   Record shown_fields(std::size_t n) const;
-  /// Writes a shown slot's new bytes to `out` from its current ones; returns how many it wrote,
-  /// at most as many as it was given.
-  using ShownRewrite = std::size_t (*)(Field f, const char* data, std::size_t size, char* out);
   /// Replaces the seven shown slots of record n, whose current bytes are `from` (as
-  /// shown_fields() gives them), with what `rewrite` makes of them; returns the new slots.
-  Record rewrite_shown(std::size_t n, const Record& from, const ShownRewrite& rewrite);
+  /// shown_fields() gives them), with what `rewrite(f, data, size, out)` makes of each: it writes
+  /// the slot's new bytes to `out` and returns how many, at most `size`; it may write up to
+  /// kSlack bytes past them. Returns the new slots, each followed by kSlack readable bytes.
+  template <class Rewrite>
+  Record rewrite_shown(std::size_t n, const Record& from, Rewrite&& rewrite) {
+    assert(n >= 1 && n <= records_.size());
+    std::size_t need = kShown.size() + kSlack;
+    for (Field f : kShown) need += from.size[static_cast<std::size_t>(f)];
+    char* lengths = arena_space(need);
+    char* bytes = lengths + kShown.size();
+    Record r;
+    for (std::size_t k = 0; k < kShown.size(); ++k) {
+      const Field f = kShown[k];
+      const auto i = static_cast<std::size_t>(f);
+      const std::size_t size = rewrite(f, from.data[i], from.size[i], bytes);
+      lengths[k] = static_cast<char>(static_cast<unsigned char>(size));
+      r.data[i] = bytes;
+      r.size[i] = size;
+      bytes += size;
+    }
+    records_[n - 1].cleaned = lengths;
+    arena_write_ = bytes;
+    return r;
+  }
+  /// Asks for record n's shown lines to be brought into the cache ahead of use; the listing
+  /// visits records in order, and their lines are scattered through a large file.
+  void prefetch_shown(std::size_t n) const {
+    if (n == 0 || n > records_.size()) return;
+    const char* at = records_[n - 1].source;
+    __builtin_prefetch(at);
+    __builtin_prefetch(at + 64);
+    const std::uint16_t death = places_[n - 1].death_at;
+    if (death != kIrregular) __builtin_prefetch(at + death);
+  }
+  /// Bytes that may be read past any slot in the arena, and written past a rewritten one.
+  static constexpr std::size_t kSlack = 64;
+  /// True when `size` bytes from `p` lie inside the data file's bytes.
+  bool in_source(const char* p, std::size_t size) const {
+    const auto at = reinterpret_cast<std::uintptr_t>(p);
+    const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
+    return at >= begin && at - begin <= source_.size() && source_.size() - (at - begin) >= size;
+  }
 
   /// The stored bytes of slot n of a field table; the slot's remaining bytes are zero. Record
   /// numbers outside 1..num_of_entries() give an empty (all-zero) slot.
