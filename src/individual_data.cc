@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cassert>
 #include <cerrno>
@@ -30,6 +31,13 @@ void RecordTable::BlockFree::operator()(char* p) const {
 void RecordTable::set_source(std::string_view bytes, std::shared_ptr<const void> owner) {
   source_ = bytes;
   owner_ = std::move(owner);
+  // Every record but a last one cut short takes at least 22 bytes (22 lines of at least a line
+  // feed each), so this many entries hold any file of up to a few hundred megabytes. Reserving
+  // them up front spares the copying a growing index needs, and entries never written are never
+  // touched; past the cap the index grows as usual.
+  const std::size_t most = std::min(bytes.size() / 22 + 1, std::size_t{1} << 24);
+  records_.reserve(most);
+  places_.reserve(most);
 }
 
 RecordTable::Record RecordTable::read_fields(std::size_t n, std::size_t count) const {
@@ -172,6 +180,16 @@ void keep_line(char (&buffer)[kStartLimit], std::string_view stored) {
   buffer[stored.size()] = '\0';
 }
 
+// The read limits of a record's field lines and its end line, in file order.
+constexpr std::array<std::uint8_t, kFieldCount + 1> kRecordLimits = [] {
+  std::array<std::uint8_t, kFieldCount + 1> limits{};
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    limits[f] = static_cast<std::uint8_t>(kFields[f].limit);
+  }
+  limits[kFieldCount] = kStartLimit;
+  return limits;
+}();
+
 // Everything of the read that follows the opening message.
 void read_records(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {
   LineReader in(bytes);
@@ -185,6 +203,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
   // Reused from record to record: each fills every slot it reads, and a record cut short
   // clears the rest.
   RecordTable::Record fields;
+  std::array<std::string_view, kFieldCount + 1> whole;
   for (;;) {
     LineReader::Status status = in.read(kStartLimit, stored, dropped);
     if (status == LineReader::Status::kEnd) {
@@ -199,30 +218,42 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
 
     const char* record_start = in.position();
     std::size_t fields_read = 0;
-    for (; fields_read < kFieldCount; ++fields_read) {
-      const auto f = static_cast<Field>(fields_read);
-      status = in.read(info(f).limit, stored, dropped);
-      if (status != LineReader::Status::kLine) break;
-      fields.data[fields_read] = stored.data();
-      fields.size[fields_read] = stored.size();
-      if (dropped > 0) warn_cut(diag, in.line(), info(f).label, info(f).limit, dropped);
-    }
-    for (std::size_t f = fields_read; f < kFieldCount; ++f) {
-      fields.data[f] = nullptr;
-      fields.size[f] = 0;
-    }
-    if (fields_read > 0) table.add_record(record_start, fields);
-    if (status == LineReader::Status::kLine) {
-      status = in.read(kStartLimit, stored, dropped);
+    if (in.read_whole_lines(kRecordLimits, whole)) {
+      // The usual record: twenty field lines and an end line, all within their reads.
+      for (std::size_t f = 0; f < kFieldCount; ++f) {
+        fields.data[f] = whole[f].data();
+        fields.size[f] = whole[f].size();
+      }
+      fields_read = kFieldCount;
+      table.add_record(record_start, fields);
+      keep_line(end_r, whole[kFieldCount]);
+      status = LineReader::Status::kLine;
+    } else {
+      for (; fields_read < kFieldCount; ++fields_read) {
+        const auto f = static_cast<Field>(fields_read);
+        status = in.read(info(f).limit, stored, dropped);
+        if (status != LineReader::Status::kLine) break;
+        fields.data[fields_read] = stored.data();
+        fields.size[fields_read] = stored.size();
+        if (dropped > 0) warn_cut(diag, in.line(), info(f).label, info(f).limit, dropped);
+      }
+      for (std::size_t f = fields_read; f < kFieldCount; ++f) {
+        fields.data[f] = nullptr;
+        fields.size[f] = 0;
+      }
+      if (fields_read > 0) table.add_record(record_start, fields);
       if (status == LineReader::Status::kLine) {
-        keep_line(end_r, stored);
-        if (dropped > 0) warn_cut(diag, in.line(), "record end", kStartLimit, dropped);
+        status = in.read(kStartLimit, stored, dropped);
+        if (status == LineReader::Status::kLine) {
+          keep_line(end_r, stored);
+          if (dropped > 0) warn_cut(diag, in.line(), "record end", kStartLimit, dropped);
+        }
       }
     }
     if (fields_read > 0) {
       // The four lines stand one after another in the file, so the bytes behind each are
       // readable unless the file ends within the next 64 bytes.
-      auto put = [&](Field f) {
+      auto put = [&](Field f) __attribute__((always_inline)) {
         const std::string_view text = fields[f];
         if (table.in_source(text.data(), text.size() + Writer::kPadding)) {
           console.put_padded_text(text);

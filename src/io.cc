@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <charconv>
@@ -149,11 +150,21 @@ template <std::uint64_t (*kMask)(const char*)>
 inline std::size_t scan_steps(const char* data, std::size_t from, std::size_t stop,
                               std::size_t* found, std::size_t& count, std::size_t room) {
   while (from + 64 <= stop && count + 64 <= room) {
-    for (std::uint64_t mask = kMask(data + from); mask != 0; mask &= mask - 1) {
-      found[count++] = from + static_cast<std::size_t>(__builtin_ctzll(mask));
+    std::uint64_t mask = kMask(data + from);
+    const auto n = static_cast<std::size_t>(__builtin_popcountll(mask));
+    // Most steps hold a few line ends: write eight slots without asking how many there are
+    // (there is room), then the rest one by one.
+    std::size_t* out = found + count;
+    for (std::size_t i = 0; i < 8; ++i) {
+      out[i] = from + static_cast<std::size_t>(__builtin_ctzll(mask | (std::uint64_t{1} << 63)));
+      mask &= mask - 1;
     }
+    for (std::size_t i = 8; i < n; ++i) {
+      out[i] = from + static_cast<std::size_t>(__builtin_ctzll(mask));
+      mask &= mask - 1;
+    }
+    count += n;
     from += 64;
-    if (count > 0 && from >= stop) break;
   }
   return from;
 }
@@ -169,32 +180,38 @@ const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 
 }  // namespace
 
-std::size_t LineReader::scan() {
+void LineReader::top_up() {
+  if (scanned_ >= end_) return;
+  const std::size_t left = count_ - next_;
+  std::memmove(found_, found_ + next_, left * sizeof found_[0]);
   next_ = 0;
-  count_ = 0;
+  count_ = left;
   // Enough to run ahead of many reads, bounded so that a reader made for a few lines does not
-  // look far past them; a line longer than the window is scanned on until it ends.
-  while (scanned_ < end_ && count_ == 0) {
-    const std::size_t window =
-        end_ - scanned_ < (std::size_t{16} << 10) ? end_ - scanned_ : std::size_t{16} << 10;
-    const std::size_t stop = scanned_ + window;
+  // look far past them.
+  const std::size_t window = std::min(end_ - scanned_, std::size_t{16} << 10);
+  const std::size_t stop = scanned_ + window;
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (kHaveAvx2) {
-      scanned_ = scan_steps_avx2(data_, scanned_, stop, found_, count_, kFound);
-    } else {
-      scanned_ = scan_steps<line_feeds_sse2>(data_, scanned_, stop, found_, count_, kFound);
-    }
-#else
+  if (kHaveAvx2) {
+    scanned_ = scan_steps_avx2(data_, scanned_, stop, found_, count_, kFound);
+  } else {
     scanned_ = scan_steps<line_feeds_sse2>(data_, scanned_, stop, found_, count_, kFound);
+  }
+#else
+  scanned_ = scan_steps<line_feeds_sse2>(data_, scanned_, stop, found_, count_, kFound);
 #endif
-    if (scanned_ + 64 > end_ && count_ + 64 <= kFound) {
-      // The last bytes, fewer than a step (when there is room for them all).
-      for (; scanned_ < end_; ++scanned_) {
-        if (data_[scanned_] == '\n') found_[count_++] = scanned_;
-      }
+  if (scanned_ + 64 > end_ && count_ + 64 <= kFound) {
+    // The last bytes, fewer than a step (when there is room for them all).
+    for (; scanned_ < end_; ++scanned_) {
+      if (data_[scanned_] == '\n') found_[count_++] = scanned_;
     }
   }
-  return count_ > 0 ? found_[0] : end_;
+}
+
+std::size_t LineReader::scan() {
+  // A line longer than the window is scanned on until it ends.
+  next_ = count_;
+  while (count_ == next_ && scanned_ < end_) top_up();
+  return next_ < count_ ? found_[next_] : end_;
 }
 
 }  // namespace genlist

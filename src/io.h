@@ -3,6 +3,7 @@
 #ifndef GENLIST_IO_H
 #define GENLIST_IO_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -185,6 +186,28 @@ class LineReader {
     dropped = chars - keep;
     return Status::kLine;
   }
+  /// N reads at once, with these limits, when the next N lines are at hand (their line ends
+  /// found) and each fits its read whole; otherwise nothing is read and false returned. Gives
+  /// the same as N calls of read() would, faster, for the usual case of a well-formed record.
+  template <std::size_t N>
+  bool read_whole_lines(const std::array<std::uint8_t, N>& limits,
+                        std::array<std::string_view, N>& stored) {
+    if (count_ - next_ < N) {
+      top_up();
+      if (count_ - next_ < N) return false;
+    }
+    std::size_t at = pos_;
+    for (std::size_t i = 0; i < N; ++i) {
+      const std::size_t lf = found_[next_ + i];
+      if (lf - at + 2 > limits[i]) return false;
+      stored[i] = std::string_view(data_ + at, lf + 1 - at);
+      at = lf + 1;
+    }
+    pos_ = at;
+    next_ += N;
+    line_ += N;
+    return true;
+  }
   /// Number of the line the last successful read took, counted from 1.
   std::uint64_t line() const { return line_; }
   /// Where the next read starts.
@@ -194,6 +217,8 @@ class LineReader {
   // Finds the next line feeds ahead of the reads, 64 bytes at a time, so that a run of short
   // lines costs a load each rather than a search; returns the first (end_ when none is left).
   std::size_t scan();
+  // Keeps the line ends not yet used and finds more behind them.
+  void top_up();
 
   static constexpr std::size_t kFound = 512;
   const char* data_;
