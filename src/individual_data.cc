@@ -225,7 +225,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
         fields.size[f] = whole[f].size();
       }
       fields_read = kFieldCount;
-      table.add_record(record_start, fields);
+      table.add_whole_record(record_start, fields);
       keep_line(end_r, whole[kFieldCount]);
       status = LineReader::Status::kLine;
     } else {

@@ -115,7 +115,7 @@ void Diagnostics::finish_warnings() {
 namespace {
 
 // Bit i set when byte i of the 64 at p is a line feed.
-inline std::uint64_t line_feeds_sse2(const char* p) {
+__attribute__((always_inline)) inline std::uint64_t line_feeds_sse2(const char* p) {
 #if defined(__SSE2__)
   const __m128i lf = _mm_set1_epi8('\n');
   std::uint64_t mask = 0;
@@ -132,17 +132,6 @@ inline std::uint64_t line_feeds_sse2(const char* p) {
   return mask;
 #endif
 }
-
-#if defined(__x86_64__) && defined(__GNUC__)
-__attribute__((target("avx2"))) inline std::uint64_t line_feeds_avx2(const char* p) {
-  const __m256i lf = _mm256_set1_epi8('\n');
-  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
-  const auto lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)));
-  const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)));
-  return static_cast<std::uint64_t>(lo) | static_cast<std::uint64_t>(hi) << 32;
-}
-#endif
 
 // Appends the offsets of the line feeds in whole 64-byte steps from `from` while there is room
 // and the window lasts; returns where it stopped.
@@ -170,10 +159,31 @@ inline std::size_t scan_steps(const char* data, std::size_t from, std::size_t st
 }
 
 #if defined(__x86_64__) && defined(__GNUC__)
+// scan_steps with 32-byte compares, for processors that have them.
 __attribute__((target("avx2"))) std::size_t scan_steps_avx2(const char* data, std::size_t from,
                                                             std::size_t stop, std::size_t* found,
                                                             std::size_t& count, std::size_t room) {
-  return scan_steps<line_feeds_avx2>(data, from, stop, found, count, room);
+  const __m256i lf = _mm256_set1_epi8('\n');
+  while (from + 64 <= stop && count + 64 <= room) {
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + from));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + from + 32));
+    const auto lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)));
+    const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)));
+    std::uint64_t mask = static_cast<std::uint64_t>(lo) | static_cast<std::uint64_t>(hi) << 32;
+    const auto n = static_cast<std::size_t>(__builtin_popcountll(mask));
+    std::size_t* out = found + count;
+    for (std::size_t i = 0; i < 8; ++i) {
+      out[i] = from + static_cast<std::size_t>(__builtin_ctzll(mask | (std::uint64_t{1} << 63)));
+      mask &= mask - 1;
+    }
+    for (std::size_t i = 8; i < n; ++i) {
+      out[i] = from + static_cast<std::size_t>(__builtin_ctzll(mask));
+      mask &= mask - 1;
+    }
+    count += n;
+    from += 64;
+  }
+  return from;
 }
 const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif

@@ -115,6 +115,18 @@ class RecordTable {
   /// ends first (the rest stay empty). `read` holds the reads the reader made, so the shown
   /// slots can be found again without reading their lines anew.
   void add_record(const char* at, const Record& read);
+  /// add_record() for a record whose twenty lines were all read whole, one after another.
+  void add_whole_record(const char* at, const Record& read) {
+    ShownPlace place{};
+    for (std::size_t k = 0; k < kShown.size(); ++k) {
+      place.size[k] = static_cast<std::uint8_t>(read.size[static_cast<std::size_t>(kShown[k])]);
+    }
+    // Eight whole lines of at most 153 bytes lie before the death date: well within 16 bits.
+    place.death_at =
+        static_cast<std::uint16_t>(read.data[static_cast<std::size_t>(Field::death_date)] - at);
+    records_.push_back({at, nullptr});
+    places_.push_back(place);
+  }
 
   /// The stored bytes of all slots of record n (all empty outside 1..num_of_entries()).
   Record record(std::size_t n) const;
