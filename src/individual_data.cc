@@ -55,21 +55,26 @@ RecordTable::Record RecordTable::read_fields(std::size_t n, std::size_t count) c
   return r;
 }
 
-void RecordTable::overlay_cleaned(std::size_t n, Record& r) const {
+void RecordTable::overlay_cleaned(std::size_t n, Shown& r) const {
   const char* lengths = records_[n - 1].cleaned;
-  if (lengths == nullptr) return;
   const char* bytes = lengths + kShown.size();
-  for (std::size_t i = 0; i < kShown.size(); ++i) {
-    const auto f = static_cast<std::size_t>(kShown[i]);
-    r.data[f] = bytes;
-    r.size[f] = static_cast<unsigned char>(lengths[i]);
-    bytes += r.size[f];
+  for (std::size_t k = 0; k < kShown.size(); ++k) {
+    r.data[k] = bytes;
+    r.size[k] = static_cast<unsigned char>(lengths[k]);
+    bytes += r.size[k];
   }
 }
 
 RecordTable::Record RecordTable::record(std::size_t n) const {
   Record r = read_fields(n, kFieldCount);
-  if (n != 0 && n <= records_.size()) overlay_cleaned(n, r);
+  if (n != 0 && n <= records_.size() && records_[n - 1].cleaned != nullptr) {
+    Shown s{};
+    overlay_cleaned(n, s);
+    for (std::size_t k = 0; k < kShown.size(); ++k) {
+      r.data[static_cast<std::size_t>(kShown[k])] = s.data[k];
+      r.size[static_cast<std::size_t>(kShown[k])] = s.size[k];
+    }
+  }
   return r;
 }
 
@@ -96,32 +101,33 @@ void RecordTable::add_record(const char* at, const Record& read) {
   places_.push_back(place);
 }
 
-RecordTable::Record RecordTable::shown_fields(std::size_t n) const {
-  Record r;
-  if (n == 0 || n > records_.size()) return r;
+RecordTable::Shown RecordTable::shown_fields(std::size_t n) const {
+  Shown r;
+  if (n == 0 || n > records_.size()) {
+    r.data.fill(nullptr);
+    r.size.fill(0);
+    return r;
+  }
   if (records_[n - 1].cleaned != nullptr) {
     overlay_cleaned(n, r);
     return r;
   }
   const ShownPlace& place = places_[n - 1];
+  const char* at = records_[n - 1].source;
   if (place.death_at != kIrregular) {
-    const char* at = records_[n - 1].source;
     for (std::size_t k = 0; k + 1 < kShown.size(); ++k) {
-      const auto f = static_cast<std::size_t>(kShown[k]);
-      r.data[f] = at;
-      r.size[f] = place.size[k];
+      r.data[k] = at;
+      r.size[k] = place.size[k];
       at += place.size[k];
     }
-    const auto dd = static_cast<std::size_t>(Field::death_date);
-    r.data[dd] = records_[n - 1].source + place.death_at;
-    r.size[dd] = place.size[kShown.size() - 1];
+    r.data[kShown.size() - 1] = records_[n - 1].source + place.death_at;
+    r.size[kShown.size() - 1] = place.size[kShown.size() - 1];
     return r;
   }
-  r = read_fields(n, static_cast<std::size_t>(Field::death_date) + 1);
-  for (std::size_t f = 0; f < kFieldCount; ++f) {
-    if (kFields[f].limit == 54) continue;  // the shown fields are the ones read with limit 54
-    r.data[f] = nullptr;
-    r.size[f] = 0;
+  const Record all = read_fields(n, static_cast<std::size_t>(Field::death_date) + 1);
+  for (std::size_t k = 0; k < kShown.size(); ++k) {
+    r.data[k] = all.data[static_cast<std::size_t>(kShown[k])];
+    r.size[k] = all.size[static_cast<std::size_t>(kShown[k])];
   }
   return r;
 }

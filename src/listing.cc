@@ -53,7 +53,7 @@ std::size_t clean_slot(const RecordTable& table, Field f, const char* data, std:
   return size - kPrefix;
 }
 
-RecordTable::Record clean_record(RecordTable& table, std::size_t n) {
+RecordTable::Shown clean_record(RecordTable& table, std::size_t n) {
   return table.rewrite_shown(n, table.shown_fields(n),
                              [&table](Field f, const char* data, std::size_t size, char* out) {
                                return clean_slot(table, f, data, size, out);
@@ -73,8 +73,8 @@ void write_i_data(RecordTable& table, Writer& page) {
       "<title>Genealogy Listing</title>\n");
   const std::size_t count = table.num_of_entries();
   for (std::size_t n = 1; n <= count; ++n) {
-    table.prefetch_shown(n + 8);
-    const RecordTable::Record r = clean_record(table, n);
+    table.prefetch_shown(n + 32);
+    const RecordTable::Shown r = clean_record(table, n);
     auto text = [&r](Field f) { return r[f]; };
     page.put("Individual: ");
     page.put_padded_text(text(Field::idnum));

@@ -117,7 +117,7 @@ class RecordTable {
   void add_record(const char* at, const Record& read);
   /// add_record() for a record whose twenty lines were all read whole, one after another.
   void add_whole_record(const char* at, const Record& read) {
-    ShownPlace place{};
+    ShownPlace place;
     for (std::size_t k = 0; k < kShown.size(); ++k) {
       place.size[k] = static_cast<std::uint8_t>(read.size[static_cast<std::size_t>(kShown[k])]);
     }
@@ -130,28 +130,44 @@ class RecordTable {
 
   /// The stored bytes of all slots of record n (all empty outside 1..num_of_entries()).
   Record record(std::size_t n) const;
-  /// Like record(), but only the seven fields the page shows (identifier, names, sex, dates)
-  /// are filled in; it reads nothing past the death date line.
-  Record shown_fields(std::size_t n) const;
+  /// The fields the page shows, in the order their lines stand in a record.
+  static constexpr std::array<Field, 7> kShown{
+      Field::idnum, Field::firstname,  Field::middlename, Field::surname,
+      Field::sex,   Field::birth_date, Field::death_date};
+  /// Where the seven shown slots of one record are stored, in the order of kShown.
+  struct Shown {
+    std::array<const char*, 7> data;  ///< first stored byte of each slot
+    std::array<std::size_t, 7> size;  ///< stored bytes of each slot
+    /// The stored bytes of one shown slot.
+    std::string_view operator[](Field f) const {
+      const std::size_t k = shown_index(f);
+      return {data[k], size[k]};
+    }
+  };
+  /// The place of a shown field in kShown.
+  static constexpr std::size_t shown_index(Field f) {
+    return f < Field::birth_place ? static_cast<std::size_t>(f) : 6;
+  }
+  /// The shown slots of record n (all empty outside 1..num_of_entries()); it reads nothing past
+  /// the death date line.
+  Shown shown_fields(std::size_t n) const;
   /// Replaces the seven shown slots of record n, whose current bytes are `from` (as
   /// shown_fields() gives them), with what `rewrite(f, data, size, out)` makes of each: it writes
   /// the slot's new bytes to `out` and returns how many, at most `size`; it may write up to
   /// kSlack bytes past them. Returns the new slots, each followed by kSlack readable bytes.
   template <class Rewrite>
-  Record rewrite_shown(std::size_t n, const Record& from, Rewrite&& rewrite) {
+  Shown rewrite_shown(std::size_t n, const Shown& from, Rewrite&& rewrite) {
     assert(n >= 1 && n <= records_.size());
     std::size_t need = kShown.size() + kSlack;
-    for (Field f : kShown) need += from.size[static_cast<std::size_t>(f)];
+    for (std::size_t size : from.size) need += size;
     char* lengths = arena_space(need);
     char* bytes = lengths + kShown.size();
-    Record r;
+    Shown r;
     for (std::size_t k = 0; k < kShown.size(); ++k) {
-      const Field f = kShown[k];
-      const auto i = static_cast<std::size_t>(f);
-      const std::size_t size = rewrite(f, from.data[i], from.size[i], bytes);
+      const std::size_t size = rewrite(kShown[k], from.data[k], from.size[k], bytes);
       lengths[k] = static_cast<char>(static_cast<unsigned char>(size));
-      r.data[i] = bytes;
-      r.size[i] = size;
+      r.data[k] = bytes;
+      r.size[k] = size;
       bytes += size;
     }
     records_[n - 1].cleaned = lengths;
@@ -165,6 +181,7 @@ class RecordTable {
     const char* at = records_[n - 1].source;
     __builtin_prefetch(at);
     __builtin_prefetch(at + 64);
+    __builtin_prefetch(at + 128);
     const std::uint16_t death = places_[n - 1].death_at;
     if (death != kIrregular) __builtin_prefetch(at + death);
   }
@@ -182,11 +199,6 @@ class RecordTable {
   std::string_view slot(Field f, std::size_t n) const;
   /// The whole slot, all info(f).width bytes, as the fixed-width cell would hold them.
   std::string slot_bytes(Field f, std::size_t n) const;
-
-  /// The fields the page shows, in the order their lines stand in a record.
-  static constexpr std::array<Field, 7> kShown{
-      Field::idnum, Field::firstname,  Field::middlename, Field::surname,
-      Field::sex,   Field::birth_date, Field::death_date};
 
  private:
   struct BlockFree {
@@ -209,7 +221,7 @@ class RecordTable {
 
   Record read_fields(std::size_t n, std::size_t count) const;
   char* arena_space(std::size_t need);
-  void overlay_cleaned(std::size_t n, Record& r) const;
+  void overlay_cleaned(std::size_t n, Shown& r) const;
 
   std::string_view source_;
   std::shared_ptr<const void> owner_;
