@@ -152,6 +152,9 @@ class Diagnostics {
 class LineReader {
  public:
   /// Reads `bytes`, which must outlive the reader and every view it hands out.
+  // found_ is filled before it is read; clearing 4 KiB for every reader would cost more than
+  // many of its reads.
+  // cppcheck-suppress uninitMemberVar
   explicit LineReader(std::string_view bytes) : data_(bytes.data()), end_(bytes.size()) {}
 
   enum class Status { kLine, kEnd };
