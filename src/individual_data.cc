@@ -24,10 +24,6 @@ RecordTable::RecordTable(RecordTable&&) noexcept = default;
 RecordTable& RecordTable::operator=(RecordTable&&) noexcept = default;
 RecordTable::~RecordTable() = default;
 
-void RecordTable::BlockFree::operator()(char* p) const {
-  std::free(p);
-}
-
 void RecordTable::set_source(std::string_view bytes, std::shared_ptr<const void> owner) {
   source_ = bytes;
   owner_ = std::move(owner);
@@ -43,7 +39,7 @@ void RecordTable::set_source(std::string_view bytes, std::shared_ptr<const void>
 RecordTable::Record RecordTable::read_fields(std::size_t n, std::size_t count) const {
   Record r;
   if (n == 0 || n > records_.size()) return r;
-  const char* at = records_[n - 1].source;
+  const char* at = records_[n - 1];
   LineReader in(source_.substr(static_cast<std::size_t>(at - source_.data())));
   std::string_view stored;
   std::uint64_t dropped = 0;
@@ -51,29 +47,6 @@ RecordTable::Record RecordTable::read_fields(std::size_t n, std::size_t count) c
     if (in.read(kFields[f].limit, stored, dropped) != LineReader::Status::kLine) break;
     r.data[f] = stored.data();
     r.size[f] = stored.size();
-  }
-  return r;
-}
-
-void RecordTable::overlay_cleaned(std::size_t n, Shown& r) const {
-  const char* lengths = records_[n - 1].cleaned;
-  const char* bytes = lengths + kShown.size();
-  for (std::size_t k = 0; k < kShown.size(); ++k) {
-    r.data[k] = bytes;
-    r.size[k] = static_cast<unsigned char>(lengths[k]);
-    bytes += r.size[k];
-  }
-}
-
-RecordTable::Record RecordTable::record(std::size_t n) const {
-  Record r = read_fields(n, kFieldCount);
-  if (n != 0 && n <= records_.size() && records_[n - 1].cleaned != nullptr) {
-    Shown s{};
-    overlay_cleaned(n, s);
-    for (std::size_t k = 0; k < kShown.size(); ++k) {
-      r.data[static_cast<std::size_t>(kShown[k])] = s.data[k];
-      r.size[static_cast<std::size_t>(kShown[k])] = s.size[k];
-    }
   }
   return r;
 }
@@ -97,30 +70,21 @@ void RecordTable::add_record(const char* at, const Record& read) {
     }
   }
   if (!regular) place.death_at = kIrregular;
-  records_.push_back({at, nullptr});
+  records_.push_back(at);
   places_.push_back(place);
 }
 
-RecordTable::Shown RecordTable::shown_fields(std::size_t n) const {
+RecordTable::Shown RecordTable::stored_shown(std::size_t n) const {
   Shown r;
-  if (n == 0 || n > records_.size()) {
-    r.data.fill(nullptr);
-    r.size.fill(0);
-    return r;
-  }
-  if (records_[n - 1].cleaned != nullptr) {
-    overlay_cleaned(n, r);
-    return r;
-  }
   const ShownPlace& place = places_[n - 1];
-  const char* at = records_[n - 1].source;
+  const char* at = records_[n - 1];
   if (place.death_at != kIrregular) {
     for (std::size_t k = 0; k + 1 < kShown.size(); ++k) {
       r.data[k] = at;
       r.size[k] = place.size[k];
       at += place.size[k];
     }
-    r.data[kShown.size() - 1] = records_[n - 1].source + place.death_at;
+    r.data[kShown.size() - 1] = records_[n - 1] + place.death_at;
     r.size[kShown.size() - 1] = place.size[kShown.size() - 1];
     return r;
   }
@@ -132,33 +96,54 @@ RecordTable::Shown RecordTable::shown_fields(std::size_t n) const {
   return r;
 }
 
-char* RecordTable::arena_space(std::size_t need) {
-  if (arena_write_ == nullptr || static_cast<std::size_t>(arena_end_ - arena_write_) < need) {
-    // Blocks are aligned for huge pages, which the kernel is asked to use, so filling a large
-    // arena takes few page faults.
-    constexpr std::size_t kHugePage = std::size_t{2} << 20;
-    const std::size_t size = arena_block_;
-    char* p = static_cast<char*>(size >= kHugePage ? std::aligned_alloc(kHugePage, size)
-                                                   : std::malloc(size));
-    if (p == nullptr) throw std::bad_alloc();
-#ifdef MADV_HUGEPAGE
-    if (size >= kHugePage) ::madvise(p, size, MADV_HUGEPAGE);  // only advice
-#endif
-    arena_.emplace_back(p);
-    arena_write_ = p;
-    arena_end_ = p + size;
-    if (arena_block_ < kMaxBlockSize) arena_block_ *= 2;
-  }
-  return arena_write_;
+void RecordTable::rewrite_shown(std::size_t n, ShownRewrite rewrite) {
+  assert(n >= 1 && n <= records_.size());
+  assert(rewrite_ == nullptr || rewrite_ == rewrite);
+  rewrite_ = rewrite;
+  std::uint8_t& count = places_[n - 1].rewrites;
+  if (count < 255) ++count;  // by then every shown slot is long empty
 }
 
-std::string_view RecordTable::slot(Field f, std::size_t n) const {
-  return record(n)[f];
+RecordTable::Shown RecordTable::shown_fields(std::size_t n, ShownBuffer& buffer) const {
+  Shown r;
+  if (n == 0 || n > records_.size()) {
+    r.data.fill(buffer.bytes[0]);
+    r.size.fill(0);
+    return r;
+  }
+  r = stored_shown(n);
+  const unsigned rewrites = places_[n - 1].rewrites;
+  for (unsigned i = 0; i < rewrites; ++i) {
+    for (std::size_t k = 0; k < kShown.size(); ++k) {
+      // A rewrite makes no more bytes than it is given, so it can work in place in the buffer.
+      const bool padded = r.data[k] == buffer.bytes[k] || in_source(r.data[k], r.size[k] + kSlack);
+      const std::size_t size = rewrite_(kShown[k], r.data[k], r.size[k], padded, buffer.bytes[k]);
+      r.data[k] = buffer.bytes[k];
+      r.size[k] = size;
+    }
+  }
+  for (std::size_t k = 0; k < kShown.size(); ++k) {
+    // Slots in the source need their slack checked: near the end of the file, copy them out.
+    if (r.data[k] != buffer.bytes[k] && !in_source(r.data[k], r.size[k] + kSlack)) {
+      if (r.size[k] > 0) std::memmove(buffer.bytes[k], r.data[k], r.size[k]);
+      r.data[k] = buffer.bytes[k];
+    }
+  }
+  return r;
+}
+
+std::string RecordTable::slot(Field f, std::size_t n) const {
+  if (n == 0 || n > records_.size()) return {};
+  if (info(f).limit == 54) {  // the shown fields are the ones read with limit 54
+    ShownBuffer buffer;
+    return std::string(shown_fields(n, buffer)[f]);
+  }
+  return std::string(read_fields(n, kFieldCount)[f]);
 }
 
 std::string RecordTable::slot_bytes(Field f, std::size_t n) const {
   std::string cell(info(f).width, '\0');
-  std::string_view stored = slot(f, n);
+  const std::string stored = slot(f, n);
   cell.replace(0, stored.size(), stored);
   return cell;
 }

@@ -25,16 +25,16 @@ constexpr std::size_t kPrefix = 4;
 // the four-place move brings zero bytes in from behind the stored ones, so working on the stored
 // bytes gives exactly what the passes give over the whole cell; the four bytes the move leaves
 // at the end are zero and need not be kept.
-// The passes over one slot's stored bytes, written to `out`; returns the new size.
-std::size_t clean_slot(const RecordTable& table, Field f, const char* data, std::size_t size,
-                       char* out) {
+// The passes over one slot's stored bytes, written to `out`; returns the new size. The bytes
+// past them may be read when `padded` and written (up to the table's slack) always.
+std::size_t clean_slot(Field f, const char* data, std::size_t size, bool padded, char* out) {
   if (size <= kPrefix) return 0;
   const bool line_feed_pass = f != Field::sex;
   const bool blank_pass = f == Field::idnum;
 #if defined(__SSE2__)
-  if (size <= kPrefix + 48 && table.in_source(data, kPrefix + 48)) {
-    // Three 16-byte steps cover the longest shown line; bytes past the slot are written too,
-    // into the arena's slack, and then left behind.
+  if (size <= kPrefix + 48 && padded) {
+    // Three 16-byte steps cover the longest shown line; each step is read before it is written,
+    // so `out` may be `data` itself.
     const __m128i lf = _mm_set1_epi8(line_feed_pass ? '\n' : '\0');
     const __m128i blank = _mm_set1_epi8(blank_pass ? ' ' : '\0');
     for (std::size_t i = 0; i < 48; i += 16) {
@@ -53,17 +53,14 @@ std::size_t clean_slot(const RecordTable& table, Field f, const char* data, std:
   return size - kPrefix;
 }
 
-RecordTable::Shown clean_record(RecordTable& table, std::size_t n) {
-  return table.rewrite_shown(n, table.shown_fields(n),
-                             [&table](Field f, const char* data, std::size_t size, char* out) {
-                               return clean_slot(table, f, data, size, out);
-                             });
-}
-
 }  // namespace
 
+// A slot's bytes past its stored ones are zero. Every pass maps a zero byte to a zero byte, and
+// the four-place move brings zero bytes in from behind the stored ones, so working on the stored
+// bytes gives exactly what the passes give over the whole cell; the four bytes the move leaves
+// at the end are zero and need not be kept.
 void clean_i_fields(RecordTable& table, std::size_t n) {
-  if (n >= 1 && n <= table.num_of_entries()) clean_record(table, n);
+  if (n >= 1 && n <= table.num_of_entries()) table.rewrite_shown(n, clean_slot);
 }
 
 void write_i_data(RecordTable& table, Writer& page) {
@@ -72,9 +69,11 @@ void write_i_data(RecordTable& table, Writer& page) {
       "<body bgcolor=#FFFFFF>\n"
       "<title>Genealogy Listing</title>\n");
   const std::size_t count = table.num_of_entries();
+  RecordTable::ShownBuffer buffer;
   for (std::size_t n = 1; n <= count; ++n) {
     table.prefetch_shown(n + 32);
-    const RecordTable::Shown r = clean_record(table, n);
+    clean_i_fields(table, n);
+    const RecordTable::Shown r = table.shown_fields(n, buffer);
     auto text = [&r](Field f) { return r[f]; };
     page.put("Individual: ");
     page.put_padded_text(text(Field::idnum));

@@ -83,9 +83,11 @@ constexpr const FieldInfo& info(Field f) {
 ///
 /// A slot is conceptually a fixed-width cell that starts as all zero bytes and into which the
 /// reader stores one line read. The table keeps the data file's bytes (a read-only mapping or a
-/// buffer) and, per record, where its lines begin: a slot's stored bytes are found again by the
-/// same bounded line reads, so a record costs little more than its lines in the file. The
-/// clean-up rewrites shown slots; their new bytes are kept in a small arena of their own.
+/// buffer) and, per record, where its lines begin and the sizes of its shown slots: a slot's
+/// stored bytes are found again by the same bounded line reads, so a record costs little more
+/// than its lines in the file. A rewrite of a record's shown slots (the clean-up) is kept as the
+/// rewrite and the number of times it was made, and applied whenever the slots are looked at:
+/// what a reader of the table sees is the same as if the cells had been rewritten in place.
 class RecordTable {
  public:
   RecordTable();
@@ -100,6 +102,7 @@ class RecordTable {
 
   /// The bytes records are read from; they must outlive the table unless `owner` keeps them.
   void set_source(std::string_view bytes, std::shared_ptr<const void> owner = nullptr);
+
   /// Where the slots of one record are stored.
   struct Record {
     std::array<const char*, kFieldCount> data{};  ///< first stored byte of each slot
@@ -124,17 +127,20 @@ class RecordTable {
     // Eight whole lines of at most 153 bytes lie before the death date: well within 16 bits.
     place.death_at =
         static_cast<std::uint16_t>(read.data[static_cast<std::size_t>(Field::death_date)] - at);
-    records_.push_back({at, nullptr});
+    place.rewrites = 0;
+    records_.push_back(at);
     places_.push_back(place);
   }
 
-  /// The stored bytes of all slots of record n (all empty outside 1..num_of_entries()).
-  Record record(std::size_t n) const;
   /// The fields the page shows, in the order their lines stand in a record.
   static constexpr std::array<Field, 7> kShown{
       Field::idnum, Field::firstname,  Field::middlename, Field::surname,
       Field::sex,   Field::birth_date, Field::death_date};
-  /// Where the seven shown slots of one record are stored, in the order of kShown.
+  /// The place of a shown field in kShown.
+  static constexpr std::size_t shown_index(Field f) {
+    return f < Field::birth_place ? static_cast<std::size_t>(f) : 6;
+  }
+  /// Where the seven shown slots of one record are, in the order of kShown.
   struct Shown {
     std::array<const char*, 7> data;  ///< first stored byte of each slot
     std::array<std::size_t, 7> size;  ///< stored bytes of each slot
@@ -144,49 +150,46 @@ class RecordTable {
       return {data[k], size[k]};
     }
   };
-  /// The place of a shown field in kShown.
-  static constexpr std::size_t shown_index(Field f) {
-    return f < Field::birth_place ? static_cast<std::size_t>(f) : 6;
-  }
-  /// The shown slots of record n (all empty outside 1..num_of_entries()); it reads nothing past
-  /// the death date line.
-  Shown shown_fields(std::size_t n) const;
-  /// Replaces the seven shown slots of record n, whose current bytes are `from` (as
-  /// shown_fields() gives them), with what `rewrite(f, data, size, out)` makes of each: it writes
-  /// the slot's new bytes to `out` and returns how many, at most `size`; it may write up to
-  /// kSlack bytes past them. Returns the new slots, each followed by kSlack readable bytes.
-  template <class Rewrite>
-  Shown rewrite_shown(std::size_t n, const Shown& from, Rewrite&& rewrite) {
-    assert(n >= 1 && n <= records_.size());
-    std::size_t need = kShown.size() + kSlack;
-    for (std::size_t size : from.size) need += size;
-    char* lengths = arena_space(need);
-    char* bytes = lengths + kShown.size();
-    Shown r;
-    for (std::size_t k = 0; k < kShown.size(); ++k) {
-      const std::size_t size = rewrite(kShown[k], from.data[k], from.size[k], bytes);
-      lengths[k] = static_cast<char>(static_cast<unsigned char>(size));
-      r.data[k] = bytes;
-      r.size[k] = size;
-      bytes += size;
-    }
-    records_[n - 1].cleaned = lengths;
-    arena_write_ = bytes;
-    return r;
-  }
+  /// Room for the shown slots of one rewritten record.
+  struct ShownBuffer {
+    static constexpr std::size_t kStride = 128;  ///< a slot's bytes and its slack
+    char bytes[7][kStride];
+  };
+  /// Bytes that may be read past any slot shown_fields() hands out, and that a rewrite may write
+  /// past the bytes it makes.
+  static constexpr std::size_t kSlack = 64;
+
+  /// Makes a shown slot's new bytes in `out` from its current `size` bytes at `data`; returns
+  /// how many it made, at most `size`. `padded` says that kSlack bytes past `data + size` may be
+  /// read. It may write up to kSlack bytes past what it makes.
+  using ShownRewrite = std::size_t (*)(Field f, const char* data, std::size_t size, bool padded,
+                                       char* out);
+  /// Rewrites the seven shown slots of record n with `rewrite`, which must be the same for every
+  /// record of the table.
+  void rewrite_shown(std::size_t n, ShownRewrite rewrite);
+
+  /// The shown slots of record n as they are now (all empty outside 1..num_of_entries()); they
+  /// may lie in `buffer`, and each is followed by kSlack readable bytes. Reads nothing past the
+  /// death date line.
+  Shown shown_fields(std::size_t n, ShownBuffer& buffer) const;
+
+  /// The stored bytes of slot n of a field table; the slot's remaining bytes are zero. Record
+  /// numbers outside 1..num_of_entries() give an empty (all-zero) slot.
+  std::string slot(Field f, std::size_t n) const;
+  /// The whole slot, all info(f).width bytes, as the fixed-width cell would hold them.
+  std::string slot_bytes(Field f, std::size_t n) const;
+
   /// Asks for record n's shown lines to be brought into the cache ahead of use; the listing
   /// visits records in order, and their lines are scattered through a large file.
   void prefetch_shown(std::size_t n) const {
     if (n == 0 || n > records_.size()) return;
-    const char* at = records_[n - 1].source;
+    const char* at = records_[n - 1];
     __builtin_prefetch(at);
     __builtin_prefetch(at + 64);
     __builtin_prefetch(at + 128);
     const std::uint16_t death = places_[n - 1].death_at;
     if (death != kIrregular) __builtin_prefetch(at + death);
   }
-  /// Bytes that may be read past any slot in the arena, and written past a rewritten one.
-  static constexpr std::size_t kSlack = 64;
   /// True when `size` bytes from `p` lie inside the data file's bytes.
   bool in_source(const char* p, std::size_t size) const {
     const auto at = reinterpret_cast<std::uintptr_t>(p);
@@ -194,44 +197,26 @@ class RecordTable {
     return at >= begin && at - begin <= source_.size() && source_.size() - (at - begin) >= size;
   }
 
-  /// The stored bytes of slot n of a field table; the slot's remaining bytes are zero. Record
-  /// numbers outside 1..num_of_entries() give an empty (all-zero) slot.
-  std::string_view slot(Field f, std::size_t n) const;
-  /// The whole slot, all info(f).width bytes, as the fixed-width cell would hold them.
-  std::string slot_bytes(Field f, std::size_t n) const;
-
  private:
-  struct BlockFree {
-    void operator()(char* p) const;
-  };
-  struct Entry {
-    const char* source;   // the record's identifier line
-    const char* cleaned;  // its rewritten shown slots in the arena, or null
-  };
-  // Arena blocks start small, for small files, and grow to this.
-  static constexpr std::size_t kMaxBlockSize = std::size_t{4} << 20;
-
   // Where a record's shown slots are, as the reader found them: their sizes, and the death date
-  // line's offset from the record's start (kIrregular when the slots must be read anew).
+  // line's offset from the record's start (kIrregular when the slots must be read anew); and
+  // how many times they were rewritten since.
   struct ShownPlace {
     std::array<std::uint8_t, 7> size;
     std::uint16_t death_at;
+    std::uint8_t rewrites;
   };
   static constexpr std::uint16_t kIrregular = 0xFFFF;
 
   Record read_fields(std::size_t n, std::size_t count) const;
-  char* arena_space(std::size_t need);
-  void overlay_cleaned(std::size_t n, Shown& r) const;
+  // The shown slots as the reader stored them, before any rewrite.
+  Shown stored_shown(std::size_t n) const;
 
   std::string_view source_;
   std::shared_ptr<const void> owner_;
-  std::vector<Entry> records_;
+  std::vector<const char*> records_;  // each record's identifier line
   std::vector<ShownPlace> places_;
-  // Rewritten shown slots, record after record: seven length bytes, then the bytes.
-  std::vector<std::unique_ptr<char[], BlockFree>> arena_;
-  char* arena_write_ = nullptr;
-  char* arena_end_ = nullptr;
-  std::size_t arena_block_ = std::size_t{64} << 10;
+  ShownRewrite rewrite_ = nullptr;
 };
 
 }  // namespace genlist

@@ -69,7 +69,8 @@ TEST(RecordTable, ManyRecordsKeepTheirBytes) {
   RecordTable table = read_table(input);
   ASSERT_EQ(table.num_of_entries(), count);
   for (std::size_t n = 1; n <= count; ++n) {
-    const RecordTable::Shown shown = table.shown_fields(n);
+    RecordTable::ShownBuffer buffer;
+    const RecordTable::Shown shown = table.shown_fields(n, buffer);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
       ASSERT_EQ(test::escape(table.slot(static_cast<Field>(f), n)),
                 test::escape(expected[n - 1][f]))

@@ -78,18 +78,6 @@ std::string escape(std::string_view bytes) {
   return out;
 }
 
-std::string dump(const RecordTable& table) {
-  std::string out;
-  for (std::size_t n = 1; n <= table.num_of_entries(); ++n) {
-    out += "record " + std::to_string(n) + "\n";
-    for (std::size_t f = 0; f < kFieldCount; ++f) {
-      std::string_view s = table.slot(static_cast<Field>(f), n);
-      if (!s.empty()) out += "  " + std::string(kFields[f].name) + "=" + escape(s) + "\n";
-    }
-  }
-  return out;
-}
-
 TempDir::TempDir() {
   const char* base = std::getenv("TMPDIR");
   std::string tmpl =

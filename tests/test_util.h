@@ -26,8 +26,6 @@ std::string data_file(const std::vector<Person>& people);
 
 /// Bytes with every byte outside printable ASCII written as a C escape, for readable diffs.
 std::string escape(std::string_view bytes);
-/// Every stored slot of every record, one escaped line per non-empty slot.
-std::string dump(const RecordTable& table);
 
 /// What one run of the real program gave.
 struct Outcome {
