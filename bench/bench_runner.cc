@@ -22,8 +22,11 @@ struct Run {
   long peak_kb = 0;
 };
 
-// Runs argv in dir with standard output to /dev/null; exits on failure.
+// Runs argv in dir with standard output to /dev/null; exits on failure. The file system is
+// settled first, so that no run waits on the write-back of the page an earlier run left (an
+// old page is replaced each time, and a page still being written out is slow to drop).
 Run run(const std::string& dir, const std::vector<std::string>& argv) {
+  ::sync();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {

@@ -242,24 +242,22 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
       }
     }
     if (fields_read > 0) {
-      // The four lines stand one after another in the file, so the bytes behind each are
-      // readable unless the file ends within the next 64 bytes.
-      auto put = [&](Field f) __attribute__((always_inline)) {
-        const std::string_view text = fields[f];
-        if (table.in_source(text.data(), text.size() + Writer::kPadding)) {
-          console.put_padded_text(text);
-        } else {
-          console.put_text(text);
-        }
+      // Four lines of at most 53 bytes (read with 64 when the file goes on that far) and the
+      // separators between them.
+      char* out = console.reserve(512);
+      auto text = [&](Field f) {
+        const std::string_view t = fields[f];
+        return Writer::copy_text(out, t, table.in_source(t.data(), t.size() + Writer::kPadding));
       };
-      put(Field::idnum);
-      console.put(" |");
-      put(Field::firstname);
-      console.put(" |");
-      put(Field::middlename);
-      console.put(" |");
-      put(Field::surname);
-      console.put('\n');
+      out = text(Field::idnum);
+      out = Writer::copy(out, " |");
+      out = text(Field::firstname);
+      out = Writer::copy(out, " |");
+      out = text(Field::middlename);
+      out = Writer::copy(out, " |");
+      out = text(Field::surname);
+      *out++ = '\n';
+      console.commit(out);
     }
     if (status == LineReader::Status::kEnd) {
       if (fields_read == 0) {

@@ -45,10 +45,33 @@ class Writer {
   }
   /// As put_text(), for bytes followed by at least kPadding more readable bytes.
   void put_padded_text(std::string_view bytes) {
-#if defined(__SSE2__)
     if (bytes.size() <= kPadding && cap_ - used_ >= kPadding) {
+      used_ = static_cast<std::size_t>(copy_text(buf_.get() + used_, bytes, true) - buf_.get());
+      return;
+    }
+    put_text(bytes);
+  }
+
+  /// Room for `size` bytes (at most 4 KiB) to be written straight into the buffer, then handed
+  /// back with commit(); for the hot loops that put many short pieces.
+  char* reserve(std::size_t size) {
+    if (cap_ - used_ < size) drain();
+    return buf_.get() + used_;
+  }
+  /// Keeps the bytes written into reserve()'s room, up to `end`.
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
+  /// Writes a fixed piece at `out`; returns its end.
+  static char* copy(char* out, std::string_view bytes) {
+    std::char_traits<char>::copy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+  }
+  /// Writes text of at most kPadding bytes at `out` up to its first zero byte, as "%s" shows a
+  /// C string; returns its end. With `padded`, kPadding bytes past the text may be read, and
+  /// kPadding bytes are written at `out` whatever the text's length.
+  static char* copy_text(char* out, std::string_view bytes, bool padded) {
+#if defined(__SSE2__)
+    if (padded) {
       // Copy a whole 64 bytes and keep what comes before the first zero byte.
-      char* out = buf_.get() + used_;
       const __m128i zero = _mm_setzero_si128();
       std::uint64_t zeros = 0;
       for (std::size_t i = 0; i < 4; ++i) {
@@ -59,11 +82,13 @@ class Writer {
                  << (16 * i);
       }
       if (bytes.size() < kPadding) zeros &= (std::uint64_t{1} << bytes.size()) - 1;
-      used_ += zeros != 0 ? static_cast<std::size_t>(__builtin_ctzll(zeros)) : bytes.size();
-      return;
+      return out + (zeros != 0 ? static_cast<std::size_t>(__builtin_ctzll(zeros)) : bytes.size());
     }
 #endif
-    put_text(bytes);
+    (void)padded;
+    std::size_t i = 0;
+    for (; i < bytes.size() && bytes[i] != '\0'; ++i) out[i] = bytes[i];
+    return out + i;
   }
   /// Bytes put_padded_text() may read past the text.
   static constexpr std::size_t kPadding = 64;

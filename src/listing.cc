@@ -74,26 +74,28 @@ void write_i_data(RecordTable& table, Writer& page) {
     table.prefetch_shown(n + 32);
     clean_i_fields(table, n);
     const RecordTable::Shown r = table.shown_fields(n, buffer);
-    auto text = [&r](Field f) { return r[f]; };
-    page.put("Individual: ");
-    page.put_padded_text(text(Field::idnum));
-    page.put(" <br />\n");
-    std::string_view sex = text(Field::sex);
+    // Seven pieces of at most 49 bytes each (read with 64) and the fixed text around them.
+    char* out = page.reserve(1024);
+    out = Writer::copy(out, "Individual: ");
+    out = Writer::copy_text(out, r[Field::idnum], true);
+    out = Writer::copy(out, " <br />\n");
+    const std::string_view sex = r[Field::sex];
     if (!sex.empty() && sex[0] == 'F') {
-      page.put("<img src='female.gif' /> ");
+      out = Writer::copy(out, "<img src='female.gif' /> ");
     } else if (!sex.empty() && sex[0] == 'M') {
-      page.put("<img src='male.gif' /> ");
+      out = Writer::copy(out, "<img src='male.gif' /> ");
     }
-    page.put_padded_text(text(Field::firstname));
-    page.put(' ');
-    page.put_padded_text(text(Field::middlename));
-    page.put(' ');
-    page.put_padded_text(text(Field::surname));
-    page.put(" (");
-    page.put_padded_text(text(Field::birth_date));
-    page.put(" - ");
-    page.put_padded_text(text(Field::death_date));
-    page.put(")<br />\n<br />\n");
+    out = Writer::copy_text(out, r[Field::firstname], true);
+    *out++ = ' ';
+    out = Writer::copy_text(out, r[Field::middlename], true);
+    *out++ = ' ';
+    out = Writer::copy_text(out, r[Field::surname], true);
+    out = Writer::copy(out, " (");
+    out = Writer::copy_text(out, r[Field::birth_date], true);
+    out = Writer::copy(out, " - ");
+    out = Writer::copy_text(out, r[Field::death_date], true);
+    out = Writer::copy(out, ")<br />\n<br />\n");
+    page.commit(out);
   }
   page.put("</body></html>");
 }
