@@ -123,6 +123,23 @@ TEST(EndToEnd, Pages) {
   }
 }
 
+TEST(EndToEnd, GeneratedFamilyFileSameInMemoryAndThroughTheProgram) {
+  // Ten thousand realistic individuals: the mapped file the program reads and the bytes in
+  // memory must give the same report and the same page.
+  TempDir dir;
+  Outcome gen = test::run_shell(dir.path(), std::string(GEN_KVR_BINARY) + " 10000 7 > idata.kvr");
+  ASSERT_EQ(gen.status, 0) << gen.err;
+  const std::string data = test::read_file(dir / "idata.kvr");
+  ASSERT_GT(data.size(), 3000000u);
+  Outcome o = test::run_genlist(dir.path(), {"p.html"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
+  const RunResult r = run_in_memory(data, "p.html");
+  EXPECT_NE(r.console.find("Number of individuals read =10000\n"), std::string::npos);
+  EXPECT_TRUE(o.out == r.console) << "the console reports differ";
+  EXPECT_TRUE(test::read_file(dir / "p.html") == r.page) << "the pages differ";
+}
+
 TEST(EndToEnd, WarningsDoNotFailTheRun) {
   TempDir dir;
   std::string data = test::data_file(kFamily);
