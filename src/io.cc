@@ -61,16 +61,6 @@ void Writer::put_slow(std::string_view bytes) {
   }
 }
 
-void Writer::put_long_text(std::string_view bytes) {
-  if (bytes.empty()) return;
-  const void* zero = std::memchr(bytes.data(), '\0', bytes.size());
-  if (zero != nullptr) {
-    bytes =
-        bytes.substr(0, static_cast<std::size_t>(static_cast<const char*>(zero) - bytes.data()));
-  }
-  put(bytes);
-}
-
 void Writer::put_number(long long value) {
   char digits[24];
   auto result = std::to_chars(digits, digits + sizeof digits, value);

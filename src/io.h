@@ -43,15 +43,6 @@ class Writer {
     if (used_ == cap_) drain();
     buf_[used_++] = c;
   }
-  /// As put_text(), for bytes followed by at least kPadding more readable bytes.
-  void put_padded_text(std::string_view bytes) {
-    if (bytes.size() <= kPadding && cap_ - used_ >= kPadding) {
-      used_ = static_cast<std::size_t>(copy_text(buf_.get() + used_, bytes, true) - buf_.get());
-      return;
-    }
-    put_text(bytes);
-  }
-
   /// Room for `size` bytes (at most 4 KiB) to be written straight into the buffer, then handed
   /// back with commit(); for the hot loops that put many short pieces.
   char* reserve(std::size_t size) {
@@ -66,8 +57,8 @@ class Writer {
     return out + bytes.size();
   }
   /// Writes text of at most kPadding bytes at `out` up to its first zero byte, as "%s" shows a
-  /// C string; returns its end. With `padded`, kPadding bytes past the text may be read, and
-  /// kPadding bytes are written at `out` whatever the text's length.
+  /// C string; returns its end. With `padded`, kPadding bytes from the text's start may be read
+  /// and are written at `out`, whatever the text's length.
   static char* copy_text(char* out, std::string_view bytes, bool padded) {
 #if defined(__SSE2__)
     if (padded) {
@@ -90,21 +81,9 @@ class Writer {
     for (; i < bytes.size() && bytes[i] != '\0'; ++i) out[i] = bytes[i];
     return out + i;
   }
-  /// Bytes put_padded_text() may read past the text.
+  /// Bytes copy_text() reads and writes for padded text.
   static constexpr std::size_t kPadding = 64;
 
-  /// Appends bytes up to (not including) their first zero byte, as "%s" shows a C string.
-  void put_text(std::string_view bytes) {
-    if (bytes.size() <= kShortText && cap_ - used_ >= kShortText) {
-      // Field text is short: copy and look for the end in one pass, without library calls.
-      char* out = buf_.get() + used_;
-      std::size_t i = 0;
-      for (; i < bytes.size() && bytes[i] != '\0'; ++i) out[i] = bytes[i];
-      used_ += i;
-      return;
-    }
-    put_long_text(bytes);
-  }
   /// Appends a signed decimal number, as "%d" shows it.
   void put_number(long long value);
   /// Hands all buffered bytes to the descriptor; false once any write has failed.
@@ -127,9 +106,7 @@ class Writer {
   // A descriptor gets large writes; memory needs only a small staging buffer.
   static constexpr std::size_t kFdBlock = std::size_t{1} << 18;
   static constexpr std::size_t kMemoryBlock = std::size_t{1} << 12;
-  static constexpr std::size_t kShortText = 64;
   void put_slow(std::string_view bytes);
-  void put_long_text(std::string_view bytes);
   void drain();
 
   int fd_ = -1;
