@@ -123,26 +123,32 @@ __attribute__((always_inline)) inline std::uint64_t line_feeds_sse2(const char* 
 #endif
 }
 
+// Writes the offsets of the line feeds one 64-byte step at `from` holds (bit i of `mask` set for
+// byte from + i) to `out`, which has room for 64; returns how many there are.
+__attribute__((always_inline)) inline std::size_t record_line_ends(std::uint64_t mask,
+                                                                   std::size_t from,
+                                                                   std::size_t* out) {
+  const auto n = static_cast<std::size_t>(__builtin_popcountll(mask));
+  // Most steps hold a few line ends: write eight slots without asking how many there are
+  // (there is room), then the rest one by one.
+  for (std::size_t i = 0; i < 8; ++i) {
+    out[i] = from + static_cast<std::size_t>(__builtin_ctzll(mask | (std::uint64_t{1} << 63)));
+    mask &= mask - 1;
+  }
+  for (std::size_t i = 8; i < n; ++i) {
+    out[i] = from + static_cast<std::size_t>(__builtin_ctzll(mask));
+    mask &= mask - 1;
+  }
+  return n;
+}
+
 // Appends the offsets of the line feeds in whole 64-byte steps from `from` while there is room
 // and the window lasts; returns where it stopped.
 template <std::uint64_t (*kMask)(const char*)>
 inline std::size_t scan_steps(const char* data, std::size_t from, std::size_t stop,
                               std::size_t* found, std::size_t& count, std::size_t room) {
   while (from + 64 <= stop && count + 64 <= room) {
-    std::uint64_t mask = kMask(data + from);
-    const auto n = static_cast<std::size_t>(__builtin_popcountll(mask));
-    // Most steps hold a few line ends: write eight slots without asking how many there are
-    // (there is room), then the rest one by one.
-    std::size_t* out = found + count;
-    for (std::size_t i = 0; i < 8; ++i) {
-      out[i] = from + static_cast<std::size_t>(__builtin_ctzll(mask | (std::uint64_t{1} << 63)));
-      mask &= mask - 1;
-    }
-    for (std::size_t i = 8; i < n; ++i) {
-      out[i] = from + static_cast<std::size_t>(__builtin_ctzll(mask));
-      mask &= mask - 1;
-    }
-    count += n;
+    count += record_line_ends(kMask(data + from), from, found + count);
     from += 64;
   }
   return from;
@@ -159,24 +165,23 @@ __attribute__((target("avx2"))) std::size_t scan_steps_avx2(const char* data, st
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + from + 32));
     const auto lo = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(a, lf)));
     const auto hi = static_cast<std::uint32_t>(_mm256_movemask_epi8(_mm256_cmpeq_epi8(b, lf)));
-    std::uint64_t mask = static_cast<std::uint64_t>(lo) | static_cast<std::uint64_t>(hi) << 32;
-    const auto n = static_cast<std::size_t>(__builtin_popcountll(mask));
-    std::size_t* out = found + count;
-    for (std::size_t i = 0; i < 8; ++i) {
-      out[i] = from + static_cast<std::size_t>(__builtin_ctzll(mask | (std::uint64_t{1} << 63)));
-      mask &= mask - 1;
-    }
-    for (std::size_t i = 8; i < n; ++i) {
-      out[i] = from + static_cast<std::size_t>(__builtin_ctzll(mask));
-      mask &= mask - 1;
-    }
-    count += n;
+    const std::uint64_t mask = static_cast<std::uint64_t>(lo) | static_cast<std::uint64_t>(hi)
+                                                                    << 32;
+    count += record_line_ends(mask, from, found + count);
     from += 64;
   }
   return from;
 }
-const bool kHaveAvx2 = __builtin_cpu_supports("avx2");
 #endif
+
+// The step scanner for this processor, chosen once.
+using ScanSteps = std::size_t (*)(const char*, std::size_t, std::size_t, std::size_t*, std::size_t&,
+                                  std::size_t);
+const ScanSteps kScanSteps =
+#if defined(__x86_64__) && defined(__GNUC__)
+    __builtin_cpu_supports("avx2") ? scan_steps_avx2 :
+#endif
+                                   scan_steps<line_feeds_sse2>;
 
 }  // namespace
 
@@ -190,15 +195,7 @@ void LineReader::top_up() {
   // look far past them.
   const std::size_t window = std::min(end_ - scanned_, std::size_t{16} << 10);
   const std::size_t stop = scanned_ + window;
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (kHaveAvx2) {
-    scanned_ = scan_steps_avx2(data_, scanned_, stop, found_, count_, kFound);
-  } else {
-    scanned_ = scan_steps<line_feeds_sse2>(data_, scanned_, stop, found_, count_, kFound);
-  }
-#else
-  scanned_ = scan_steps<line_feeds_sse2>(data_, scanned_, stop, found_, count_, kFound);
-#endif
+  scanned_ = kScanSteps(data_, scanned_, stop, found_, count_, kFound);
   if (scanned_ + 64 > end_ && count_ + 64 <= kFound) {
     // The last bytes, fewer than a step (when there is room for them all).
     for (; scanned_ < end_; ++scanned_) {
