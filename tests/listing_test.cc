@@ -6,8 +6,6 @@
 #include <random>
 #include <string>
 
-#include "io.h"
-#include "reader.h"
 #include "record_table.h"
 #include "test_util.h"
 
@@ -39,15 +37,6 @@ void clean_cells(std::array<std::string, kFieldCount>& cell) {
   }
 }
 
-RecordTable read_table(const std::string& input) {
-  RecordTable table;
-  Writer console;
-  std::string diagnostics;
-  Diagnostics diag(&diagnostics);
-  read_data(input, table, console, diag);
-  return table;
-}
-
 TEST(CleanIFields, MatchesTheWholeCellPasses) {
   std::mt19937 rng(11);
   for (int round = 0; round < 3000; ++round) {
@@ -57,7 +46,7 @@ TEST(CleanIFields, MatchesTheWholeCellPasses) {
       for (std::size_t i = 0; i < len; ++i) input += "ab \r\0F"[rng() % 6];
       if (rng() % 8 != 0 || f + 1 == kFieldCount) input += '\n';
     }
-    RecordTable table = read_table(input);
+    RecordTable table = test::read(input).table;
     ASSERT_EQ(table.num_of_entries(), 1u);
     std::array<std::string, kFieldCount> cells;
     for (std::size_t f = 0; f < kFieldCount; ++f)
@@ -109,7 +98,7 @@ TEST(CleanIFields, ShownText) {
     auto fields = test::field_lines({"I1", "A", "B", "C", "F", "", ""});
     fields[static_cast<std::size_t>(c.field)] = c.line;
     const std::string input = test::block(fields) + "EOF\n";  // the table refers to it
-    RecordTable table = read_table(input);
+    RecordTable table = test::read(input).table;
     clean_i_fields(table, 1);
     std::string cell = table.slot_bytes(c.field, 1);
     EXPECT_EQ(test::escape(cell.substr(0, cell.find('\0'))), test::escape(c.shown))

@@ -151,13 +151,10 @@ TEST(ReadData, WholeFiles) {
        {{1, Field::t_spouce, "SP: \n"}}},
   };
   for (const ReadCase& c : cases) {
-    RecordTable table;
-    Writer console;
-    std::string diagnostics;
-    Diagnostics diag(&diagnostics);
-    read_data(c.input, table, console, diag);
-    EXPECT_EQ(test::escape(console.str()), test::escape(c.console)) << c.name;
-    EXPECT_EQ(diagnostics, c.diagnostics) << c.name;
+    const test::ReadOutcome r = test::read(c.input);
+    const RecordTable& table = r.table;
+    EXPECT_EQ(test::escape(r.console), test::escape(c.console)) << c.name;
+    EXPECT_EQ(r.diagnostics, c.diagnostics) << c.name;
     for (const Slot& s : c.slots) {
       EXPECT_EQ(test::escape(table.slot(s.field, s.record)), test::escape(s.bytes))
           << c.name << ": record " << s.record << " " << info(s.field).name;
@@ -170,31 +167,23 @@ TEST(ReadData, NoRecordLimit) {
   for (int i = 1; i <= 1500; ++i)
     people.push_back({"I" + std::to_string(i), "A", "B", "C", "F", "", ""});
   std::string input = data_file(people);
-  RecordTable table;
-  Writer console;
-  std::string diagnostics;
-  Diagnostics diag(&diagnostics);
-  read_data(input, table, console, diag);
-  EXPECT_EQ(table.num_of_entries(), 1500u);
-  EXPECT_EQ(table.slot(Field::idnum, 1500), "ID: I1500\n");
-  EXPECT_NE(console.str().find("Number of individuals read =1500\n"), std::string::npos);
-  EXPECT_EQ(diagnostics, "");
+  const test::ReadOutcome r = test::read(input);
+  EXPECT_EQ(r.table.num_of_entries(), 1500u);
+  EXPECT_EQ(r.table.slot(Field::idnum, 1500), "ID: I1500\n");
+  EXPECT_NE(r.console.find("Number of individuals read =1500\n"), std::string::npos);
+  EXPECT_EQ(r.diagnostics, "");
 }
 
 TEST(ReadData, ManyWarningsAreSummarised) {
   std::string input;
   for (int i = 0; i < 30; ++i) input += block(anna_with(Field::gen_note, std::string(200, 'g')));
   input += "EOF\n";
-  RecordTable table;
-  Writer console;
-  std::string diagnostics;
-  Diagnostics diag(&diagnostics);
-  read_data(input, table, console, diag);
-  EXPECT_EQ(table.num_of_entries(), 30u);
-  EXPECT_NE(diagnostics.find("genlist: idata.kvr:18: general note line"), std::string::npos);
-  EXPECT_NE(diagnostics.find("genlist: idata.kvr:436: general note line"), std::string::npos);
-  EXPECT_EQ(diagnostics.find("idata.kvr:458:"), std::string::npos);
-  EXPECT_NE(diagnostics.find("genlist: 10 more warnings not shown\n"), std::string::npos);
+  const test::ReadOutcome r = test::read(input);
+  EXPECT_EQ(r.table.num_of_entries(), 30u);
+  EXPECT_NE(r.diagnostics.find("genlist: idata.kvr:18: general note line"), std::string::npos);
+  EXPECT_NE(r.diagnostics.find("genlist: idata.kvr:436: general note line"), std::string::npos);
+  EXPECT_EQ(r.diagnostics.find("idata.kvr:458:"), std::string::npos);
+  EXPECT_NE(r.diagnostics.find("genlist: 10 more warnings not shown\n"), std::string::npos);
 }
 
 TEST(ReadData, UnreadableInput) {

@@ -7,8 +7,6 @@
 #include <random>
 #include <string>
 
-#include "io.h"
-#include "reader.h"
 #include "test_util.h"
 
 namespace genlist {
@@ -16,20 +14,11 @@ namespace {
 
 using namespace std::string_literals;
 
-RecordTable read_table(const std::string& input) {
-  RecordTable table;
-  Writer console;
-  std::string diagnostics;
-  Diagnostics diag(&diagnostics);
-  read_data(input, table, console, diag);
-  return table;
-}
-
 TEST(RecordTable, SlotsReadAsZeroFilledCells) {
   auto fields = test::field_lines({"I1", "A\0b"s, "", "Berg\r", "F", "", ""});
   fields[7] = std::string(160, 'n');  // a birth note cut to 153 bytes
   const std::string input = test::block(fields) + "REC\nID: I2\nFN: Ole";
-  RecordTable table = read_table(input);
+  RecordTable table = test::read(input).table;
   ASSERT_EQ(table.num_of_entries(), 2u);
 
   EXPECT_EQ(table.slot_bytes(Field::idnum, 1), "ID: I1\n" + std::string(92, '\0'));
@@ -66,7 +55,7 @@ TEST(RecordTable, ManyRecordsKeepTheirBytes) {
     input += "END\n";
   }
   input += "EOF\n";
-  RecordTable table = read_table(input);
+  RecordTable table = test::read(input).table;
   ASSERT_EQ(table.num_of_entries(), count);
   for (std::size_t n = 1; n <= count; ++n) {
     RecordTable::ShownBuffer buffer;

@@ -13,6 +13,9 @@
 #include <fstream>
 #include <sstream>
 
+#include "io.h"
+#include "reader.h"
+
 namespace genlist::test {
 
 std::array<std::string, kFieldCount> field_lines(const Person& p) {
@@ -55,6 +58,15 @@ std::string data_file(const std::vector<Person>& people) {
   std::string out;
   for (const Person& p : people) out += block(field_lines(p));
   return out + "EOF\n";
+}
+
+ReadOutcome read(std::string_view input) {
+  ReadOutcome r;
+  Writer console;
+  Diagnostics diag(&r.diagnostics);
+  read_data(input, r.table, console, diag);
+  r.console = console.str();
+  return r;
 }
 
 std::string escape(std::string_view bytes) {

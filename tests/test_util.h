@@ -24,6 +24,15 @@ std::string block(const std::array<std::string, kFieldCount>& fields,
 /// A whole data file of these people, ended by the end-of-data line.
 std::string data_file(const std::vector<Person>& people);
 
+/// What reading bytes as the data file gave, in memory.
+struct ReadOutcome {
+  RecordTable table;  ///< refers to the bytes read, which must outlive it
+  std::string console;
+  std::string diagnostics;
+};
+/// Reads `input` as the data file's bytes.
+ReadOutcome read(std::string_view input);
+
 /// Bytes with every byte outside printable ASCII written as a C escape, for readable diffs.
 std::string escape(std::string_view bytes);
 
