@@ -325,21 +325,6 @@ TEST(EndToEnd, PageToStandardOutput) {
   EXPECT_EQ(to_file.out, "/dev/stdout = filename\n" + kConsoleBody + kPage);
 }
 
-TEST(EndToEnd, RunStoppedByFileSizeLimitKeepsOldPage) {
-  TempDir dir;
-  std::vector<Person> many;
-  for (int i = 0; i < 3000; ++i)
-    many.push_back({"I" + std::to_string(i), "Name", "", "S", "F", "", ""});
-  test::write_file(dir / "idata.kvr", test::data_file(many));
-  test::write_file(dir / "p.html", kOldPage);
-  // 64 blocks of 512 bytes: the report to /dev/null is unaffected, the page is cut short.
-  Outcome o = test::run_shell(dir.path(), "ulimit -f 64; \"$GENLIST\" p.html >/dev/null");
-  EXPECT_NE(o.status, 0);
-  EXPECT_EQ(o.err, "genlist: cannot write p.html: File too large\n");
-  EXPECT_EQ(test::read_file(dir / "p.html"), kOldPage);
-  EXPECT_EQ(test::list_dir(dir.path()), (std::vector<std::string>{"idata.kvr", "p.html"}));
-}
-
 TEST(EndToEnd, ConsoleThatCannotBeWrittenFailsTheRun) {
   TempDir dir;
   family(dir);

@@ -143,6 +143,7 @@ TEST(Faults, FileSizeLimitKeepsOldPage) {
   TempDir dir;
   test::write_file(dir / "idata.kvr", many_people(5000));
   test::write_file(dir / "p.html", kOldPage);
+  // 100 blocks of 512 bytes: the report to /dev/null is unaffected, the page is cut short.
   Outcome o = test::run_shell(dir.path(), "ulimit -f 100; \"$GENLIST\" p.html >/dev/null");
   EXPECT_EQ(o.status, 1);
   EXPECT_EQ(o.err, "genlist: cannot write p.html: File too large\n");
