@@ -38,11 +38,6 @@ class Writer {
     std::char_traits<char>::copy(buf_.get() + used_, bytes.data(), bytes.size());
     used_ += bytes.size();
   }
-  /// Appends one byte.
-  void put(char c) {
-    if (used_ == cap_) drain();
-    buf_[used_++] = c;
-  }
   /// Room for `size` bytes (at most 4 KiB) to be written straight into the buffer, then handed
   /// back with commit(); for the hot loops that put many short pieces.
   char* reserve(std::size_t size) {
@@ -88,10 +83,6 @@ class Writer {
   void put_number(long long value);
   /// Hands all buffered bytes to the descriptor; false once any write has failed.
   bool flush();
-  /// True while no write has failed.
-  bool ok() const {
-    return error_ == 0;
-  }
   /// The errno of the first failed write, or 0.
   int error() const {
     return error_;

@@ -39,10 +39,9 @@ void put_page_name(Writer& out, std::string_view name) {
 }  // namespace
 
 bool read_data() {
-  bool ok = read_data_file(std::string(kInputName).c_str(), individuals, console(), diagnostics());
-  // Keep the console report ahead of any message that follows on standard error.
-  console().flush();
-  return ok;
+  // Messages on standard error flush the report first (see diagnostics()), so they keep their
+  // order with it.
+  return read_data_file(std::string(kInputName).c_str(), individuals, console(), diagnostics());
 }
 
 bool write_i_data() {
