@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "diagnostics.h"
 #include "line_reader.h"
@@ -101,12 +102,113 @@ std::string where(std::uint64_t line) {
   return std::string(kInputName) + ":" + std::to_string(line);
 }
 
+// A read with limit L keeps L - 1 characters of a line; only a longer line loses any.
 void warn_cut(Diagnostics& diag, std::uint64_t line, std::string_view what, std::size_t limit,
               std::uint64_t dropped) {
-  diag.warning(where(line) + ": " + std::string(what) + " line is longer than " +
-               std::to_string(limit - 2) + " characters; its last " + std::to_string(dropped) +
-               " characters are dropped");
+  diag.warning(
+      where(line) + ": " + std::string(what) + " line is longer than " + std::to_string(limit - 1) +
+      " characters; its last " +
+      (dropped == 1 ? std::string("character is") : std::to_string(dropped) + " characters are") +
+      " dropped");
 }
+
+// Bytes for a message, in double quotes, with control characters written as escapes so that a
+// carriage return or a zero byte cannot garble the console.
+std::string quoted(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7f) {
+      out += {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// Watches for records that have fallen out of step with the file's 22-line blocks: a missing
+// or extra line moves every later line, so the start lines, end lines and field prefixes that
+// follow no longer match those of the first record. Warns once, at the first line that differs,
+// and at the end says how many records differ.
+class StepCheck {
+ public:
+  // Record `record`, whose start line `start` was line `start_line` of the file, with the
+  // first `fields_read` of its fields and its end line (empty when the input ended first).
+  void check(std::size_t record, std::uint64_t start_line, std::string_view start,
+             const StoredRecord& fields, std::size_t fields_read, std::string_view end,
+             Diagnostics& diag) {
+    start = line_text(start);
+    end = line_text(end);
+    if (record == 1) {
+      start_ = start;
+      end_ = end;
+      fields_read_ = fields_read;
+      for (std::size_t f = 0; f < fields_read; ++f) prefixes_[f] = prefix(fields[f]);
+      return;
+    }
+    std::string what;
+    std::uint64_t line = 0;
+    if (start != start_) {
+      what = "start line is " + quoted(start) + " where the first record has " + quoted(start_);
+      line = start_line;
+    } else {
+      const std::size_t common = std::min(fields_read, fields_read_);
+      std::size_t f = 0;
+      while (f < common && prefix(fields[f]) == prefixes_[f]) ++f;
+      if (f < common) {
+        what = "line starts " + quoted(as_bytes(prefix(fields[f]))) +
+               " where the first record has " + quoted(as_bytes(prefixes_[f]));
+        line = start_line + 1 + f;
+      } else if (fields_read == kFieldCount && fields_read_ == kFieldCount && !end.empty() &&
+                 !end_.empty() && end != end_) {
+        what = "end line is " + quoted(end) + " where the first record has " + quoted(end_);
+        line = start_line + 1 + kFieldCount;
+      } else {
+        return;
+      }
+    }
+    if (++differing_ == 1) {
+      diag.warning(where(line) + ": record " + std::to_string(record) + ": " + what +
+                   "; a line may be missing or extra above");
+    }
+  }
+  // Says how many records differ, if any.
+  void finish(Diagnostics& diag) const {
+    if (differing_ == 0) return;
+    diag.warning(std::string(kInputName) + ": " + std::to_string(differing_) +
+                 (differing_ == 1 ? " record differs" : " records differ") +
+                 " from the first record's layout (start line, end line or line prefixes)");
+  }
+
+ private:
+  using Prefix = std::array<char, 4>;
+  // A field line's first four bytes, where the line feed or the end of a shorter line counts
+  // as a blank, so "MN:" and "MN: " agree. A stored line feed can only be the last byte.
+  static Prefix prefix(std::string_view stored) {
+    Prefix p{' ', ' ', ' ', ' '};
+    for (std::size_t i = 0; i < 4 && i < stored.size() && stored[i] != '\n'; ++i) p[i] = stored[i];
+    return p;
+  }
+  static std::string_view as_bytes(const Prefix& p) { return {p.data(), p.size()}; }
+  static std::string_view line_text(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    return line;
+  }
+
+  std::string start_, end_;
+  std::size_t fields_read_ = 0;
+  std::array<Prefix, kFieldCount> prefixes_{};
+  std::uint64_t differing_ = 0;
+};
 
 // A start or end line read into its buffer: the stored bytes and a zero byte behind them; the
 // bytes after those keep what earlier lines left.
@@ -156,6 +258,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
   std::uint64_t dropped = 0;
   StoredRecord fields;
   std::array<std::string_view, kFieldCount + 1> whole;
+  StepCheck step;
   for (;;) {
     LineReader::Status status = in.read(kStartLimit, stored, dropped);
     if (status == LineReader::Status::kEnd) {
@@ -167,6 +270,9 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
     keep_line(start_r, stored);
     if (start_r[2] == 'F') break;
     if (dropped > 0) warn_cut(diag, in.line(), "record start", kStartLimit, dropped);
+    const std::string_view start_line = stored;
+    const std::uint64_t start_at = in.line();
+    std::string_view end_line;
 
     const char* record_start = in.position();
     std::size_t fields_read = 0;
@@ -174,7 +280,8 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
       // The usual record: twenty field lines and an end line, all within their reads.
       for (std::size_t f = 0; f < kFieldCount; ++f) fields[f] = whole[f];
       fields_read = kFieldCount;
-      keep_line(end_r, whole[kFieldCount]);
+      end_line = whole[kFieldCount];
+      keep_line(end_r, end_line);
     } else {
       fields = StoredRecord{};
       for (; fields_read < kFieldCount; ++fields_read) {
@@ -187,6 +294,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
       if (status == LineReader::Status::kLine) {
         status = in.read(kStartLimit, stored, dropped);
         if (status == LineReader::Status::kLine) {
+          end_line = stored;
           keep_line(end_r, stored);
           if (dropped > 0) warn_cut(diag, in.line(), "record end", kStartLimit, dropped);
         }
@@ -194,6 +302,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
     }
     if (fields_read > 0) {
       table.add_record(record_start, fields);
+      step.check(table.num_of_entries(), start_at, start_line, fields, fields_read, end_line, diag);
       const std::array<std::string_view, 4> echo{as_text(fields[0]), as_text(fields[1]),
                                                  as_text(fields[2]), as_text(fields[3])};
       // Four slots of at most 53 bytes and the separators between them.
@@ -203,7 +312,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
           *out++ = ' ';
           *out++ = '|';
         }
-        std::memcpy(out, echo[i].data(), echo[i].size());
+        if (!echo[i].empty()) std::memcpy(out, echo[i].data(), echo[i].size());
         out += echo[i].size();
       }
       *out++ = '\n';
@@ -227,6 +336,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
     }
   }
   (void)end_r;  // the record end line carries nothing the program uses
+  step.finish(diag);
   diag.finish_warnings();
 
   console.put("\nInput file read....\nNumber of individuals read =");

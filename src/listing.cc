@@ -45,7 +45,8 @@ CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
 namespace {
 
 char* copy(char* out, std::string_view bytes) {
-  std::memcpy(out, bytes.data(), bytes.size());
+  // An empty text may have no bytes behind it at all.
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
   return out + bytes.size();
 }
 

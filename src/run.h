@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "record_table.h"
 
@@ -28,6 +29,24 @@ bool read_data();
 /// Writes the page named by `filename` from `individuals`; false (with a message on standard
 /// error) when it cannot be written.
 bool write_i_data();
+
+/// What the command line asks for.
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
+  std::string page{kDefaultPage};    ///< the page's name, for kRun
+  std::vector<std::string> ignored;  ///< page names beyond the first of several, all ignored
+  std::string bad_option;            ///< the argument that made a usage error
+};
+
+/// Settles what the arguments (without the program's name) ask for. Exactly one name sets the
+/// page; with none or several the page is the default. `-h`/`--help` and `--version` ask for
+/// help and the version, `--` ends the options, and any other argument beginning with '-' before
+/// it is a usage error. The first option decides.
+CommandLine parse_command_line(const std::vector<std::string_view>& args);
+
+/// The usage text that --help prints.
+extern const std::string_view kUsage;
 
 /// The whole run from the command line; returns the exit status.
 int run_main(int argc, char** argv);

@@ -80,7 +80,7 @@ TEST(Faults, HostileInputs) {
        "input ends after a record start line; the end-of-data line is missing", Page::kReplaced},
       {"a single 100 MB line",
        [](const TempDir& d) { return write_input(d, std::string(100 << 20, 'x') + "\n"); }, true,
-       "idata.kvr:1: record start line is longer than 7 characters; its last 104857592 characters "
+       "idata.kvr:1: record start line is longer than 8 characters; its last 104857592 characters "
        "are dropped",
        Page::kReplaced},
       {"a million records and no end-of-data line",
