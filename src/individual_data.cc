@@ -229,6 +229,7 @@ constexpr std::array<std::uint8_t, kFieldCount + 1> kRecordLimits = [] {
 
 // A slot's text as "%s" shows it: up to its first zero byte.
 std::string_view as_text(std::string_view slot) {
+  if (slot.empty()) return slot;  // an empty slot may have no bytes behind it at all
   const void* zero = std::memchr(slot.data(), '\0', slot.size());
   return zero == nullptr
              ? slot
