@@ -102,6 +102,21 @@ else
   for f in family.html stdout; do
     cmp "$work/packaged/$f" "$work/built/$f" || bad "the packaged program's $f differs from the built one's"
   done
+
+  # The installed template, copied to start a data file, is read without a warning.
+  mkdir "$work/template"
+  cp "$root/usr/share/doc/genlist/examples/template.kvr" "$work/template/idata.kvr"
+  status=0
+  (cd "$work/template" && "$program" blank.html >stdout 2>stderr) || status=$?
+  [ "$status" = 0 ] || bad "the packaged program exited with $status on the template"
+  if [ -s "$work/template/stderr" ]; then
+    bad "the template gives warnings: $(cat "$work/template/stderr")"
+  fi
+  printf '%s\n' '<html>' '<body bgcolor=#FFFFFF>' '<title>Genealogy Listing</title>' \
+    'Individual:  <br />' '   ( - )<br />' '<br />' >"$work/template/expected"
+  printf '</body></html>' >>"$work/template/expected"
+  cmp "$work/template/blank.html" "$work/template/expected" ||
+    bad "the template's page is not one blank entry"
 fi
 
 [ $fail = 0 ] && echo "package check passed: $(basename "$deb")"
