@@ -23,7 +23,8 @@ string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
        "genlist reads the individual data file idata.kvr (a block of 22 lines per individual)\n"
        "and writes one HTML page listing every individual with a male or female picture, the\n"
        "full name and the birth and death dates. The pictures are installed in\n"
-       "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/genlist; copy them beside the page.")
+       "${CPACK_PACKAGING_INSTALL_PREFIX}/${CMAKE_INSTALL_DATADIR}/genlist; "
+       "copy them beside the page.")
 if(TARGET genlist-import)
   string(APPEND CPACK_DEBIAN_PACKAGE_DESCRIPTION
          "\ngenlist-import turns a GEDCOM file into an idata.kvr data file.")

@@ -82,7 +82,8 @@ else
   sections=$(readelf -S --wide "$program") || bad "readelf cannot read /usr/bin/genlist"
   echo "$sections" | grep -q ' \.text ' || bad "readelf shows no .text section in /usr/bin/genlist"
   if echo "$sections" | grep -q -E ' \.(symtab|debug_[a-z_]*) '; then
-    bad "/usr/bin/genlist is not stripped: $(echo "$sections" | grep -o -E '\.(symtab|debug_[a-z_]*)' | tr '\n' ' ')"
+    bad "/usr/bin/genlist is not stripped:" \
+      "$(echo "$sections" | grep -o -E '\.(symtab|debug_[a-z_]*)' | tr '\n' ' ')"
   fi
 
   # The unpacked program on the example gives exactly the built program's page and report.
@@ -93,14 +94,16 @@ else
   status=0
   (cd "$work/packaged" && "$program" family.html >stdout 2>stderr) || status=$?
   (cd "$work/built" && "$genlist" family.html >stdout 2>stderr) || bad "the built program failed"
-  [ "$status" = 0 ] || bad "the packaged program exited with $status: $(cat "$work/packaged/stderr")"
+  [ "$status" = 0 ] ||
+    bad "the packaged program exited with $status: $(cat "$work/packaged/stderr")"
   if [ -s "$work/packaged/stderr" ]; then
     bad "the packaged program warned: $(cat "$work/packaged/stderr")"
   fi
   [ "$(sed -n 3p "$work/packaged/family.html")" = "<title>Genealogy Listing</title>" ] ||
     bad "the page's third line is not its title"
   for f in family.html stdout; do
-    cmp "$work/packaged/$f" "$work/built/$f" || bad "the packaged program's $f differs from the built one's"
+    cmp "$work/packaged/$f" "$work/built/$f" ||
+      bad "the packaged program's $f differs from the built one's"
   done
 
   # The installed template, copied to start a data file, is read without a warning.
