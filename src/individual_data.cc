@@ -38,8 +38,9 @@ void RecordTable::set_source(std::string_view bytes, std::shared_ptr<const void>
   places_.reserve(guess);
 }
 
-void RecordTable::add_record(const char* at, const StoredRecord& read) {
+void RecordTable::add_record(const char* at, const StoredRecord& read, bool may_hold_zero) {
   Place place{};
+  place.may_hold_zero = may_hold_zero;
   const char* expect = at;
   bool regular = true;
   for (std::size_t k = 0; k < kShownCount; ++k) {
@@ -190,15 +191,24 @@ class StepCheck {
   }
 
  private:
-  using Prefix = std::array<char, 4>;
+  using Prefix = std::uint32_t;
   // A field line's first four bytes, where the line feed or the end of a shorter line counts
-  // as a blank, so "MN:" and "MN: " agree. A stored line feed can only be the last byte.
+  // as a blank, so "MN:" and "MN: " agree. A stored line feed can only be the last byte, so a
+  // slot of five bytes or more has four bytes of its line first.
   static Prefix prefix(std::string_view stored) {
-    Prefix p{' ', ' ', ' ', ' '};
-    for (std::size_t i = 0; i < 4 && i < stored.size() && stored[i] != '\n'; ++i) p[i] = stored[i];
+    Prefix p;
+    if (stored.size() > 4) {
+      std::memcpy(&p, stored.data(), 4);
+      return p;
+    }
+    char bytes[4] = {' ', ' ', ' ', ' '};
+    for (std::size_t i = 0; i < stored.size() && stored[i] != '\n'; ++i) bytes[i] = stored[i];
+    std::memcpy(&p, bytes, 4);
     return p;
   }
-  static std::string_view as_bytes(const Prefix& p) { return {p.data(), p.size()}; }
+  static std::string_view as_bytes(const Prefix& p) {
+    return {reinterpret_cast<const char*>(&p), sizeof p};
+  }
   static std::string_view line_text(std::string_view line) {
     if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
     return line;
@@ -226,6 +236,18 @@ constexpr std::array<std::uint8_t, kFieldCount + 1> kRecordLimits = [] {
   limits[kFieldCount] = kStartLimit;
   return limits;
 }();
+
+// True unless the bytes from the first stored slot to the end of the death date's are known to
+// hold no zero byte; one search there spares a search in each shown slot.
+bool may_hold_zero(const StoredRecord& fields, std::size_t fields_read) {
+  constexpr auto kLastShown = static_cast<std::size_t>(Field::death_date);
+  if (fields_read <= kLastShown) return true;
+  const char* from = fields[0].data();
+  const std::string_view last = fields[kLastShown];
+  if (from == nullptr || last.data() < from) return true;
+  const auto size = static_cast<std::size_t>(last.data() + last.size() - from);
+  return std::memchr(from, '\0', size) != nullptr;
+}
 
 // A slot's text as "%s" shows it: up to its first zero byte.
 std::string_view as_text(std::string_view slot) {
@@ -302,10 +324,13 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
       }
     }
     if (fields_read > 0) {
-      table.add_record(record_start, fields);
+      const bool zeros = may_hold_zero(fields, fields_read);
+      table.add_record(record_start, fields, zeros);
       step.check(table.num_of_entries(), start_at, start_line, fields, fields_read, end_line, diag);
-      const std::array<std::string_view, 4> echo{as_text(fields[0]), as_text(fields[1]),
-                                                 as_text(fields[2]), as_text(fields[3])};
+      std::array<std::string_view, 4> echo{fields[0], fields[1], fields[2], fields[3]};
+      if (zeros) {
+        for (std::string_view& e : echo) e = as_text(e);
+      }
       // Four slots of at most 53 bytes and the separators between them.
       char* out = console.reserve(256);
       for (std::size_t i = 0; i < echo.size(); ++i) {

@@ -12,8 +12,9 @@
 
 namespace genlist {
 
-/// The text the page shows for one stored shown slot: a view into the stored bytes.
-std::string_view clean_field(Field f, std::string_view stored);
+/// The text the page shows for one stored shown slot: a view into the stored bytes. With
+/// `may_hold_zero` false the caller knows the slot holds no zero byte.
+std::string_view clean_field(Field f, std::string_view stored, bool may_hold_zero = true);
 
 /// The text the page shows for record n's seven shown fields, in the order of kShown.
 struct CleanRecord {

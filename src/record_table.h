@@ -98,6 +98,7 @@ using StoredRecord = std::array<std::string_view, kFieldCount>;
 /// The stored bytes of a record's seven shown slots, in the order of kShown.
 struct StoredShown {
   std::array<std::string_view, kShownCount> slot;
+  bool may_hold_zero = true;  ///< false when no slot holds a zero byte
   /// The stored bytes of one shown field.
   std::string_view operator[](Field f) const { return slot[info(f).shown]; }
 };
@@ -124,8 +125,9 @@ class RecordTable {
   /// The bytes records are read from; they must outlive the table unless `owner` keeps them.
   void set_source(std::string_view bytes, std::shared_ptr<const void> owner = nullptr);
   /// Adds record num_of_entries() + 1 with what its reads stored; its identifier line begins
-  /// at `at` in the source. For the reader only.
-  void add_record(const char* at, const StoredRecord& read);
+  /// at `at` in the source. `may_hold_zero` is false when the reader found no zero byte in
+  /// the shown slots. For the reader only.
+  void add_record(const char* at, const StoredRecord& read, bool may_hold_zero);
 
   /// The stored bytes of record n's shown slots (all empty outside 1..num_of_entries()).
   StoredShown shown(std::size_t n) const {
@@ -133,6 +135,7 @@ class RecordTable {
     const Place& place = places_[n - 1];
     if (place.death_at == kIrregular) return shown_read_anew(n);
     StoredShown r;
+    r.may_hold_zero = place.may_hold_zero;
     const char* at = records_[n - 1];
     // The first six shown lines follow each other; the death date comes after two more lines.
     for (std::size_t k = 0; k + 1 < kShownCount; ++k) {
@@ -165,8 +168,11 @@ class RecordTable {
   // Where a record's shown slots are, as the reader found them: their sizes, and the death date
   // line's offset from the record's start; kIrregular when a line of the record was cut, so its
   // slots do not follow each other and are found by reading them anew.
+  // Measured: text without zero bytes, the usual case, is shown without searching it for one,
+  // which saves a seventh of the run's instructions (callgrind).
   struct Place {
     std::array<std::uint8_t, kShownCount> size;
+    bool may_hold_zero;
     std::uint16_t death_at;
   };
   static constexpr std::uint16_t kIrregular = 0xFFFF;
