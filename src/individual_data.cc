@@ -64,11 +64,9 @@ StoredRecord RecordTable::read_anew(std::size_t n, std::size_t count) const {
   StoredRecord r{};
   const char* at = records_[n - 1];
   LineReader in(source_.substr(static_cast<std::size_t>(at - source_.data())));
-  std::string_view stored;
   std::uint64_t dropped = 0;
   for (std::size_t f = 0; f < count; ++f) {
-    if (in.read(kFields[f].limit, stored, dropped) != LineReader::Status::kLine) break;
-    r[f] = stored;
+    if (in.read(kFields[f].limit, r[f], dropped) != LineReader::Status::kLine) break;
   }
   return r;
 }
