@@ -128,6 +128,20 @@ class RecordTable {
   /// at `at` in the source. `may_hold_zero` is false when the reader found no zero byte in
   /// the shown slots. For the reader only.
   void add_record(const char* at, const StoredRecord& read, bool may_hold_zero);
+  /// add_record() for a record whose twenty lines were all read whole, one after another: the
+  /// usual record, added without checking where its slots lie.
+  void add_whole_record(const char* at, const StoredRecord& read, bool may_hold_zero) {
+    Place place;
+    for (std::size_t k = 0; k < kShownCount; ++k) {
+      place.size[k] = static_cast<std::uint8_t>(read[static_cast<std::size_t>(kShown[k])].size());
+    }
+    place.may_hold_zero = may_hold_zero;
+    // Eight whole lines of at most 153 bytes lie before the death date: well within 16 bits.
+    place.death_at =
+        static_cast<std::uint16_t>(read[static_cast<std::size_t>(Field::death_date)].data() - at);
+    records_.push_back(at);
+    places_.push_back(place);
+  }
 
   /// The stored bytes of record n's shown slots (all empty outside 1..num_of_entries()).
   StoredShown shown(std::size_t n) const {
