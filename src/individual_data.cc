@@ -311,7 +311,6 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
   std::string_view stored;
   std::uint64_t dropped = 0;
   StoredRecord fields;
-  std::array<std::string_view, kFieldCount + 1> whole;
   StepCheck step;
   for (;;) {
     LineReader::Status status = in.read(kStartLimit, stored, dropped);
@@ -330,12 +329,11 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
 
     const char* record_start = in.position();
     std::size_t fields_read = 0;
-    const bool whole_lines = in.read_whole_lines(kRecordLimits, whole);
+    const bool whole_lines = in.read_whole_lines(kRecordLimits, fields);
     if (whole_lines) {
       // The usual record: twenty field lines and an end line, all within their reads.
-      for (std::size_t f = 0; f < kFieldCount; ++f) fields[f] = whole[f];
       fields_read = kFieldCount;
-      end_line = whole[kFieldCount];
+      end_line = fields[kFieldCount];
       keep_line(end_r, end_line);
     } else {
       fields = StoredRecord{};

@@ -91,9 +91,9 @@ inline constexpr std::array<Field, kShownCount> kShown = [] {
   return shown;
 }();
 
-/// What the twenty bounded reads of one record stored: views into the data file's bytes,
-/// empty for a read that found no input left.
-using StoredRecord = std::array<std::string_view, kFieldCount>;
+/// What the bounded reads of one record stored, its twenty fields and then its end line: views
+/// into the data file's bytes, empty for a read that found no input left.
+using StoredRecord = std::array<std::string_view, kFieldCount + 1>;
 
 /// The stored bytes of a record's seven shown slots, in the order of kShown.
 struct StoredShown {
