@@ -382,7 +382,8 @@ TEST(Faults, InputThatChangesDuringTheRunFailsIt) {
     const std::string first = read_out(b, 100000);
     c.change(dir / "idata.kvr", data.size());
     const Outcome o = finish(b, first);
-    if (c.may_crash && o.status != 1) {
+    if (c.may_crash) {
+      // SIGBUS, or the sanitizer's report of it.
       EXPECT_NE(o.status, 0) << c.name;
     } else {
       EXPECT_EQ(o.status, 1) << c.name << ": " << o.err.substr(0, 500);
