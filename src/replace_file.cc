@@ -9,8 +9,8 @@
 
 #include <cerrno>
 #include <climits>
-#include <ctime>
 #include <cstring>
+#include <ctime>
 #include <new>
 
 namespace genlist {
