@@ -436,7 +436,8 @@ int load(int fd, const struct stat& st, std::string_view& bytes,
         owner = std::move(mapping);
         return 0;
       }
-      // The file changed size under us; read it the plain way instead.
+      // The file changed size under us: read what it holds the plain way, which cannot fault
+      // as a mapping past its end can; the run still fails, the file having changed.
     }
   }
   auto buffer = std::make_shared<std::string>();
