@@ -417,12 +417,15 @@ struct Mapping {
 };
 
 // The bytes of an opened data file: mapped when it is a regular file that stays put, else read
-// whole (a pipe, say). Returns 0 or the errno of the failed read.
+// whole (a pipe, say). Returns 0 or the errno of the failed read; memory that runs out is
+// ENOMEM, whether for the mapping or the buffer.
 int load(int fd, const struct stat& st, std::string_view& bytes,
          std::shared_ptr<const void>& owner) {
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
     const auto size = static_cast<std::size_t>(st.st_size);
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Reading the file into a buffer instead would need as much memory again.
+    if (p == MAP_FAILED && errno == ENOMEM) return ENOMEM;
     if (p != MAP_FAILED) {
       auto mapping = std::make_shared<Mapping>(p, size);
       struct stat now {};
@@ -431,7 +434,8 @@ int load(int fd, const struct stat& st, std::string_view& bytes,
         owner = std::move(mapping);
         return 0;
       }
-      // The file changed size under us; read it the plain way instead.
+      // The file changed size under us: read what it holds the plain way, which cannot fault
+      // as a mapping past its end can; the run still fails, the file having changed.
     }
   }
   auto buffer = std::make_shared<std::string>();
@@ -461,7 +465,8 @@ void read_data(std::string_view bytes, RecordTable& table, Writer& console, Diag
   read_records(bytes, table, console, diag);
 }
 
-bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagnostics& diag) {
+bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagnostics& diag,
+                    struct stat* opened) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   struct stat st {};
   int err = 0;
@@ -475,18 +480,42 @@ bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagn
     cannot_read(diag, path, err);
     return false;
   }
+  if (opened != nullptr) *opened = st;
   put_opened(console);
-  std::string_view bytes;
-  std::shared_ptr<const void> owner;
-  err = load(fd, st, bytes, owner);
-  ::close(fd);
+  try {
+    std::string_view bytes;
+    std::shared_ptr<const void> owner;
+    err = load(fd, st, bytes, owner);
+    ::close(fd);
+    fd = -1;
+    if (err == 0) {
+      table.set_source(bytes, std::move(owner));
+      read_records(bytes, table, console, diag);
+    }
+  } catch (const std::bad_alloc&) {
+    // The buffer of an endless input, or the table of a huge file, outgrew the memory allowed:
+    // a failed read like any other, reported before the page is touched.
+    if (fd >= 0) ::close(fd);
+    err = ENOMEM;
+  }
   if (err != 0) {
     cannot_read(diag, path, err);
     return false;
   }
-  table.set_source(bytes, std::move(owner));
-  read_records(bytes, table, console, diag);
   return true;
+}
+
+bool data_file_unchanged(const char* path, const struct stat& opened, Diagnostics& diag) {
+  // A pipe or device has no contents to compare, and its times change with every write.
+  if (!S_ISREG(opened.st_mode)) return true;
+  struct stat now {};
+  if (::stat(path, &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino &&
+      now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
+      now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec) {
+    return true;
+  }
+  diag.error(std::string(path) + " changed while it was read");
+  return false;
 }
 
 }  // namespace genlist

@@ -9,6 +9,7 @@
 #include "diagnostics.h"
 #include "listing.h"
 #include "reader.h"
+#include "replace_file.h"
 #include "writer.h"
 
 namespace genlist {
@@ -84,11 +85,28 @@ CommandLine parse_command_line(const std::vector<std::string_view>& args) {
 bool read_data() {
   // Messages on standard error flush the report first (see diagnostics()), so they keep their
   // order with it.
-  return read_data_file(std::string(kInputName).c_str(), individuals, console(), diagnostics());
+  return read_data_file(std::string(kInputName).c_str(), individuals, console(), diagnostics(),
+                        &data_file_status);
 }
 
 bool write_i_data() {
-  return write_page_file(filename, individuals, diagnostics());
+  static const std::string input(kInputName);
+  ReplaceOptions options;
+  options.keep = &data_file_status;
+  options.keep_path = input;
+  options.keep_message = "will not write the page over its data file " + input;
+  // The page shows the data as mapped, so a file changed meanwhile can give a page of neither
+  // the old data nor the new.
+  options.still_valid = [] {
+    return data_file_unchanged(input.c_str(), data_file_status, diagnostics());
+  };
+  return replace_file(
+      filename,
+      [](Writer& out) {
+        write_i_data(individuals, out);
+        return true;
+      },
+      diagnostics(), options);
 }
 
 namespace {
@@ -131,12 +149,16 @@ int settle_page_name(int argc, char** argv) {
 }  // namespace
 
 int run_main(int argc, char** argv) {
-  // A page cut off by a file size limit must be seen as a failed write, so the old page stays.
+  // A page cut off by a file size limit must be seen as a failed write, so the old page stays;
+  // a reader of standard output that goes away must not stop the page either.
   std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
 
   const int settled = settle_page_name(argc, argv);
   if (settled >= 0) return settled;
   put_page_name(console(), filename);
+  // Shown before the data file is opened, which waits while it is a pipe without a writer.
+  console().flush();
   if (!read_data()) return 1;
   // The report comes before the page when both go to the same place.
   console().flush();

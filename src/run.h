@@ -2,6 +2,8 @@
 #ifndef GENLIST_RUN_H
 #define GENLIST_RUN_H
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,6 +23,10 @@ extern std::string filename;
 
 /// Every individual of this run.
 extern RecordTable individuals;
+
+/// The data file as read_data() opened it: the page must not replace it, and it must still be
+/// the same when the page is put in place.
+inline struct stat data_file_status {};
 
 /// Reads "idata.kvr" from the working directory into `individuals`, reporting on standard
 /// output; false (with a message on standard error) when the file cannot be read.
