@@ -92,14 +92,15 @@ void write_i_data(const RecordTable& table, Writer& page) {
   page.put("</body></html>");
 }
 
-bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag) {
+bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
+                     const ReplaceOptions& options) {
   return replace_file(
       name,
       [&](Writer& out) {
         write_i_data(table, out);
         return true;
       },
-      diag);
+      diag, options);
 }
 
 }  // namespace genlist

@@ -8,6 +8,7 @@
 
 #include "diagnostics.h"
 #include "record_table.h"
+#include "replace_file.h"
 #include "writer.h"
 
 namespace genlist {
@@ -29,9 +30,10 @@ CleanRecord clean_i_fields(const RecordTable& table, std::size_t n);
 /// Writes the whole page to `page`.
 void write_i_data(const RecordTable& table, Writer& page);
 
-/// Writes the page to the file `name` through replace_file(); false, with one error on `diag`,
-/// on any failure.
-bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag);
+/// Writes the page to the file `name` through replace_file() with `options`; false, with one
+/// error on `diag`, on any failure.
+bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
+                     const ReplaceOptions& options);
 
 }  // namespace genlist
 

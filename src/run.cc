@@ -100,13 +100,7 @@ bool write_i_data() {
   options.still_valid = [] {
     return data_file_unchanged(input.c_str(), data_file_status, diagnostics());
   };
-  return replace_file(
-      filename,
-      [](Writer& out) {
-        write_i_data(individuals, out);
-        return true;
-      },
-      diagnostics(), options);
+  return write_page_file(filename, individuals, diagnostics(), options);
 }
 
 namespace {
