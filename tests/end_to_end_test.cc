@@ -95,7 +95,7 @@ TEST(EndToEnd, Options) {
       {"help", {"--help"}, 0, "Usage: genlist [PAGE]\n", ""},
       {"short help", {"-h"}, 0, "Usage: genlist [PAGE]\n", ""},
       {"help before a page name", {"-h", "p.html"}, 0, "Usage: genlist [PAGE]\n", ""},
-      {"version", {"--version"}, 0, "genlist 0.2.0\n", ""},
+      {"version", {"--version"}, 0, "genlist " GENLIST_VERSION "\n", ""},
       {"unknown option", {"-x"}, 2, "", "genlist: unknown option '-x'; " + usage_tail},
       {"unknown long option",
        {"--page=x"},

@@ -50,10 +50,11 @@ case "$(field Depends)" in
   *) bad "Depends is '$(field Depends)': is dpkg-shlibdeps (package dpkg-dev) installed?" ;;
 esac
 
-# Every file the package must hold, beside the source file it must equal (the program aside).
+# Every file the package must hold, beside the source file it must equal (the program aside; a
+# name behind @ is made in the build tree).
 files='bin/genlist -
-share/man/man1/genlist.1 docs/genlist.1
-share/man/man5/idata.kvr.5 docs/idata.kvr.5
+share/man/man1/genlist.1 @man/genlist.1
+share/man/man5/idata.kvr.5 @man/idata.kvr.5
 share/genlist/female.gif examples/female.gif
 share/genlist/male.gif examples/male.gif
 share/doc/genlist/copyright LICENSE
@@ -65,7 +66,8 @@ dpkg-deb -x "$deb" "$root"
 echo "$files" | while read -r path from; do
   if ! grep -qx "./usr/$path" "$work/contents"; then
     echo "FAIL: the package lacks /usr/$path"
-  elif [ "$from" != - ] && ! cmp -s "$root/usr/$path" "$source/$from"; then
+  elif [ "$from" != - ] && ! cmp -s "$root/usr/$path" \
+    "$(case $from in @*) echo "$build/${from#@}" ;; *) echo "$source/$from" ;; esac)"; then
     echo "FAIL: /usr/$path differs from $from"
   fi
 done >"$work/file-failures"
