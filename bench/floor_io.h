@@ -16,8 +16,7 @@
 
 namespace floor_io {
 
-/// Maps `path` read-only and populated, as the programs map their input, and counts its line
-/// feeds the way `wc -l` does; returns -1 after a message on standard error.
+/// Maps `path` as the programs map their input and counts its line feeds; -1 after a message.
 inline long long count_lines_mapped(const char* program, const char* path) {
   const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   struct stat st {};
@@ -46,8 +45,7 @@ inline long long count_lines_mapped(const char* program, const char* path) {
   return lines;
 }
 
-/// Writes `size` bytes in large blocks to a new temporary file in the directory of `target`
-/// and renames it over `target`, as the programs replace their output; false after a message.
+/// Writes `size` bytes to a temporary file beside `target`, renamed over it; false after a message.
 inline bool write_beside_and_rename(const char* program, unsigned long long size,
                                     const std::string& target) {
   const std::size_t slash = target.rfind('/');
