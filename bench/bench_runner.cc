@@ -31,16 +31,26 @@ struct Run {
 
 using Command = std::vector<std::string>;
 
-// Runs argv in dir with standard output to /dev/null; exits on failure. The file system is
-// settled first, so that no run waits on the write-back of the output an earlier run left (an
-// old output is replaced each time, and one still being written out is slow to drop).
+// Runs argv in dir with standard output to /dev/null; exits on failure, showing what the
+// command said on standard error (kept apart, so a summary it prints each run does not fill the
+// table). The file system is settled first, so that no run waits on the write-back of the
+// output an earlier run left (an old output is replaced each time, and one still being written
+// out is slow to drop).
 Run run(const std::string& dir, const Command& argv) {
+  std::FILE* err = std::tmpfile();
+  if (err == nullptr) {
+    std::perror("bench_runner: temporary file");
+    std::exit(1);
+  }
   ::sync();
   const auto start = std::chrono::steady_clock::now();
   const pid_t pid = ::fork();
   if (pid == 0) {
     const int null = ::open("/dev/null", O_WRONLY);
-    if (null < 0 || ::dup2(null, 1) < 0 || ::chdir(dir.c_str()) != 0) _exit(126);
+    if (null < 0 || ::dup2(null, 1) < 0 || ::dup2(::fileno(err), 2) < 0 ||
+        ::chdir(dir.c_str()) != 0) {
+      _exit(126);
+    }
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -52,9 +62,15 @@ Run run(const std::string& dir, const Command& argv) {
   ::wait4(pid, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
   if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    std::rewind(err);
+    char buf[4096];
+    for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, err)) > 0;) {
+      std::fwrite(buf, 1, n, stderr);
+    }
     std::fprintf(stderr, "bench_runner: %s failed in %s\n", argv[0].c_str(), dir.c_str());
     std::exit(1);
   }
+  std::fclose(err);
   return {std::chrono::duration<double>(end - start).count(), usage.ru_maxrss};
 }
 
