@@ -8,6 +8,9 @@
 //        bench_runner --alternate RUNS DIR -- COMMAND... [-- COMMAND...]...
 //          Times the commands in DIR, alternating, and prints one line per command:
 //          `median INDEX SECONDS PEAK_KB` (INDEX from 1, PEAK_KB the largest of its runs).
+//        bench_runner --alternate-warm RUNS DIR -- ...
+//          The same without the untimed first round, for commands the caller has just run
+//          (a round of a slow command can take minutes).
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -85,11 +88,13 @@ struct Timing {
   long peak_kb = 0;
 };
 
-// Runs each command once untimed (to warm the page cache), then all of them in turn, `runs`
-// times, so that a slow minute of the machine falls on every command alike.
+// Runs each command once untimed unless `warm` (to warm the page cache), then all of them in
+// turn, `runs` times, so that a slow minute of the machine falls on every command alike.
 std::vector<Timing> alternate(const std::string& dir, const std::vector<Command>& commands,
-                              int runs) {
-  for (const Command& c : commands) run(dir, c);
+                              int runs, bool warm = false) {
+  if (!warm) {
+    for (const Command& c : commands) run(dir, c);
+  }
   std::vector<std::vector<double>> seconds(commands.size());
   std::vector<Timing> timings(commands.size());
   for (int i = 0; i < runs; ++i) {
@@ -119,7 +124,8 @@ int parse_runs(const char* text) {
 
 int alternate_main(int argc, char** argv) {
   if (argc < 6 || std::strcmp(argv[4], "--") != 0) {
-    std::fprintf(stderr, "usage: bench_runner --alternate RUNS DIR -- COMMAND... [-- ...]\n");
+    std::fprintf(stderr,
+                 "usage: bench_runner --alternate[-warm] RUNS DIR -- COMMAND... [-- ...]\n");
     return 2;
   }
   const int runs = parse_runs(argv[2]);
@@ -137,7 +143,8 @@ int alternate_main(int argc, char** argv) {
       return 2;
     }
   }
-  const std::vector<Timing> t = alternate(argv[3], commands, runs);
+  const bool warm = std::strcmp(argv[1], "--alternate-warm") == 0;
+  const std::vector<Timing> t = alternate(argv[3], commands, runs, warm);
   for (std::size_t c = 0; c < t.size(); ++c) {
     std::printf("median %zu %.6f %ld\n", c + 1, t[c].median_seconds, t[c].peak_kb);
   }
@@ -153,7 +160,10 @@ struct SizeResult {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc >= 2 && std::strcmp(argv[1], "--alternate") == 0) return alternate_main(argc, argv);
+  if (argc >= 2 &&
+      (std::strcmp(argv[1], "--alternate") == 0 || std::strcmp(argv[1], "--alternate-warm") == 0)) {
+    return alternate_main(argc, argv);
+  }
   if (argc < 5) {
     std::fprintf(stderr, "usage: bench_runner GENLIST IO_FLOOR RUNS DIR...\n");
     return 2;

@@ -44,14 +44,15 @@ echo "genlist-import: $importer"
 data "$import_n"
 dir=$PWD/build/bench-data/ged-$import_n
 ged_bytes=$(stat -c %s "$dir/family.ged")
-# The floor writes as much as the importer does, so the importer runs once first to tell.
+# The floor writes as much as the importer does, so the importer runs once first to tell (which
+# also warms the page cache for the timed runs).
 (cd "$dir" && "$importer" -f -o out.kvr family.ged >/dev/null)
 out_bytes=$(stat -c %s "$dir/out.kvr")
 out_lines=$(wc -l <"$dir/out.kvr")
 if [ "$out_lines" -ne $((22 * import_n + 1)) ]; then
   echo "warning: out.kvr has $out_lines lines, not the $((22 * import_n + 1)) of $import_n records"
 fi
-result=$("$runner" --alternate "$runs" "$dir" \
+result=$("$runner" --alternate-warm "$runs" "$dir" \
   -- "$PWD/build/bench/import_floor" "$out_bytes" out.kvr family.ged \
   -- "$importer" -f -o out.kvr family.ged)
 floor_s=$(echo "$result" | field 1 2)
@@ -71,13 +72,16 @@ if [ "$perl_runs" -gt 0 ]; then
     data "$perl_n"
     dir=$PWD/build/bench-data/ged-$perl_n
     script=$PWD/bench/perl_gedcom.pl
+    # One untimed run of each, which checks the Perl reader and warms the cache: a Perl run
+    # takes minutes, so the runner adds no round of its own.
+    (cd "$dir" && "$importer" -f -o out.kvr family.ged >/dev/null)
     read_back=$(cd "$dir" && perl "$script" family.ged)
     echo "perl_gedcom.pl on $perl_n individuals: $read_back"
     case $read_back in
       "individuals: $perl_n;"*) ;;
       *) echo "import_run.sh: the Perl reader did not read $perl_n individuals" >&2; exit 1 ;;
     esac
-    result=$("$runner" --alternate "$perl_runs" "$dir" \
+    result=$("$runner" --alternate-warm "$perl_runs" "$dir" \
       -- "$importer" -f -o out.kvr family.ged -- perl "$script" family.ged)
     import_s=$(echo "$result" | field 1 2)
     perl_s=$(echo "$result" | field 2 2)
