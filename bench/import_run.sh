@@ -3,9 +3,9 @@
 # individuals (IMPORT_N), alternating `genlist-import -f -o out.kvr family.ged` with
 # import_floor (the same reads plus writing as many bytes), RUNS times each (default 5); then,
 # on 100,000 individuals (PERL_N), against reading the same file with the GEDCOM module for
-# Perl (bench/perl_gedcom.pl, Debian's libgedcom-perl), PERL_RUNS times each (default RUNS;
+# Perl (bench/perl_gedcom.pl, package libgedcom-perl), PERL_RUNS times each (default RUNS;
 # 0 skips it). Prints medians, the ratios against their targets and peak memory.
-# Usage: [RUNS=n] [PERL_RUNS=n] [GENLIST_IMPORT=path] bench/import_run.sh
+# Usage: [RUNS=n] [PERL_RUNS=n] [IMPORT_N=n] [PERL_N=n] [GENLIST_IMPORT=path] bench/import_run.sh
 set -eu
 cd "$(dirname "$0")/.."
 start=$(date +%s)

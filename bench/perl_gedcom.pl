@@ -1,5 +1,5 @@
 #!/usr/bin/perl
-# Reads a GEDCOM file with the Gedcom module Debian packages (libgedcom-perl) and, for every
+# Reads a GEDCOM file with the Gedcom module for Perl (package libgedcom-perl) and, for every
 # individual, its name, sex and birth date: the work the importer's benchmark compares it with.
 # Prints the number of individuals read and how many had each of the three.
 # Usage: perl bench/perl_gedcom.pl FILE.ged
