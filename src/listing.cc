@@ -62,9 +62,6 @@ void write_i_data(const RecordTable& table, Writer& page) {
       "<title>Genealogy Listing</title>\n");
   const std::size_t count = table.num_of_entries();
   for (std::size_t n = 1; n <= count; ++n) {
-    // Measured: the records' lines lie far apart in a large file, and fetching them ahead of
-    // use saves a tenth of the page's time.
-    table.prefetch_shown(n + 16);
     const CleanRecord r = clean_i_fields(table, n);
     // Seven texts of at most 49 bytes each and the fixed text around them.
     char* out = page.reserve(512);

@@ -166,18 +166,6 @@ class RecordTable {
   /// The whole slot, all info(f).width bytes, as the fixed-width cell holds them.
   std::string slot_bytes(Field f, std::size_t n) const;
 
-  /// Asks for record n's shown lines to be brought into the cache ahead of use; the listing
-  /// visits records in order, and their lines are scattered through a large file.
-  void prefetch_shown(std::size_t n) const {
-    if (n == 0 || n > records_.size()) return;
-    const char* at = records_[n - 1];
-    __builtin_prefetch(at);
-    __builtin_prefetch(at + 64);
-    __builtin_prefetch(at + 128);
-    const std::uint16_t death = places_[n - 1].death_at;
-    if (death != kIrregular) __builtin_prefetch(at + death);
-  }
-
  private:
   // Where a record's shown slots are, as the reader found them: their sizes, and the death date
   // line's offset from the record's start; kIrregular when a line of the record was cut, so its
