@@ -20,15 +20,17 @@ struct Detection {
   std::size_t bom_size = 0;
   /// The header's CHAR value as written ("" when none).
   std::string declared;
-  /// CHAR names a set we do not know: read as UTF-8.
+  /// CHAR names a set we do not know: read as UTF-8 (as Windows-1252 when that fails).
   bool declared_unknown = false;
   /// Content contradicted CHAR (valid UTF-8 under CHAR ANSEL, invalid UTF-8 under CHAR UTF-8...).
   bool overridden = false;
-  /// CHAR ASCII but bytes of 0x80 and above: they are read as Windows-1252.
+  /// CHAR ASCII but bytes of 0x80 and above: the file is read as Windows-1252 instead.
   bool ascii_high_bytes = false;
+  /// The header says GEDCOM 7, which is always UTF-8.
+  bool gedcom7 = false;
 };
 
-/// Decides the set from the byte-order mark, the header's CHAR line, then the content.
+/// Decides the set from the byte-order mark, then the header's CHAR line, then the content.
 Detection detect_charset(std::string_view bytes);
 
 /// Counts of what decoding had to change.
@@ -37,11 +39,15 @@ struct DecodeStats {
   std::size_t replaced = 0;
 };
 
-/// The whole file (after the BOM) as UTF-8 in normal form C; undecodable bytes become U+FFFD.
+/// The whole file (after the BOM) as UTF-8 in normal form C; undecodable bytes become U+FFFD,
+/// counted in stats.
 std::string decode_to_utf8(std::string_view bytes, const Detection& how, DecodeStats& stats);
 
 /// Name for messages ("ANSEL", "UTF-16LE"...).
 std::string_view charset_name(Charset c);
+
+/// A one-line note for the user when detection went against or beyond the header ("" when not).
+std::string detection_note(const Detection& how);
 
 }  // namespace genlist::import
 

@@ -1,19 +1,201 @@
-// Normal form C, UTF-8 validity and grapheme-cluster cuts (first version: pass-through).
+// Normal form C, UTF-8 validity and repair, and grapheme-cluster cuts, over
+// utf8proc; the all-ASCII paths are plain scans so big files stay fast.
 #include "unicode_text.h"
 
+#include <utf8proc.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
 namespace genlist::import {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+const unsigned char* bytes_of(std::string_view s) {
+  return reinterpret_cast<const unsigned char*>(s.data());
+}
+
+// Index of the first byte >= 0x80 at or after i, or n.
+std::size_t skip_ascii(const unsigned char* p, std::size_t i, std::size_t n) {
+  // Eight bytes at a time: on ASCII-heavy files this is most of the work.
+  while (i + 8 <= n) {
+    std::uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    if (w & 0x8080808080808080ULL) break;
+    i += 8;
+  }
+  while (i < n && p[i] < 0x80) ++i;
+  return i;
+}
+
+// Length of the well-formed UTF-8 sequence starting at p[0] (a byte >= 0x80),
+// or 0 with bad set to the length of its longest ill-formed start, which is
+// replaced by one U+FFFD (the usual practice, so "\xE2\x82" is one mark, not two).
+std::size_t sequence_length(const unsigned char* p, std::size_t n, std::size_t& bad) {
+  const unsigned char lead = p[0];
+  std::size_t need = 0;
+  unsigned char lo = 0x80;
+  unsigned char hi = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    need = 1;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    need = 2;
+    if (lead == 0xE0) lo = 0xA0;  // overlong
+    if (lead == 0xED) hi = 0x9F;  // surrogates
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    need = 3;
+    if (lead == 0xF0) lo = 0x90;  // overlong
+    if (lead == 0xF4) hi = 0x8F;  // above U+10FFFF
+  } else {
+    bad = 1;
+    return 0;
+  }
+  for (std::size_t i = 1; i <= need; ++i) {
+    const unsigned char first_lo = i == 1 ? lo : 0x80;
+    const unsigned char first_hi = i == 1 ? hi : 0xBF;
+    if (i >= n || p[i] < first_lo || p[i] > first_hi) {
+      bad = i;
+      return 0;
+    }
+  }
+  return need + 1;
+}
+
+// Code points below U+0300 never change under normal form C: none decomposes,
+// and every character that composes with a preceding one is U+0300 or above.
+// In valid UTF-8 those are exactly the sequences whose lead byte is 0xCC or more
+// (continuation bytes are below 0xC0), so a line without such a byte is left as
+// it is. Names in Western European files almost never need utf8proc this way.
+std::size_t find_nfc_candidate(const unsigned char* p, std::size_t i, std::size_t n) {
+  for (;;) {
+    i = skip_ascii(p, i, n);
+    if (i == n || p[i] >= 0xCC) return i;
+    ++i;
+  }
+}
+
+void append_nfc_line(std::string_view line, std::string& out) {
+  utf8proc_uint8_t* mapped = nullptr;
+  const utf8proc_ssize_t len =
+      utf8proc_map(reinterpret_cast<const utf8proc_uint8_t*>(line.data()),
+                   static_cast<utf8proc_ssize_t>(line.size()), &mapped,
+                   static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE));
+  if (len < 0) {
+    // Only invalid UTF-8 fails here; callers repair first, so keep the bytes.
+    out.append(line);
+  } else {
+    out.append(reinterpret_cast<const char*>(mapped), static_cast<std::size_t>(len));
+  }
+  std::free(mapped);
+}
+
+}  // namespace
+
+void append_nfc(std::string_view utf8, std::string& out) {
+  const unsigned char* p = bytes_of(utf8);
+  const std::size_t n = utf8.size();
+  std::size_t pos = 0;
+  while (pos < n) {
+    const std::size_t hit = find_nfc_candidate(p, pos, n);
+    if (hit == n) {
+      out.append(utf8.substr(pos));
+      return;
+    }
+    // A line feed is a starter that never composes, so lines normalise apart.
+    const std::size_t back = utf8.substr(pos, hit - pos).rfind('\n');
+    const std::size_t line_start = back == std::string_view::npos ? pos : pos + back + 1;
+    std::size_t line_end = utf8.find('\n', hit);
+    if (line_end == std::string_view::npos) line_end = n;
+    out.append(utf8.substr(pos, line_start - pos));
+    append_nfc_line(utf8.substr(line_start, line_end - line_start), out);
+    pos = line_end;
+  }
+}
 
 std::string to_nfc(std::string_view utf8) {
-  return std::string(utf8);
+  std::string out;
+  out.reserve(utf8.size());
+  append_nfc(utf8, out);
+  return out;
 }
 
 bool valid_utf8(std::string_view bytes) {
-  (void)bytes;
-  return true;
+  const unsigned char* p = bytes_of(bytes);
+  const std::size_t n = bytes.size();
+  std::size_t i = 0;
+  for (;;) {
+    i = skip_ascii(p, i, n);
+    if (i == n) return true;
+    std::size_t bad = 0;
+    const std::size_t len = sequence_length(p + i, n - i, bad);
+    if (len == 0) return false;
+    i += len;
+  }
+}
+
+std::size_t append_repaired_utf8(std::string_view bytes, std::string& out) {
+  const unsigned char* p = bytes_of(bytes);
+  const std::size_t n = bytes.size();
+  std::size_t replaced = 0;
+  std::size_t i = 0;
+  std::size_t copied = 0;  // bytes before this index are already in out
+  for (;;) {
+    i = skip_ascii(p, i, n);
+    if (i == n) break;
+    std::size_t bad = 0;
+    const std::size_t len = sequence_length(p + i, n - i, bad);
+    if (len != 0) {
+      i += len;
+      continue;
+    }
+    out.append(bytes.substr(copied, i - copied));
+    out.append(kReplacement);
+    ++replaced;
+    i += bad;
+    copied = i;
+  }
+  out.append(bytes.substr(copied));
+  return replaced;
 }
 
 std::size_t cut_to_fit(std::string_view utf8, std::size_t max_bytes) {
-  return utf8.size() < max_bytes ? utf8.size() : max_bytes;
+  if (utf8.size() <= max_bytes) return utf8.size();
+  const unsigned char* p = bytes_of(utf8);
+  // Two ASCII characters always have a cluster boundary between them, except CR LF.
+  auto ascii_boundary = [&](std::size_t i) {
+    return i == 0 || (p[i] < 0x80 && p[i - 1] < 0x80 && !(p[i - 1] == '\r' && p[i] == '\n'));
+  };
+  if (ascii_boundary(max_bytes)) return max_bytes;
+  // Walk clusters from the nearest earlier point known to be a boundary, so a
+  // long name costs only the stretch of non-ASCII text around the cut.
+  std::size_t start = max_bytes;
+  while (start > 0 && !ascii_boundary(start)) --start;
+  std::size_t best = start;
+  std::size_t i = start;
+  utf8proc_int32_t prev = -1;
+  utf8proc_int32_t state = 0;
+  while (i < utf8.size()) {
+    utf8proc_int32_t cp = 0;
+    utf8proc_ssize_t len =
+        utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(utf8.size() - i), &cp);
+    if (len < 0) {
+      // A stray byte stands alone: a cut on either side of it splits nothing real.
+      len = 1;
+      cp = -1;
+    }
+    const bool boundary = prev < 0 || cp < 0 || utf8proc_grapheme_break_stateful(prev, cp, &state);
+    if (boundary) {
+      if (i > max_bytes) break;
+      best = i;
+    }
+    if (cp < 0) state = 0;
+    prev = cp;
+    i += static_cast<std::size_t>(len);
+  }
+  if (i <= max_bytes) best = i;
+  return best;
 }
 
 }  // namespace genlist::import

@@ -1,5 +1,5 @@
-// Unicode text helpers: normal form C, UTF-8 validity and cutting text at a
-// grapheme-cluster boundary.
+// Unicode text helpers for imported names and notes: normal form C, UTF-8
+// validity and repair, and cutting text at a grapheme-cluster boundary.
 #ifndef GENLIST_IMPORT_UNICODE_TEXT_H
 #define GENLIST_IMPORT_UNICODE_TEXT_H
 
@@ -9,13 +9,20 @@
 
 namespace genlist::import {
 
-/// Text in normal form C (the input unchanged when it is all ASCII).
+/// Text in normal form C (returns the input unchanged, without allocating work, when it is all
+/// ASCII).
 std::string to_nfc(std::string_view utf8);
+
+/// Appends valid UTF-8 text to out in normal form C, normalising only the lines that need it.
+void append_nfc(std::string_view utf8, std::string& out);
 
 /// True when the bytes are valid UTF-8.
 bool valid_utf8(std::string_view bytes);
 
-/// Length of the longest prefix of at most max_bytes bytes ending on a grapheme-cluster boundary.
+/// Appends bytes to out with each ill-formed UTF-8 sequence replaced by U+FFFD; returns how many.
+std::size_t append_repaired_utf8(std::string_view bytes, std::string& out);
+
+/// The longest prefix of at most max_bytes bytes that ends on a grapheme-cluster boundary.
 std::size_t cut_to_fit(std::string_view utf8, std::size_t max_bytes);
 
 }  // namespace genlist::import
