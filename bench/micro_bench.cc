@@ -4,10 +4,11 @@
 
 #include <string>
 
-#include "io.h"
+#include "line_reader.h"
 #include "listing.h"
 #include "reader.h"
 #include "record_table.h"
+#include "writer.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void BM_ReadData(benchmark::State& state) {
     genlist::RecordTable table;
     genlist::Writer console;
     std::string diag_text;
-    genlist::Diagnostics diag(&diag_text);
+    genlist::Diagnostics diag("genlist", &diag_text);
     genlist::read_data(data, table, console, diag);
     benchmark::DoNotOptimize(table.num_of_entries());
   }
@@ -60,7 +61,7 @@ void BM_CleanAndWritePage(benchmark::State& state) {
     genlist::RecordTable table;
     genlist::Writer console;
     std::string diag_text;
-    genlist::Diagnostics diag(&diag_text);
+    genlist::Diagnostics diag("genlist", &diag_text);
     genlist::read_data(data, table, console, diag);
     genlist::Writer page;
     state.ResumeTiming();

@@ -101,7 +101,6 @@ Model model(std::string_view in) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   std::string_view input(reinterpret_cast<const char*>(data), size);
   genlist::RunResult r = genlist::run_in_memory(input);
-  check(r.ok, "in-memory input always reads");
 
   // The program and the plain model agree byte for byte.
   const Model expected = model(input);

@@ -14,8 +14,11 @@
 #include <new>
 #include <string>
 
+#include "diagnostics.h"
+#include "line_reader.h"
 #include "reader.h"
 #include "record_table.h"
+#include "writer.h"
 
 namespace genlist {
 
@@ -27,46 +30,27 @@ RecordTable::~RecordTable() = default;
 void RecordTable::set_source(std::string_view bytes, std::shared_ptr<const void> owner) {
   source_ = bytes;
   owner_ = std::move(owner);
-  // Every record but a last one cut short takes at least 22 bytes (22 lines of at least a line
-  // feed each), so this many entries hold any file of up to a few hundred megabytes. Reserving
-  // them up front spares the copying a growing index needs, and entries never written are never
-  // touched; past the cap the index grows as usual.
-  const std::size_t most = std::min(bytes.size() / 22 + 1, std::size_t{1} << 24);
-  records_.reserve(most);
-  places_.reserve(most);
+  // Records of real files take a few hundred bytes; room for that many spares most of the
+  // copying a growing index needs without reserving much beyond what is read.
+  const std::size_t guess = bytes.size() / 256 + 1;
+  records_.reserve(guess);
+  places_.reserve(guess);
 }
 
-RecordTable::Record RecordTable::read_fields(std::size_t n, std::size_t count) const {
-  Record r;
-  if (n == 0 || n > records_.size()) return r;
-  const char* at = records_[n - 1];
-  LineReader in(source_.substr(static_cast<std::size_t>(at - source_.data())));
-  std::string_view stored;
-  std::uint64_t dropped = 0;
-  for (std::size_t f = 0; f < count; ++f) {
-    if (in.read(kFields[f].limit, stored, dropped) != LineReader::Status::kLine) break;
-    r.data[f] = stored.data();
-    r.size[f] = stored.size();
-  }
-  return r;
-}
-
-void RecordTable::add_record(const char* at, const Record& read) {
-  ShownPlace place{};
-  // The first six shown lines follow each other; the death date comes after two more lines.
+void RecordTable::add_record(const char* at, const StoredRecord& read) {
+  Place place{};
   const char* expect = at;
   bool regular = true;
-  for (std::size_t k = 0; k < kShown.size(); ++k) {
-    const auto f = static_cast<std::size_t>(kShown[k]);
-    place.size[k] = static_cast<std::uint8_t>(read.size[f]);
+  for (std::size_t k = 0; k < kShownCount; ++k) {
+    const std::string_view slot = read[static_cast<std::size_t>(kShown[k])];
+    place.size[k] = static_cast<std::uint8_t>(slot.size());
     if (kShown[k] == Field::death_date) {
-      const std::size_t offset =
-          read.size[f] == 0 ? 0 : static_cast<std::size_t>(read.data[f] - at);
-      if (offset >= kIrregular || (read.size[f] != 0 && read.data[f] < at)) regular = false;
+      const std::size_t offset = slot.empty() ? 0 : static_cast<std::size_t>(slot.data() - at);
+      if (offset >= kIrregular || (!slot.empty() && slot.data() < at)) regular = false;
       place.death_at = static_cast<std::uint16_t>(offset);
-    } else if (read.size[f] != 0) {
-      if (read.data[f] != expect) regular = false;
-      expect += read.size[f];
+    } else if (!slot.empty()) {
+      if (slot.data() != expect) regular = false;
+      expect += slot.size();
     }
   }
   if (!regular) place.death_at = kIrregular;
@@ -74,77 +58,37 @@ void RecordTable::add_record(const char* at, const Record& read) {
   places_.push_back(place);
 }
 
-RecordTable::Shown RecordTable::stored_shown(std::size_t n) const {
-  Shown r;
-  const ShownPlace& place = places_[n - 1];
+StoredRecord RecordTable::read_anew(std::size_t n, std::size_t count) const {
+  StoredRecord r{};
   const char* at = records_[n - 1];
-  if (place.death_at != kIrregular) {
-    for (std::size_t k = 0; k + 1 < kShown.size(); ++k) {
-      r.data[k] = at;
-      r.size[k] = place.size[k];
-      at += place.size[k];
-    }
-    r.data[kShown.size() - 1] = records_[n - 1] + place.death_at;
-    r.size[kShown.size() - 1] = place.size[kShown.size() - 1];
-    return r;
-  }
-  const Record all = read_fields(n, static_cast<std::size_t>(Field::death_date) + 1);
-  for (std::size_t k = 0; k < kShown.size(); ++k) {
-    r.data[k] = all.data[static_cast<std::size_t>(kShown[k])];
-    r.size[k] = all.size[static_cast<std::size_t>(kShown[k])];
+  LineReader in(source_.substr(static_cast<std::size_t>(at - source_.data())));
+  std::string_view stored;
+  std::uint64_t dropped = 0;
+  for (std::size_t f = 0; f < count; ++f) {
+    if (in.read(kFields[f].limit, stored, dropped) != LineReader::Status::kLine) break;
+    r[f] = stored;
   }
   return r;
 }
 
-void RecordTable::rewrite_shown(std::size_t n, ShownRewrite rewrite) {
-  assert(n >= 1 && n <= records_.size());
-  assert(rewrite_ == nullptr || rewrite_ == rewrite);
-  rewrite_ = rewrite;
-  std::uint8_t& count = places_[n - 1].rewrites;
-  if (count < 255) ++count;  // by then every shown slot is long empty
-}
-
-RecordTable::Shown RecordTable::shown_fields(std::size_t n, ShownBuffer& buffer) const {
-  Shown r;
-  if (n == 0 || n > records_.size()) {
-    r.data.fill(buffer.bytes[0]);
-    r.size.fill(0);
-    return r;
-  }
-  r = stored_shown(n);
-  const unsigned rewrites = places_[n - 1].rewrites;
-  for (unsigned i = 0; i < rewrites; ++i) {
-    for (std::size_t k = 0; k < kShown.size(); ++k) {
-      // A rewrite makes no more bytes than it is given, so it can work in place in the buffer.
-      const bool padded = r.data[k] == buffer.bytes[k] || in_source(r.data[k], r.size[k] + kSlack);
-      const std::size_t size = rewrite_(kShown[k], r.data[k], r.size[k], padded, buffer.bytes[k]);
-      r.data[k] = buffer.bytes[k];
-      r.size[k] = size;
-    }
-  }
-  for (std::size_t k = 0; k < kShown.size(); ++k) {
-    // Slots in the source need their slack checked: near the end of the file, copy them out.
-    if (r.data[k] != buffer.bytes[k] && !in_source(r.data[k], r.size[k] + kSlack)) {
-      if (r.size[k] > 0) std::memmove(buffer.bytes[k], r.data[k], r.size[k]);
-      r.data[k] = buffer.bytes[k];
-    }
-  }
+StoredShown RecordTable::shown_read_anew(std::size_t n) const {
+  const StoredRecord all = read_anew(n, static_cast<std::size_t>(Field::death_date) + 1);
+  StoredShown r;
+  for (std::size_t k = 0; k < kShownCount; ++k)
+    r.slot[k] = all[static_cast<std::size_t>(kShown[k])];
   return r;
 }
 
-std::string RecordTable::slot(Field f, std::size_t n) const {
+std::string_view RecordTable::stored(Field f, std::size_t n) const {
   if (n == 0 || n > records_.size()) return {};
-  if (info(f).limit == 54) {  // the shown fields are the ones read with limit 54
-    ShownBuffer buffer;
-    return std::string(shown_fields(n, buffer)[f]);
-  }
-  return std::string(read_fields(n, kFieldCount)[f]);
+  if (info(f).shown != kNotShown) return shown(n)[f];
+  return read_anew(n, kFieldCount)[static_cast<std::size_t>(f)];
 }
 
 std::string RecordTable::slot_bytes(Field f, std::size_t n) const {
   std::string cell(info(f).width, '\0');
-  const std::string stored = slot(f, n);
-  cell.replace(0, stored.size(), stored);
+  const std::string_view s = stored(f, n);
+  cell.replace(0, s.size(), s);
   return cell;
 }
 
@@ -181,6 +125,25 @@ constexpr std::array<std::uint8_t, kFieldCount + 1> kRecordLimits = [] {
   return limits;
 }();
 
+// A slot's text as "%s" shows it: up to its first zero byte.
+std::string_view as_text(std::string_view slot) {
+  const void* zero = std::memchr(slot.data(), '\0', slot.size());
+  return zero == nullptr
+             ? slot
+             : slot.substr(0,
+                           static_cast<std::size_t>(static_cast<const char*>(zero) - slot.data()));
+}
+
+// "Input file opened....", then an empty line.
+void put_opened(Writer& console) {
+  console.put("Input file opened....\n\n");
+}
+
+// The one message for a data file that cannot be opened or read.
+void cannot_read(Diagnostics& diag, const char* path, int err) {
+  diag.error("cannot read " + std::string(path) + ": " + std::strerror(err));
+}
+
 // Everything of the read that follows the opening message.
 void read_records(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {
   LineReader in(bytes);
@@ -191,9 +154,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
 
   std::string_view stored;
   std::uint64_t dropped = 0;
-  // Reused from record to record: each fills every slot it reads, and a record cut short
-  // clears the rest.
-  RecordTable::Record fields;
+  StoredRecord fields;
   std::array<std::string_view, kFieldCount + 1> whole;
   for (;;) {
     LineReader::Status status = in.read(kStartLimit, stored, dropped);
@@ -211,28 +172,18 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
     std::size_t fields_read = 0;
     if (in.read_whole_lines(kRecordLimits, whole)) {
       // The usual record: twenty field lines and an end line, all within their reads.
-      for (std::size_t f = 0; f < kFieldCount; ++f) {
-        fields.data[f] = whole[f].data();
-        fields.size[f] = whole[f].size();
-      }
+      for (std::size_t f = 0; f < kFieldCount; ++f) fields[f] = whole[f];
       fields_read = kFieldCount;
-      table.add_whole_record(record_start, fields);
       keep_line(end_r, whole[kFieldCount]);
-      status = LineReader::Status::kLine;
     } else {
+      fields = StoredRecord{};
       for (; fields_read < kFieldCount; ++fields_read) {
         const auto f = static_cast<Field>(fields_read);
         status = in.read(info(f).limit, stored, dropped);
         if (status != LineReader::Status::kLine) break;
-        fields.data[fields_read] = stored.data();
-        fields.size[fields_read] = stored.size();
+        fields[fields_read] = stored;
         if (dropped > 0) warn_cut(diag, in.line(), info(f).label, info(f).limit, dropped);
       }
-      for (std::size_t f = fields_read; f < kFieldCount; ++f) {
-        fields.data[f] = nullptr;
-        fields.size[f] = 0;
-      }
-      if (fields_read > 0) table.add_record(record_start, fields);
       if (status == LineReader::Status::kLine) {
         status = in.read(kStartLimit, stored, dropped);
         if (status == LineReader::Status::kLine) {
@@ -242,20 +193,19 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
       }
     }
     if (fields_read > 0) {
-      // Four lines of at most 53 bytes (read with 64 when the file goes on that far) and the
-      // separators between them.
-      char* out = console.reserve(512);
-      auto text = [&](Field f) {
-        const std::string_view t = fields[f];
-        return Writer::copy_text(out, t, table.in_source(t.data(), t.size() + Writer::kPadding));
-      };
-      out = text(Field::idnum);
-      out = Writer::copy(out, " |");
-      out = text(Field::firstname);
-      out = Writer::copy(out, " |");
-      out = text(Field::middlename);
-      out = Writer::copy(out, " |");
-      out = text(Field::surname);
+      table.add_record(record_start, fields);
+      const std::array<std::string_view, 4> echo{as_text(fields[0]), as_text(fields[1]),
+                                                 as_text(fields[2]), as_text(fields[3])};
+      // Four slots of at most 53 bytes and the separators between them.
+      char* out = console.reserve(256);
+      for (std::size_t i = 0; i < echo.size(); ++i) {
+        if (i > 0) {
+          *out++ = ' ';
+          *out++ = '|';
+        }
+        std::memcpy(out, echo[i].data(), echo[i].size());
+        out += echo[i].size();
+      }
       *out++ = '\n';
       console.commit(out);
     }
@@ -336,7 +286,7 @@ int load(int fd, const struct stat& st, std::string_view& bytes,
 }  // namespace
 
 void read_data(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {
-  console.put("Input file opened....\n\n");
+  put_opened(console);
   table.set_source(bytes);
   read_records(bytes, table, console, diag);
 }
@@ -352,16 +302,16 @@ bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagn
   }
   if (err != 0) {
     if (fd >= 0) ::close(fd);
-    diag.error("cannot read " + std::string(path) + ": " + std::strerror(err));
+    cannot_read(diag, path, err);
     return false;
   }
-  console.put("Input file opened....\n\n");
+  put_opened(console);
   std::string_view bytes;
   std::shared_ptr<const void> owner;
   err = load(fd, st, bytes, owner);
   ::close(fd);
   if (err != 0) {
-    diag.error("cannot read " + std::string(path) + ": " + std::strerror(err));
+    cannot_read(diag, path, err);
     return false;
   }
   table.set_source(bytes, std::move(owner));

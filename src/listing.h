@@ -1,26 +1,36 @@
-// Listing output: cleaning the shown fields and writing the HTML page.
+// Listing output: the text each record shows and the HTML page.
 #ifndef GENLIST_LISTING_H
 #define GENLIST_LISTING_H
 
+#include <array>
 #include <string>
+#include <string_view>
 
-#include "io.h"
+#include "diagnostics.h"
 #include "record_table.h"
+#include "writer.h"
 
 namespace genlist {
 
-/// Turns record n's stored identifier, name, sex and date lines into the text the page shows,
-/// in place. Runs once per record: each run drops four more leading characters.
-void clean_i_fields(RecordTable& table, std::size_t n);
+/// The text the page shows for one stored shown slot: a view into the stored bytes.
+std::string_view clean_field(Field f, std::string_view stored);
 
-/// Writes the whole page to `page`, cleaning each record just before its entry.
-void write_i_data(RecordTable& table, Writer& page);
+/// The text the page shows for record n's seven shown fields, in the order of kShown.
+struct CleanRecord {
+  std::array<std::string_view, kShownCount> text;
+  /// The shown text of one shown field.
+  std::string_view operator[](Field f) const { return text[info(f).shown]; }
+};
 
-/// Writes the page to the file `name` without ever leaving a partial page behind: a regular
-/// file (or a new one) is replaced only once the new page is complete; a device, pipe or the
-/// program's own standard output is written directly. False, with one error on `diag`, on
-/// any failure.
-bool write_page_file(const std::string& name, RecordTable& table, Diagnostics& diag);
+/// Record n's shown fields as the page shows them; the table is not changed.
+CleanRecord clean_i_fields(const RecordTable& table, std::size_t n);
+
+/// Writes the whole page to `page`.
+void write_i_data(const RecordTable& table, Writer& page);
+
+/// Writes the page to the file `name` through replace_file(); false, with one error on `diag`,
+/// on any failure.
+bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag);
 
 }  // namespace genlist
 

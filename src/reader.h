@@ -4,8 +4,9 @@
 
 #include <string_view>
 
-#include "io.h"
+#include "diagnostics.h"
 #include "record_table.h"
+#include "writer.h"
 
 namespace genlist {
 

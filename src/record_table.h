@@ -1,13 +1,11 @@
 // The individual record table: every record read from the data file, field by field, for the
-// whole run. Filled by the reader, cleaned in place and read by the listing writer.
+// whole run. Filled by the reader, then only read.
 #ifndef GENLIST_RECORD_TABLE_H
 #define GENLIST_RECORD_TABLE_H
 
 #include <array>
-#include <cassert>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,37 +39,42 @@ enum class Field : std::uint8_t {
 
 /// Number of fields in a record.
 inline constexpr std::size_t kFieldCount = 20;
+/// Number of fields the page shows.
+inline constexpr std::size_t kShownCount = 7;
+/// Marks a field the page does not show.
+inline constexpr std::uint8_t kNotShown = 0xFF;
 
-/// How one field is laid out and read.
+/// How one field is laid out, read and used.
 struct FieldInfo {
   std::string_view name;   ///< the field table's name
   std::string_view label;  ///< what diagnostics call the field
   std::size_t width;       ///< bytes in one slot
   std::size_t limit;       ///< read limit: a slot holds at most limit - 1 bytes of its line
+  std::uint8_t shown;      ///< place among the shown fields, or kNotShown
 };
 
-/// Layout of every field, indexed by Field.
+/// Layout of every field, indexed by Field: the one place that says which fields are shown.
 inline constexpr std::array<FieldInfo, kFieldCount> kFields{{
-    {"idnum", "identifier", 99, 54},
-    {"firstname", "first name", 99, 54},
-    {"middlename", "middle name", 99, 54},
-    {"surname", "surname", 99, 54},
-    {"sex", "sex", 99, 54},
-    {"birth_date", "birth date", 99, 54},
-    {"birth_place", "birth place", 99, 94},
-    {"birth_note", "birth note", 154, 154},
-    {"death_date", "death date", 99, 54},
-    {"death_place", "death place", 99, 94},
-    {"death_note", "death note", 154, 154},
-    {"burial_place", "burial place", 99, 94},
-    {"burial_note", "burial note", 154, 154},
-    {"education", "education", 99, 94},
-    {"occupation", "occupation", 99, 94},
-    {"religon", "religion", 99, 94},
-    {"gen_note", "general note", 154, 154},
-    {"t_father", "father", 99, 20},
-    {"t_mother", "mother", 99, 20},
-    {"t_spouce", "spouse", 99, 20},
+    {"idnum", "identifier", 99, 54, 0},
+    {"firstname", "first name", 99, 54, 1},
+    {"middlename", "middle name", 99, 54, 2},
+    {"surname", "surname", 99, 54, 3},
+    {"sex", "sex", 99, 54, 4},
+    {"birth_date", "birth date", 99, 54, 5},
+    {"birth_place", "birth place", 99, 94, kNotShown},
+    {"birth_note", "birth note", 154, 154, kNotShown},
+    {"death_date", "death date", 99, 54, 6},
+    {"death_place", "death place", 99, 94, kNotShown},
+    {"death_note", "death note", 154, 154, kNotShown},
+    {"burial_place", "burial place", 99, 94, kNotShown},
+    {"burial_note", "burial note", 154, 154, kNotShown},
+    {"education", "education", 99, 94, kNotShown},
+    {"occupation", "occupation", 99, 94, kNotShown},
+    {"religon", "religion", 99, 94, kNotShown},
+    {"gen_note", "general note", 154, 154, kNotShown},
+    {"t_father", "father", 99, 20, kNotShown},
+    {"t_mother", "mother", 99, 20, kNotShown},
+    {"t_spouce", "spouse", 99, 20, kNotShown},
 }};
 
 /// The layout entry of a field.
@@ -79,15 +82,33 @@ constexpr const FieldInfo& info(Field f) {
   return kFields[static_cast<std::size_t>(f)];
 }
 
-/// All records of a run, numbered from 1.
+/// The shown fields, in the order their lines stand in a record.
+inline constexpr std::array<Field, kShownCount> kShown = [] {
+  std::array<Field, kShownCount> shown{};
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    if (kFields[f].shown != kNotShown) shown[kFields[f].shown] = static_cast<Field>(f);
+  }
+  return shown;
+}();
+
+/// What the twenty bounded reads of one record stored: views into the data file's bytes,
+/// empty for a read that found no input left.
+using StoredRecord = std::array<std::string_view, kFieldCount>;
+
+/// The stored bytes of a record's seven shown slots, in the order of kShown.
+struct StoredShown {
+  std::array<std::string_view, kShownCount> slot;
+  /// The stored bytes of one shown field.
+  std::string_view operator[](Field f) const { return slot[info(f).shown]; }
+};
+
+/// All records of a run, numbered from 1; filled by the reader, then never changed.
 ///
 /// A slot is conceptually a fixed-width cell that starts as all zero bytes and into which the
 /// reader stores one line read. The table keeps the data file's bytes (a read-only mapping or a
-/// buffer) and, per record, where its lines begin and the sizes of its shown slots: a slot's
-/// stored bytes are found again by the same bounded line reads, so a record costs little more
-/// than its lines in the file. A rewrite of a record's shown slots (the clean-up) is kept as the
-/// rewrite and the number of times it was made, and applied whenever the slots are looked at:
-/// what a reader of the table sees is the same as if the cells had been rewritten in place.
+/// buffer) and, per record, where its lines begin and the sizes of its shown slots, about 18
+/// bytes a record: the shown slots are found from those, and the others by the same bounded
+/// reads from the record's start, so a record costs little more than its lines in the file.
 class RecordTable {
  public:
   RecordTable();
@@ -102,81 +123,30 @@ class RecordTable {
 
   /// The bytes records are read from; they must outlive the table unless `owner` keeps them.
   void set_source(std::string_view bytes, std::shared_ptr<const void> owner = nullptr);
+  /// Adds record num_of_entries() + 1 with what its reads stored; its identifier line begins
+  /// at `at` in the source. For the reader only.
+  void add_record(const char* at, const StoredRecord& read);
 
-  /// Where the slots of one record are stored.
-  struct Record {
-    std::array<const char*, kFieldCount> data{};  ///< first stored byte of each slot
-    std::array<std::size_t, kFieldCount> size{};  ///< stored bytes of each slot
-    /// The stored bytes of one slot.
-    std::string_view operator[](Field f) const {
-      const auto i = static_cast<std::size_t>(f);
-      return {data[i], size[i]};
+  /// The stored bytes of record n's shown slots (all empty outside 1..num_of_entries()).
+  StoredShown shown(std::size_t n) const {
+    if (n == 0 || n > records_.size()) return {};
+    const Place& place = places_[n - 1];
+    if (place.death_at == kIrregular) return shown_read_anew(n);
+    StoredShown r;
+    const char* at = records_[n - 1];
+    // The first six shown lines follow each other; the death date comes after two more lines.
+    for (std::size_t k = 0; k + 1 < kShownCount; ++k) {
+      r.slot[k] = std::string_view(at, place.size[k]);
+      at += place.size[k];
     }
-  };
-  /// Adds record num_of_entries() + 1, whose identifier line begins at `at` in the source. Its
-  /// slots are the reads of the source from there: twenty field lines, or fewer when the source
-  /// ends first (the rest stay empty). `read` holds the reads the reader made, so the shown
-  /// slots can be found again without reading their lines anew.
-  void add_record(const char* at, const Record& read);
-  /// add_record() for a record whose twenty lines were all read whole, one after another.
-  void add_whole_record(const char* at, const Record& read) {
-    ShownPlace place;
-    for (std::size_t k = 0; k < kShown.size(); ++k) {
-      place.size[k] = static_cast<std::uint8_t>(read.size[static_cast<std::size_t>(kShown[k])]);
-    }
-    // Eight whole lines of at most 153 bytes lie before the death date: well within 16 bits.
-    place.death_at =
-        static_cast<std::uint16_t>(read.data[static_cast<std::size_t>(Field::death_date)] - at);
-    place.rewrites = 0;
-    records_.push_back(at);
-    places_.push_back(place);
+    r.slot[kShownCount - 1] =
+        std::string_view(records_[n - 1] + place.death_at, place.size[kShownCount - 1]);
+    return r;
   }
-
-  /// The fields the page shows, in the order their lines stand in a record.
-  static constexpr std::array<Field, 7> kShown{
-      Field::idnum, Field::firstname,  Field::middlename, Field::surname,
-      Field::sex,   Field::birth_date, Field::death_date};
-  /// The place of a shown field in kShown.
-  static constexpr std::size_t shown_index(Field f) {
-    return f < Field::birth_place ? static_cast<std::size_t>(f) : 6;
-  }
-  /// Where the seven shown slots of one record are, in the order of kShown.
-  struct Shown {
-    std::array<const char*, 7> data;  ///< first stored byte of each slot
-    std::array<std::size_t, 7> size;  ///< stored bytes of each slot
-    /// The stored bytes of one shown slot.
-    std::string_view operator[](Field f) const {
-      const std::size_t k = shown_index(f);
-      return {data[k], size[k]};
-    }
-  };
-  /// Room for the shown slots of one rewritten record.
-  struct ShownBuffer {
-    static constexpr std::size_t kStride = 128;  ///< a slot's bytes and its slack
-    char bytes[7][kStride];
-  };
-  /// Bytes that may be read past any slot shown_fields() hands out, and that a rewrite may write
-  /// past the bytes it makes.
-  static constexpr std::size_t kSlack = 64;
-
-  /// Makes a shown slot's new bytes in `out` from its current `size` bytes at `data`; returns
-  /// how many it made, at most `size`. `padded` says that kSlack bytes past `data + size` may be
-  /// read. It may write up to kSlack bytes past what it makes.
-  using ShownRewrite = std::size_t (*)(Field f, const char* data, std::size_t size, bool padded,
-                                       char* out);
-  /// Rewrites the seven shown slots of record n with `rewrite`, which must be the same for every
-  /// record of the table.
-  void rewrite_shown(std::size_t n, ShownRewrite rewrite);
-
-  /// The shown slots of record n as they are now (all empty outside 1..num_of_entries()); they
-  /// may lie in `buffer`, and each is followed by kSlack readable bytes. Reads nothing past the
-  /// death date line.
-  Shown shown_fields(std::size_t n, ShownBuffer& buffer) const;
-
-  /// The stored bytes of slot n of a field table; the slot's remaining bytes are zero. Record
+  /// The stored bytes of slot n of a field table; the slot's other bytes are zero. Record
   /// numbers outside 1..num_of_entries() give an empty (all-zero) slot.
-  std::string slot(Field f, std::size_t n) const;
-  /// The whole slot, all info(f).width bytes, as the fixed-width cell would hold them.
+  std::string_view stored(Field f, std::size_t n) const;
+  /// The whole slot, all info(f).width bytes, as the fixed-width cell holds them.
   std::string slot_bytes(Field f, std::size_t n) const;
 
   /// Asks for record n's shown lines to be brought into the cache ahead of use; the listing
@@ -190,33 +160,24 @@ class RecordTable {
     const std::uint16_t death = places_[n - 1].death_at;
     if (death != kIrregular) __builtin_prefetch(at + death);
   }
-  /// True when `size` bytes from `p` lie inside the data file's bytes.
-  bool in_source(const char* p, std::size_t size) const {
-    const auto at = reinterpret_cast<std::uintptr_t>(p);
-    const auto begin = reinterpret_cast<std::uintptr_t>(source_.data());
-    return at >= begin && at - begin <= source_.size() && source_.size() - (at - begin) >= size;
-  }
 
  private:
   // Where a record's shown slots are, as the reader found them: their sizes, and the death date
-  // line's offset from the record's start (kIrregular when the slots must be read anew); and
-  // how many times they were rewritten since.
-  struct ShownPlace {
-    std::array<std::uint8_t, 7> size;
+  // line's offset from the record's start; kIrregular when a line of the record was cut, so its
+  // slots do not follow each other and are found by reading them anew.
+  struct Place {
+    std::array<std::uint8_t, kShownCount> size;
     std::uint16_t death_at;
-    std::uint8_t rewrites;
   };
   static constexpr std::uint16_t kIrregular = 0xFFFF;
 
-  Record read_fields(std::size_t n, std::size_t count) const;
-  // The shown slots as the reader stored them, before any rewrite.
-  Shown stored_shown(std::size_t n) const;
+  StoredRecord read_anew(std::size_t n, std::size_t count) const;
+  StoredShown shown_read_anew(std::size_t n) const;
 
   std::string_view source_;
   std::shared_ptr<const void> owner_;
   std::vector<const char*> records_;  // each record's identifier line
-  std::vector<ShownPlace> places_;
-  ShownRewrite rewrite_ = nullptr;
+  std::vector<Place> places_;
 };
 
 }  // namespace genlist

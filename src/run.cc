@@ -6,9 +6,10 @@
 #include <csignal>
 #include <cstring>
 
-#include "io.h"
+#include "diagnostics.h"
 #include "listing.h"
 #include "reader.h"
+#include "writer.h"
 
 namespace genlist {
 
@@ -70,10 +71,9 @@ RunResult run_in_memory(std::string_view input, std::string_view page_name) {
   RunResult result;
   RecordTable table;
   Writer out;
-  Diagnostics diag(&result.diagnostics);
+  Diagnostics diag("genlist", &result.diagnostics);
   put_page_name(out, page_name);
   read_data(input, table, out, diag);
-  result.ok = true;
   result.records = table.num_of_entries();
   Writer page;
   write_i_data(table, page);

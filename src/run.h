@@ -10,7 +10,7 @@
 namespace genlist {
 
 /// The program's version.
-inline constexpr char r_version[] = "0.2.0";
+inline constexpr char r_version[] = GENLIST_VERSION;
 
 /// The page's name when the command line gives none.
 inline constexpr std::string_view kDefaultPage = "temp.html";
@@ -34,7 +34,6 @@ int run_main(int argc, char** argv);
 
 /// What a run over in-memory input produces.
 struct RunResult {
-  bool ok = false;          ///< the run succeeded
   std::string console;      ///< standard output
   std::string page;         ///< the page (empty when reading failed)
   std::string diagnostics;  ///< standard error

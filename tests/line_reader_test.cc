@@ -1,10 +1,11 @@
 // The bounded line read: what each read keeps, what it drops and where the next read starts.
+#include "line_reader.h"
+
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
 
-#include "io.h"
 #include "test_util.h"
 
 namespace genlist {

@@ -15,7 +15,7 @@ namespace {
 using namespace std::string_literals;
 
 // The clean-up as the passes are defined over whole fixed-width cells, independent of how the
-// table stores them: the oracle for clean_i_fields.
+// table stores them: the oracle for the shown text.
 void clean_cells(std::array<std::string, kFieldCount>& cell) {
   const Field lf_pass[] = {Field::idnum,   Field::firstname,  Field::middlename,
                            Field::surname, Field::birth_date, Field::death_date};
@@ -51,16 +51,18 @@ TEST(CleanIFields, MatchesTheWholeCellPasses) {
     std::array<std::string, kFieldCount> cells;
     for (std::size_t f = 0; f < kFieldCount; ++f)
       cells[f] = table.slot_bytes(static_cast<Field>(f), 1);
+    const std::array<std::string, kFieldCount> stored = cells;
     clean_cells(cells);
-    clean_i_fields(table, 1);
-    for (std::size_t f = 0; f < kFieldCount; ++f) {
-      ASSERT_EQ(test::escape(table.slot_bytes(static_cast<Field>(f), 1)), test::escape(cells[f]))
-          << "round " << round << " field " << kFields[f].name;
+    const CleanRecord shown = clean_i_fields(table, 1);
+    for (Field f : kShown) {
+      const std::string& cell = cells[static_cast<std::size_t>(f)];
+      ASSERT_EQ(test::escape(shown[f]), test::escape(cell.substr(0, cell.find('\0'))))
+          << "round " << round << " field " << info(f).name;
     }
-    // A second run drops four more characters, as the passes over the cells do.
-    clean_cells(cells);
-    clean_i_fields(table, 1);
-    ASSERT_EQ(test::escape(table.slot_bytes(Field::firstname, 1)), test::escape(cells[1]));
+    // The table itself is left as the reader filled it.
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      ASSERT_EQ(table.slot_bytes(static_cast<Field>(f), 1), stored[f]) << kFields[f].name;
+    }
   }
 }
 
@@ -99,9 +101,7 @@ TEST(CleanIFields, ShownText) {
     fields[static_cast<std::size_t>(c.field)] = c.line;
     const std::string input = test::block(fields) + "EOF\n";  // the table refers to it
     RecordTable table = test::read(input).table;
-    clean_i_fields(table, 1);
-    std::string cell = table.slot_bytes(c.field, 1);
-    EXPECT_EQ(test::escape(cell.substr(0, cell.find('\0'))), test::escape(c.shown))
+    EXPECT_EQ(test::escape(clean_i_fields(table, 1)[c.field]), test::escape(c.shown))
         << info(c.field).name << " " << test::escape(c.line);
   }
 }

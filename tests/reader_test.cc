@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "io.h"
 #include "record_table.h"
 #include "test_util.h"
+#include "writer.h"
 
 namespace genlist {
 namespace {
@@ -156,7 +156,7 @@ TEST(ReadData, WholeFiles) {
     EXPECT_EQ(test::escape(r.console), test::escape(c.console)) << c.name;
     EXPECT_EQ(r.diagnostics, c.diagnostics) << c.name;
     for (const Slot& s : c.slots) {
-      EXPECT_EQ(test::escape(table.slot(s.field, s.record)), test::escape(s.bytes))
+      EXPECT_EQ(test::escape(table.stored(s.field, s.record)), test::escape(s.bytes))
           << c.name << ": record " << s.record << " " << info(s.field).name;
     }
   }
@@ -169,7 +169,7 @@ TEST(ReadData, NoRecordLimit) {
   std::string input = data_file(people);
   const test::ReadOutcome r = test::read(input);
   EXPECT_EQ(r.table.num_of_entries(), 1500u);
-  EXPECT_EQ(r.table.slot(Field::idnum, 1500), "ID: I1500\n");
+  EXPECT_EQ(r.table.stored(Field::idnum, 1500), "ID: I1500\n");
   EXPECT_NE(r.console.find("Number of individuals read =1500\n"), std::string::npos);
   EXPECT_EQ(r.diagnostics, "");
 }
@@ -199,7 +199,7 @@ TEST(ReadData, UnreadableInput) {
     RecordTable table;
     Writer console;
     std::string diagnostics;
-    Diagnostics diag(&diagnostics);
+    Diagnostics diag("genlist", &diagnostics);
     EXPECT_FALSE(read_data_file(c.path.c_str(), table, console, diag)) << c.path;
     EXPECT_EQ(console.str(), "") << c.path;
     EXPECT_EQ(diagnostics, "genlist: " + c.message + "\n");

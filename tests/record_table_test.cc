@@ -58,13 +58,12 @@ TEST(RecordTable, ManyRecordsKeepTheirBytes) {
   RecordTable table = test::read(input).table;
   ASSERT_EQ(table.num_of_entries(), count);
   for (std::size_t n = 1; n <= count; ++n) {
-    RecordTable::ShownBuffer buffer;
-    const RecordTable::Shown shown = table.shown_fields(n, buffer);
+    const StoredShown shown = table.shown(n);
     for (std::size_t f = 0; f < kFieldCount; ++f) {
-      ASSERT_EQ(test::escape(table.slot(static_cast<Field>(f), n)),
+      ASSERT_EQ(test::escape(table.stored(static_cast<Field>(f), n)),
                 test::escape(expected[n - 1][f]))
           << "record " << n << " field " << kFields[f].name;
-      if (kFields[f].limit == 54) {
+      if (kFields[f].shown != kNotShown) {
         ASSERT_EQ(test::escape(shown[static_cast<Field>(f)]), test::escape(expected[n - 1][f]))
             << "shown slot of record " << n << " field " << kFields[f].name;
       }

@@ -13,8 +13,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "io.h"
 #include "reader.h"
+#include "writer.h"
 
 namespace genlist::test {
 
@@ -63,7 +63,7 @@ std::string data_file(const std::vector<Person>& people) {
 ReadOutcome read(std::string_view input) {
   ReadOutcome r;
   Writer console;
-  Diagnostics diag(&r.diagnostics);
+  Diagnostics diag("genlist", &r.diagnostics);
   read_data(input, r.table, console, diag);
   r.console = console.str();
   return r;
