@@ -1,0 +1,26 @@
+// The text the parser reads: the whole input decoded to UTF-8 in normal form C.
+#ifndef GENLIST_IMPORT_DECODED_TEXT_H
+#define GENLIST_IMPORT_DECODED_TEXT_H
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "charset.h"
+
+namespace genlist::import {
+
+/// Called with the number of input bytes decoded so far, which the caller may then drop.
+using ReleaseInput = std::function<void(std::size_t decoded)>;
+
+/// Decodes `bytes` as `how` says, like decode_to_utf8(). UTF-8 input is decoded in pieces of
+/// about `piece` bytes that end after a line end, each copied once into the result, and
+/// `release` hears after each piece, so the input and the text are never both wholly in
+/// memory.
+std::string decode_text(std::string_view bytes, const Detection& how, DecodeStats& stats,
+                        const ReleaseInput& release = {}, std::size_t piece = std::size_t{1} << 24);
+
+}  // namespace genlist::import
+
+#endif  // GENLIST_IMPORT_DECODED_TEXT_H
