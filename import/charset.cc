@@ -147,13 +147,6 @@ std::string ascii_of_utf16(std::string_view body, bool little_endian) {
   return text;
 }
 
-bool has_high_byte(std::string_view bytes) {
-  for (char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return true;
-  }
-  return false;
-}
-
 // Whether 8-bit text without a CHAR line reads as ANSEL: every byte is one the
 // set assigns, and no combining mark stands before a line end, where a
 // Windows-1252 letter such as the 0xE9 of "Ren\xE9" would.
@@ -310,7 +303,7 @@ Detection detect_charset(std::string_view bytes) {
   Charset want = Charset::kAnsel;
   if (!d.declared.empty()) want = named.known && !named.unicode ? named.charset : Charset::kUtf8;
   d.charset = want;
-  if (!has_high_byte(body)) return d;  // every set reads ASCII alike
+  if (is_ascii(body)) return d;  // every set reads ASCII alike
   if (valid_utf8(body)) {
     // Multibyte sequences that all check out are far too unlikely by chance.
     d.charset = Charset::kUtf8;
@@ -333,19 +326,25 @@ Detection detect_charset(std::string_view bytes) {
   return d;
 }
 
-std::string decode_to_utf8(std::string_view bytes, const Detection& how, DecodeStats& stats) {
+std::string_view decode_view(std::string_view bytes, const Detection& how, DecodeStats& stats,
+                             std::string& storage) {
   const std::string_view body = bytes.substr(std::min(how.bom_size, bytes.size()));
-  std::string out;
-  out.reserve(body.size() + body.size() / 16);
+  storage.clear();
+  const bool wide = how.charset == Charset::kUtf16Le || how.charset == Charset::kUtf16Be;
+  // Every 8-bit set reads ASCII as itself: the usual big file is passed on as it is.
+  if (!wide && is_ascii(body)) return body;
   switch (how.charset) {
     case Charset::kUtf8:
       if (valid_utf8(body)) {
-        append_nfc(body, out);
+        if (nfc_unchanged(body)) return body;
+        storage.reserve(body.size());
+        append_nfc(body, storage);
       } else {
         std::string repaired;
         repaired.reserve(body.size() + body.size() / 16);
         stats.replaced += append_repaired_utf8(body, repaired);
-        append_nfc(repaired, out);
+        storage.reserve(repaired.size());
+        append_nfc(repaired, storage);
       }
       break;
     case Charset::kUtf16Le:
@@ -353,20 +352,25 @@ std::string decode_to_utf8(std::string_view bytes, const Detection& how, DecodeS
       std::string utf8;
       utf8.reserve(body.size());
       decode_utf16(body, how.charset == Charset::kUtf16Le, utf8, stats.replaced);
-      append_nfc(utf8, out);
+      storage.reserve(utf8.size());
+      append_nfc(utf8, storage);
       break;
     }
-    case Charset::kAnsel:
-      append_nfc(ansel_to_utf8(body, stats.replaced), out);
+    case Charset::kAnsel: {
+      const std::string utf8 = ansel_to_utf8(body, stats.replaced);
+      storage.reserve(utf8.size());
+      append_nfc(utf8, storage);
       break;
+    }
     case Charset::kAscii:
       // Only reached when the caller insists on ASCII: detection reads such
       // files as Windows-1252.
+      storage.reserve(body.size() + body.size() / 8);
       for (char c : body) {
         if (static_cast<unsigned char>(c) < 0x80) {
-          out += c;
+          storage += c;
         } else {
-          out.append(kReplacement);
+          storage.append(kReplacement);
           ++stats.replaced;
         }
       }
@@ -374,10 +378,18 @@ std::string decode_to_utf8(std::string_view bytes, const Detection& how, DecodeS
     case Charset::kCp1252:
     case Charset::kCp437:
     case Charset::kLatin1:
-      decode_single_byte(body, table_for(how.charset), out, stats.replaced);
+      storage.reserve(body.size() + body.size() / 8);
+      decode_single_byte(body, table_for(how.charset), storage, stats.replaced);
       break;
   }
-  return out;
+  return storage;
+}
+
+std::string decode_to_utf8(std::string_view bytes, const Detection& how, DecodeStats& stats) {
+  std::string storage;
+  const std::string_view text = decode_view(bytes, how, stats, storage);
+  if (text.data() == storage.data()) return storage;
+  return std::string(text);
 }
 
 std::string_view charset_name(Charset c) {

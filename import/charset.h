@@ -43,6 +43,11 @@ struct DecodeStats {
 /// counted in stats.
 std::string decode_to_utf8(std::string_view bytes, const Detection& how, DecodeStats& stats);
 
+/// As decode_to_utf8, without a copy when the bytes already are UTF-8 in normal form C: a view of
+/// bytes (after the BOM) then, else of storage, which receives the decoded text.
+std::string_view decode_view(std::string_view bytes, const Detection& how, DecodeStats& stats,
+                             std::string& storage);
+
 /// Name for messages ("ANSEL", "UTF-16LE"...).
 std::string_view charset_name(Charset c);
 

@@ -16,8 +16,19 @@ std::string to_nfc(std::string_view utf8);
 /// Appends valid UTF-8 text to out in normal form C, normalising only the lines that need it.
 void append_nfc(std::string_view utf8, std::string& out);
 
+/// True when normal form C certainly leaves valid UTF-8 text as it is, judged character by
+/// character.
+bool nfc_unchanged(std::string_view utf8);
+
+/// True for characters that normal form C never changes and that never compose with what precedes
+/// them.
+bool nfc_inert(char32_t cp);
+
 /// True when the bytes are valid UTF-8.
 bool valid_utf8(std::string_view bytes);
+
+/// True when every byte is below 0x80.
+bool is_ascii(std::string_view bytes);
 
 /// Appends bytes to out with each ill-formed UTF-8 sequence replaced by U+FFFD; returns how many.
 std::size_t append_repaired_utf8(std::string_view bytes, std::string& out);

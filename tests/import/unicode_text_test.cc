@@ -6,6 +6,7 @@
 #include <utf8proc.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
@@ -76,6 +77,59 @@ TEST(ToNfc, AppendKeepsWhatIsAlreadyThere) {
   std::string out = "kept|";
   append_nfc("A\u030A", out);
   EXPECT_EQ(dump(out), dump("kept|\u00C5"));
+}
+
+// The quick check lets a line through untouched only if normal form C would
+// leave it so. That holds when each character it calls inert is of class 0,
+// keeps its form on its own, and never comes after the first place of a
+// canonical decomposition (the only way it could compose with what precedes it).
+TEST(NfcInert, HoldsForEveryCodePoint) {
+  const auto decompose = static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE | UTF8PROC_STABLE);
+  std::size_t inert = 0;
+  for (utf8proc_int32_t cp = 0; cp <= 0x10FFFF; ++cp) {
+    if (cp >= 0xD800 && cp <= 0xDFFF) continue;
+    utf8proc_int32_t parts[32];
+    const utf8proc_ssize_t n = utf8proc_decompose_char(cp, parts, 32, decompose, nullptr);
+    ASSERT_GT(n, 0) << cp;
+    if (nfc_inert(static_cast<char32_t>(cp))) {
+      ++inert;
+      ASSERT_EQ(utf8proc_get_property(cp)->combining_class, 0) << "U+" << std::hex << cp;
+      utf8proc_uint8_t text[8] = {};
+      utf8proc_encode_char(cp, text);
+      utf8proc_uint8_t* nfc = utf8proc_NFC(text);
+      const bool kept = std::string(reinterpret_cast<char*>(nfc)) == reinterpret_cast<char*>(text);
+      std::free(nfc);
+      ASSERT_TRUE(kept) << "normal form C changes inert U+" << std::hex << cp;
+    }
+    for (utf8proc_ssize_t k = 1; k < n; ++k) {
+      ASSERT_FALSE(nfc_inert(static_cast<char32_t>(parts[k])))
+          << "U+" << std::hex << parts[k] << " composes in U+" << cp;
+    }
+  }
+  // Greek, Cyrillic, Hebrew, Arabic and the ideographs are inside: the quick check pays off there.
+  for (char32_t cp : {U'\u03B1', U'\u0436', U'\u05D0', U'\u0628', U'\u4E2D', U'\uAC00'}) {
+    EXPECT_TRUE(nfc_inert(cp)) << static_cast<unsigned>(cp);
+  }
+  for (char32_t cp : {U'\u0301', U'\u0340', U'\u212B', U'\u1161', U'\u09BE', U'\uF900'}) {
+    EXPECT_FALSE(nfc_inert(cp)) << static_cast<unsigned>(cp);
+  }
+  EXPECT_GT(inert, 30000u);
+}
+
+TEST(NfcUnchanged, OnlyWhenNothingCouldChange) {
+  const NfcCase cases[] = {
+      {"ASCII", "John Smith\r\n", "yes"},
+      {"composed Latin", "S\u00F8ren Kj\u00E6r, Jos\u00E9", "yes"},
+      {"Greek and Cyrillic",
+       "\u0391\u03BB\u03AD\u03BE\u03B1\u03BD\u03B4\u03C1\u03BF\u03C2 \u041F\u0451\u0442\u0440",
+       "yes"},
+      {"combining mark", "Jose\u0301", "no"},
+      {"singleton", "\u212B", "no"},
+      {"emoji is outside the checked scripts", "\U0001F600", "no"},
+  };
+  for (const NfcCase& c : cases) {
+    EXPECT_EQ(nfc_unchanged(c.input) ? "yes" : "no", c.expected) << c.name;
+  }
 }
 
 struct RepairCase {
