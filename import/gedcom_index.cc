@@ -49,12 +49,23 @@ struct Pending {
 
 }  // namespace
 
-std::uint32_t GedcomIndex::find(std::string_view xref, RecordKind kind) const {
-  const auto hit = by_xref.find(xref);
-  if (hit == by_xref.end() || (hit->second >> kKindShift) != static_cast<std::uint32_t>(kind)) {
-    return kNone;
+std::string_view GedcomIndex::key_of(std::uint32_t packed) const {
+  const std::uint32_t i = packed & kIndexMask;
+  switch (static_cast<RecordKind>(packed >> kKindShift)) {
+    case RecordKind::kIndividual:
+      return xref_of(individuals[i]);
+    case RecordKind::kFamily:
+      return xref_of(families[i]);
+    case RecordKind::kNote:
+      return xref_of(notes[i]);
   }
-  return hit->second & kIndexMask;
+  return {};
+}
+
+std::uint32_t GedcomIndex::find(std::string_view xref, RecordKind kind) const {
+  const std::uint32_t packed = by_xref.find(xref, [this](std::uint32_t v) { return key_of(v); });
+  if (packed == kNone || (packed >> kKindShift) != static_cast<std::uint32_t>(kind)) return kNone;
+  return packed & kIndexMask;
 }
 
 bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
@@ -92,7 +103,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     const std::uint64_t number = scan.line_number();
     const auto line_begin = static_cast<std::uint64_t>(raw.data() - text.data());
     if (!seen_head) {
-      if (kind != LineKind::kLine || l.level != 0 || l.tag != "HEAD") {
+      if (kind != LineKind::kLine || l.level != 0 || l.code != tag_code("HEAD")) {
         diag.error(std::string(file_name) + ": not a GEDCOM file (it does not begin with 0 HEAD)");
         return false;
       }
@@ -119,42 +130,33 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
       close_record(line_begin);
       std::vector<RecordSpan>* list = nullptr;
       RecordKind rk = RecordKind::kNote;
-      if (l.tag == "INDI") {
+      if (l.code == tag_code("INDI")) {
         list = &index.individuals;
         rk = RecordKind::kIndividual;
         cur.kind = Current::Kind::kIndividual;
         index.people.emplace_back();
         famc_lines.push_back(0);
         fams_lines.push_back(0);
-      } else if (l.tag == "FAM") {
+      } else if (l.code == tag_code("FAM")) {
         list = &index.families;
         rk = RecordKind::kFamily;
         cur.kind = Current::Kind::kFamily;
         index.family_links.emplace_back();
         husbands.emplace_back();
         wives.emplace_back();
-      } else if (l.tag == "NOTE" || l.tag == "SNOTE") {
+      } else if (l.code == tag_code("NOTE") || l.code == tag_code("SNOTE")) {
         list = &index.notes;
-      } else if (l.tag == "HEAD") {
+      } else if (l.code == tag_code("HEAD")) {
         cur.kind = Current::Kind::kHead;
-      } else if (l.tag == "TRLR") {
+      } else if (l.code == tag_code("TRLR")) {
         seen_trailer = true;
       }
       if (list != nullptr) {
         list->push_back(RecordSpan{line_begin, text.size(), number, TextSpan::of(text, l.xref)});
         open = &list->back();
-        if (l.xref.empty()) {
-          if (rk != RecordKind::kNote) {
-            diag.warning(where(file_name, number) + std::string(l.tag) +
-                         " record without an identifier; nothing can link to it");
-          }
-        } else {
-          const auto packed = (static_cast<std::uint32_t>(rk) << kKindShift) |
-                              static_cast<std::uint32_t>(list->size() - 1);
-          if (!index.by_xref.emplace(l.xref, packed).second) {
-            diag.warning(where(file_name, number) + "@" + std::string(l.xref) +
-                         "@ is used again; links to it go to its first record");
-          }
+        if (l.xref.empty() && rk != RecordKind::kNote) {
+          diag.warning(where(file_name, number) + std::string(l.tag) +
+                       " record without an identifier; nothing can link to it");
         }
       }
       continue;
@@ -163,8 +165,8 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     switch (cur.kind) {
       case Current::Kind::kHead:
         if (level == 1) {
-          cur.in_gedc = l.tag == "GEDC";
-        } else if (level == 2 && cur.in_gedc && l.tag == "VERS") {
+          cur.in_gedc = l.code == tag_code("GEDC");
+        } else if (level == 2 && cur.in_gedc && l.code == tag_code("VERS")) {
           index.gedcom7 = l.value.substr(0, 2) == "7.";
         }
         break;
@@ -173,34 +175,34 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
         if (level == 1) {
           cur.event = Event::kNone;
           std::string_view xref;
-          if (l.tag == "FAMC") {
+          if (l.code == tag_code("FAMC")) {
             if (p.famc_xref.empty() && pointer_value(l.value, xref)) {
               p.famc_xref = TextSpan::of(text, xref);
               famc_lines.back() = number;
             }
-          } else if (l.tag == "FAMS") {
+          } else if (l.code == tag_code("FAMS")) {
             if (p.fams_xref.empty() && pointer_value(l.value, xref)) {
               p.fams_xref = TextSpan::of(text, xref);
               fams_lines.back() = number;
             }
-          } else if (l.tag == "BIRT") {
+          } else if (l.code == tag_code("BIRT")) {
             if (!cur.seen_birth) cur.event = Event::kBirth;
             cur.seen_birth = true;
-          } else if (l.tag == "CHR" || l.tag == "BAPM") {
+          } else if (l.code == tag_code("CHR") || l.code == tag_code("BAPM")) {
             if (!cur.seen_baptism) cur.event = Event::kBaptism;
             cur.seen_baptism = true;
-          } else if (l.tag == "DEAT") {
+          } else if (l.code == tag_code("DEAT")) {
             if (!cur.seen_death) cur.event = Event::kDeath;
             cur.seen_death = true;
             p.died = true;
-          } else if (l.tag == "BURI" || l.tag == "CREM") {
+          } else if (l.code == tag_code("BURI") || l.code == tag_code("CREM")) {
             if (!cur.seen_burial) cur.event = Event::kBurial;
             cur.seen_burial = true;
             p.died = true;
-          } else if (l.tag == "RESN") {
+          } else if (l.code == tag_code("RESN")) {
             if (p.restriction.empty()) p.restriction = TextSpan::of(text, l.value);
           }
-        } else if (level == 2 && l.tag == "DATE") {
+        } else if (level == 2 && l.code == tag_code("DATE")) {
           const TextSpan date = TextSpan::of(text, l.value);
           switch (cur.event) {
             case Event::kBirth:
@@ -224,9 +226,9 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
       case Current::Kind::kFamily:
         if (level == 1) {
           std::string_view xref;
-          Pending* slot = l.tag == "HUSB"   ? &husbands.back()
-                          : l.tag == "WIFE" ? &wives.back()
-                                            : nullptr;
+          Pending* slot = l.code == tag_code("HUSB")   ? &husbands.back()
+                          : l.code == tag_code("WIFE") ? &wives.back()
+                                                       : nullptr;
           if (slot != nullptr && slot->xref.empty() && pointer_value(l.value, xref) &&
               xref != "VOID") {
             *slot = Pending{TextSpan::of(text, xref), number};
@@ -246,6 +248,25 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     diag.warning(std::string(file_name) +
                  ": the file ends without its trailer (0 TRLR); it may have been cut short");
   }
+
+  // The table is built once the records are counted, so it never grows.
+  index.by_xref.reset(index.individuals.size() + index.families.size() + index.notes.size());
+  auto add = [&](const std::vector<RecordSpan>& list, RecordKind rk) {
+    for (std::size_t r = 0; r < list.size(); ++r) {
+      const std::string_view xref = index.xref_of(list[r]);
+      if (xref.empty()) continue;
+      const auto packed =
+          (static_cast<std::uint32_t>(rk) << kKindShift) | static_cast<std::uint32_t>(r);
+      if (!index.by_xref.insert(xref, packed,
+                                [&index](std::uint32_t v) { return index.key_of(v); })) {
+        diag.warning(where(file_name, list[r].line) + "@" + std::string(xref) +
+                     "@ is used again; links to it go to its first record");
+      }
+    }
+  };
+  add(index.individuals, RecordKind::kIndividual);
+  add(index.families, RecordKind::kFamily);
+  add(index.notes, RecordKind::kNote);
 
   auto resolve = [&](TextSpan xref, std::uint64_t line, RecordKind kind, std::string_view what) {
     if (xref.empty()) return kNone;

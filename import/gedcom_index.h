@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "diagnostics.h"
 #include "person_facts.h"
 #include "text_span.h"
+#include "xref_table.h"
 
 namespace genlist::import {
 
@@ -48,8 +48,10 @@ struct GedcomIndex {
   /// A record's identifier.
   std::string_view xref_of(const RecordSpan& record) const { return record.xref.in(text); }
 
-  /// Identifier to kind (top two bits) and index of every looked-up record.
-  std::unordered_map<std::string_view, std::uint32_t> by_xref;
+  /// Identifier to kind (top two bits) and index of every INDI, FAM and NOTE record.
+  XrefTable by_xref;
+  /// The identifier of a by_xref value.
+  std::string_view key_of(std::uint32_t packed) const;
 };
 
 /// Reads `text` (a whole decoded file named `file_name` in messages) into `index`; warns about

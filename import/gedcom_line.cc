@@ -1,6 +1,9 @@
 // Taking one GEDCOM line apart.
 #include "gedcom_line.h"
 
+#include <array>
+#include <cstddef>
+
 namespace genlist::import {
 
 namespace {
@@ -9,52 +12,72 @@ bool is_space(char c) {
   return c == ' ' || c == '\t';
 }
 
+bool is_digit(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Bytes a tag may have: letters, digits and the underscore of extension tags.
+constexpr std::array<bool, 256> kTagByte = [] {
+  std::array<bool, 256> t{};
+  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = true;
+  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = true;
+  t['_'] = true;
+  return t;
+}();
+
 }  // namespace
 
 LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
-  std::size_t i = 0;
-  const std::size_t n = line.size();
-  while (i < n && is_space(line[i])) ++i;
+  const char* p = line.data();
+  const char* const e = p + line.size();
+  while (p < e && is_space(*p)) ++p;
   // A stray byte-order mark where files were joined together.
-  if (line.substr(i, 3) == "\xEF\xBB\xBF") i += 3;
-  while (i < n && is_space(line[i])) ++i;
-  if (i == n) return LineKind::kBlank;
-
-  int level = 0;
-  const std::size_t digits = i;
-  while (i < n && line[i] >= '0' && line[i] <= '9') {
-    level = level * 10 + (line[i] - '0');
-    if (level > kMaxLevel) return LineKind::kBroken;
-    ++i;
+  if (e - p >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') {
+    p += 3;
+    while (p < e && is_space(*p)) ++p;
   }
-  if (i == digits || i == n || !is_space(line[i])) return LineKind::kBroken;
-  while (i < n && is_space(line[i])) ++i;
+  if (p == e) return LineKind::kBlank;
+
+  if (!is_digit(*p)) return LineKind::kBroken;
+  int level = *p++ - '0';
+  while (p < e && is_digit(*p)) {
+    level = level * 10 + (*p++ - '0');
+    if (level > kMaxLevel) return LineKind::kBroken;
+  }
+  if (p == e || !is_space(*p)) return LineKind::kBroken;
+  while (p < e && is_space(*p)) ++p;
 
   std::string_view xref;
-  if (i < n && line[i] == '@') {
-    const std::size_t close = line.find('@', i + 1);
-    if (close == std::string_view::npos || close == i + 1) return LineKind::kBroken;
-    xref = line.substr(i + 1, close - i - 1);
-    i = close + 1;
-    if (i == n || !is_space(line[i])) return LineKind::kBroken;
-    while (i < n && is_space(line[i])) ++i;
+  if (p < e && *p == '@') {
+    const char* close = p + 1;
+    while (close < e && *close != '@') ++close;
+    if (close == e || close == p + 1) return LineKind::kBroken;
+    xref = std::string_view(p + 1, static_cast<std::size_t>(close - p - 1));
+    p = close + 1;
+    if (p == e || !is_space(*p)) return LineKind::kBroken;
+    while (p < e && is_space(*p)) ++p;
   }
 
-  const std::size_t tag_start = i;
-  while (i < n && !is_space(line[i])) ++i;
-  if (i == tag_start) return LineKind::kBroken;
-  const std::string_view tag = line.substr(tag_start, i - tag_start);
-  for (char c : tag) {
-    const bool word =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    if (!word) return LineKind::kBroken;
+  const char* const tag = p;
+  std::uint64_t code = 0;
+  unsigned shift = 0;
+  for (; p < e && !is_space(*p); ++p) {
+    const auto c = static_cast<unsigned char>(*p);
+    if (!kTagByte[c]) return LineKind::kBroken;
+    if (shift < 64) {
+      code |= static_cast<std::uint64_t>(c) << shift;
+      shift += 8;
+    }
   }
-  if (i < n) ++i;  // the one delimiter; further blanks belong to the value
+  if (p == tag) return LineKind::kBroken;
+  out.tag = std::string_view(tag, static_cast<std::size_t>(p - tag));
+  if (p < e) ++p;  // the one delimiter; further blanks belong to the value
 
   out.level = level;
   out.xref = xref;
-  out.tag = tag;
-  out.value = line.substr(i);
+  out.code = code;
+  out.value = std::string_view(p, static_cast<std::size_t>(e - p));
   return LineKind::kLine;
 }
 

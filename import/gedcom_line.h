@@ -2,9 +2,20 @@
 #ifndef GENLIST_IMPORT_GEDCOM_LINE_H
 #define GENLIST_IMPORT_GEDCOM_LINE_H
 
+#include <cstdint>
 #include <string_view>
 
 namespace genlist::import {
+
+/// A tag's first eight bytes as one number, so the importer's tags compare as integers (no tag
+/// it looks for is longer; a longer tag never equals one of them).
+constexpr std::uint64_t tag_code(std::string_view tag) {
+  std::uint64_t code = 0;
+  for (std::size_t i = 0; i < tag.size() && i < 8; ++i) {
+    code |= static_cast<std::uint64_t>(static_cast<unsigned char>(tag[i])) << (8 * i);
+  }
+  return code;
+}
 
 /// The parts of one line, as views into it.
 struct GedcomLine {
@@ -14,6 +25,8 @@ struct GedcomLine {
   std::string_view xref;
   /// The tag, as written.
   std::string_view tag;
+  /// tag_code(tag).
+  std::uint64_t code = 0;
   /// Everything after the one blank that follows the tag, as written.
   std::string_view value;
 };

@@ -22,6 +22,7 @@ constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 struct Line {
   int level = 0;
   std::string_view tag, value;
+  std::uint64_t code = 0;
   std::uint64_t number = 0;
 };
 
@@ -49,7 +50,7 @@ void read_record(std::string_view text, const RecordSpan& record, std::vector<Li
     if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
     const int level = lines.empty() ? 0 : clamp_level(previous, l.level);
     previous = level;
-    lines.push_back(Line{level, l.tag, l.value, scan.line_number()});
+    lines.push_back(Line{level, l.tag, l.value, l.code, scan.line_number()});
   }
 }
 
@@ -69,10 +70,10 @@ void append_unescaped(std::string_view v, bool gedcom7, std::string& out) {
 }
 
 // The first line directly below line `i` with this tag, or kNoLine.
-std::size_t child(const std::vector<Line>& lines, std::size_t i, std::string_view tag) {
+std::size_t child(const std::vector<Line>& lines, std::size_t i, std::uint64_t code) {
   if (i == kNoLine) return kNoLine;
   for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
-    if (lines[j].level == lines[i].level + 1 && lines[j].tag == tag) return j;
+    if (lines[j].level == lines[i].level + 1 && lines[j].code == code) return j;
   }
   return kNoLine;
 }
@@ -85,9 +86,9 @@ void assemble(const std::vector<Line>& lines, std::size_t i, bool gedcom7, std::
   append_unescaped(lines[i].value, gedcom7, out);
   for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
     if (lines[j].level != lines[i].level + 1) continue;
-    if (lines[j].tag == "CONC") {
+    if (lines[j].code == tag_code("CONC")) {
       append_unescaped(lines[j].value, gedcom7, out);
-    } else if (lines[j].tag == "CONT") {
+    } else if (lines[j].code == tag_code("CONT")) {
       out += ' ';
       append_unescaped(lines[j].value, gedcom7, out);
     }
@@ -144,26 +145,38 @@ class BlockBuilder {
     first.fill(kNoLine);
     for (std::size_t j = 1; j < lines_.size(); ++j) {
       if (lines_[j].level != 1) continue;
-      const std::string_view tag = lines_[j].tag;
       std::size_t t = kTags;
-      if (tag == "NAME") {
-        t = kName;
-      } else if (tag == "SEX") {
-        t = kSex;
-      } else if (tag == "BIRT") {
-        t = kBirth;
-      } else if (tag == "DEAT") {
-        t = kDeath;
-      } else if (tag == "BURI") {
-        t = kBurial;
-      } else if (tag == "EDUC") {
-        t = kEduc;
-      } else if (tag == "OCCU") {
-        t = kOccu;
-      } else if (tag == "RELI") {
-        t = kReli;
-      } else if (tag == "NOTE" || tag == "SNOTE") {
-        t = kNote;
+      switch (lines_[j].code) {
+        case tag_code("NAME"):
+          t = kName;
+          break;
+        case tag_code("SEX"):
+          t = kSex;
+          break;
+        case tag_code("BIRT"):
+          t = kBirth;
+          break;
+        case tag_code("DEAT"):
+          t = kDeath;
+          break;
+        case tag_code("BURI"):
+          t = kBurial;
+          break;
+        case tag_code("EDUC"):
+          t = kEduc;
+          break;
+        case tag_code("OCCU"):
+          t = kOccu;
+          break;
+        case tag_code("RELI"):
+          t = kReli;
+          break;
+        case tag_code("NOTE"):
+        case tag_code("SNOTE"):
+          t = kNote;
+          break;
+        default:
+          break;
       }
       if (t != kTags && first[t] == kNoLine) first[t] = j;
     }
@@ -171,13 +184,13 @@ class BlockBuilder {
     views_[index_of(KvrField::kId)] = index_.xref_of(record);
     name(first[kName]);
     text(KvrField::kSex, first[kSex]);
-    text(KvrField::kBirthDate, child(lines_, first[kBirth], "DATE"));
-    text(KvrField::kBirthPlace, child(lines_, first[kBirth], "PLAC"));
+    text(KvrField::kBirthDate, child(lines_, first[kBirth], tag_code("DATE")));
+    text(KvrField::kBirthPlace, child(lines_, first[kBirth], tag_code("PLAC")));
     note(KvrField::kBirthNote, event_note(first[kBirth]));
-    text(KvrField::kDeathDate, child(lines_, first[kDeath], "DATE"));
-    text(KvrField::kDeathPlace, child(lines_, first[kDeath], "PLAC"));
+    text(KvrField::kDeathDate, child(lines_, first[kDeath], tag_code("DATE")));
+    text(KvrField::kDeathPlace, child(lines_, first[kDeath], tag_code("PLAC")));
     note(KvrField::kDeathNote, event_note(first[kDeath]));
-    text(KvrField::kBurialPlace, child(lines_, first[kBurial], "PLAC"));
+    text(KvrField::kBurialPlace, child(lines_, first[kBurial], tag_code("PLAC")));
     note(KvrField::kBurialNote, event_note(first[kBurial]));
     text(KvrField::kEducation, first[kEduc]);
     text(KvrField::kOccupation, first[kOccu]);
@@ -206,8 +219,8 @@ class BlockBuilder {
 
   // The NOTE (or SNOTE) directly below an event, or kNoLine.
   std::size_t event_note(std::size_t event) const {
-    const std::size_t n = child(lines_, event, "NOTE");
-    return n != kNoLine ? n : child(lines_, event, "SNOTE");
+    const std::size_t n = child(lines_, event, tag_code("NOTE"));
+    return n != kNoLine ? n : child(lines_, event, tag_code("SNOTE"));
   }
 
   // A note written in place, or the text of the NOTE record it points at.
@@ -246,14 +259,14 @@ class BlockBuilder {
       given = trim(v.substr(0, open));
       if (given.empty() && close != std::string_view::npos) given = trim(v.substr(close + 1));
     }
-    const std::size_t givn = child(lines_, line, "GIVN");
+    const std::size_t givn = child(lines_, line, tag_code("GIVN"));
     if (givn != kNoLine && (open == std::string_view::npos || given.empty())) {
       assemble(lines_, givn, index_.gedcom7, given_);
       given = given_;
     }
     std::string& sur = values_[index_of(KvrField::kSurname)];
     if (trim(surname).empty()) {
-      assemble(lines_, child(lines_, line, "SURN"), index_.gedcom7, sur);
+      assemble(lines_, child(lines_, line, tag_code("SURN")), index_.gedcom7, sur);
     } else {
       sur.assign(surname);
     }
