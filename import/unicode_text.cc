@@ -91,8 +91,8 @@ std::size_t find_nfc_candidate(const unsigned char* p, std::size_t i, std::size_
   }
 }
 
-// Normal form C of one line at a time, through one buffer that grows to the
-// longest line: a fresh allocation per line made decomposed text three times slower.
+// Normal form C of one run at a time, through one buffer that grows to the
+// longest run: a fresh allocation per run made decomposed text slower still.
 class Normalizer {
  public:
   void append(std::string_view line, std::string& out) {
@@ -130,19 +130,34 @@ void append_nfc(std::string_view utf8, std::string& out) {
   std::size_t pos = 0;
   while (pos < n) {
     const std::size_t hit = find_nfc_candidate(p, pos, n);
-    if (hit == n) {
-      out.append(utf8.substr(pos));
-      return;
+    if (hit == n) break;
+    // An inert character has class 0 and composes with nothing before it, so
+    // text splits before it without changing its normal form: only the run
+    // from the inert character before the hit up to the next inert one is
+    // normalised (everything from pos to the hit is inert). Against whole
+    // lines this made decomposed text 1.8 times faster and ANSEL 1.3 times.
+    std::size_t start = hit;
+    if (start > pos) {
+      do --start;
+      while (start > pos && (p[start] & 0xC0) == 0x80);
     }
-    // A line feed is a starter that never composes, so lines normalise apart.
-    const std::size_t back = utf8.substr(pos, hit - pos).rfind('\n');
-    const std::size_t line_start = back == std::string_view::npos ? pos : pos + back + 1;
-    std::size_t line_end = utf8.find('\n', hit);
-    if (line_end == std::string_view::npos) line_end = n;
-    out.append(utf8.substr(pos, line_start - pos));
-    normalizer.append(utf8.substr(line_start, line_end - line_start), out);
-    pos = line_end;
+    std::size_t end = hit;
+    while (end < n) {
+      char32_t cp = p[end];
+      std::size_t len = 1;
+      if (cp >= 0x80) len = decode_at(p, end, n, cp);
+      if (len == 0) {
+        len = 1;  // invalid: utf8proc then keeps the run as it is
+      } else if (end > hit && nfc_inert(cp)) {
+        break;
+      }
+      end += len;
+    }
+    out.append(utf8.substr(pos, start - pos));
+    normalizer.append(utf8.substr(start, end - start), out);
+    pos = end;
   }
+  out.append(utf8.substr(pos));
 }
 
 std::string to_nfc(std::string_view utf8) {

@@ -13,7 +13,7 @@ namespace genlist::import {
 /// ASCII).
 std::string to_nfc(std::string_view utf8);
 
-/// Appends valid UTF-8 text to out in normal form C, normalising only the lines that need it.
+/// Appends valid UTF-8 text to out in normal form C, normalising only the short runs that need it.
 void append_nfc(std::string_view utf8, std::string& out);
 
 /// True when normal form C certainly leaves valid UTF-8 text as it is, judged character by

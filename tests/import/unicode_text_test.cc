@@ -73,6 +73,28 @@ TEST(ToNfc, ComposesOnlyWhatNeedsIt) {
   }
 }
 
+// Random text from pieces that compose, reorder, decompose or stand alone,
+// against utf8proc's normal form C of the whole text: the importer normalises
+// only short runs, and this holds the cuts between them to the real thing.
+TEST(ToNfc, MatchesWholeTextNormalisation) {
+  const char* pieces[] = {"a",      "e",      "E",      "\u00E9",     "\u0301", "\u0323",
+                          "\u0302", "\u0308", "\u0345", "\u03B1",     "\u03AC", "\u1F00",
+                          "\u212B", "\u0340", "\u1100", "\u1161",     "\u11A8", "\uAC00",
+                          "\u09C7", "\u09BE", "\r\n",   "\U0001F600", "\u0958", " ",
+                          "\u0439", "\u0438", "\u0306", "\u3099",     "\u304B", "\uF900"};
+  std::mt19937 rng(11);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(pieces) - 1);
+  for (int round = 0; round < 3000; ++round) {
+    std::string text;
+    const int count = 1 + round % 16;
+    for (int k = 0; k < count; ++k) text += pieces[pick(rng)];
+    utf8proc_uint8_t* whole = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()));
+    const std::string expected(reinterpret_cast<char*>(whole));
+    std::free(whole);
+    ASSERT_EQ(dump(to_nfc(text)), dump(expected)) << dump(text);
+  }
+}
+
 TEST(ToNfc, AppendKeepsWhatIsAlreadyThere) {
   std::string out = "kept|";
   append_nfc("A\u030A", out);
