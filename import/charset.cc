@@ -260,7 +260,7 @@ void decode_utf16(std::string_view body, bool little_endian, std::string& out,
 Detection detect_charset(std::string_view bytes) {
   Detection d;
   auto byte = [&bytes](std::size_t i) {
-    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0x100u;
+    return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
   };
   bool fixed = true;  // the bytes themselves settle the set
   if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
@@ -272,9 +272,9 @@ Detection detect_charset(std::string_view bytes) {
   } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
     d.charset = Charset::kUtf16Be;
     d.bom_size = 2;
-  } else if (byte(0) != 0 && byte(1) == 0 && byte(2) != 0 && byte(3) == 0) {
-    d.charset = Charset::kUtf16Le;  // "0\0 \0H\0..." without a mark
-  } else if (byte(0) == 0 && byte(1) != 0 && byte(2) == 0 && byte(3) != 0 && bytes.size() >= 4) {
+  } else if (bytes.size() >= 4 && byte(0) != 0 && byte(1) == 0 && byte(2) != 0 && byte(3) == 0) {
+    d.charset = Charset::kUtf16Le;  // "0\0 \0H\0..." without a mark: 8-bit text has no zero bytes
+  } else if (bytes.size() >= 4 && byte(0) == 0 && byte(1) != 0 && byte(2) == 0 && byte(3) != 0) {
     d.charset = Charset::kUtf16Be;  // "\0" "0\0 \0H..."
   } else {
     fixed = false;
@@ -320,8 +320,9 @@ Detection detect_charset(std::string_view bytes) {
     d.charset = Charset::kCp1252;
     d.ascii_high_bytes = true;
     d.overridden = true;
-  } else if (d.declared.empty() && !plausible_ansel(body)) {
-    d.charset = Charset::kCp1252;
+  } else if (d.declared.empty()) {
+    d.guessed = true;
+    if (!plausible_ansel(body)) d.charset = Charset::kCp1252;
   }
   return d;
 }
@@ -423,6 +424,9 @@ std::string detection_note(const Detection& how) {
   if (how.overridden) {
     return "header says CHAR " + how.declared + " but the content is " + name + "; reading it as " +
            name;
+  }
+  if (how.guessed) {
+    return "the header has no CHAR line and the file is not UTF-8; reading it as " + name;
   }
   if (how.declared_unknown) {
     return "unknown character set CHAR " + how.declared + "; reading the file as " + name;

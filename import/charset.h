@@ -28,6 +28,8 @@ struct Detection {
   bool ascii_high_bytes = false;
   /// The header says GEDCOM 7, which is always UTF-8.
   bool gedcom7 = false;
+  /// No CHAR line, and bytes above 0x7F that are not UTF-8: ANSEL or Windows-1252 is a guess.
+  bool guessed = false;
 };
 
 /// Decides the set from the byte-order mark, then the header's CHAR line, then the content.

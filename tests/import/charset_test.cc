@@ -216,6 +216,7 @@ std::string describe(const Detection& d) {
   if (d.overridden) out += " overridden";
   if (d.ascii_high_bytes) out += " ascii-high";
   if (d.gedcom7) out += " gedcom7";
+  if (d.guessed) out += " guessed";
   return out;
 }
 
@@ -274,11 +275,13 @@ TEST(DetectCharset, MarkThenHeaderThenContent) {
       {"unknown set, not UTF-8", with_char("MACINTOSH", "Jos{8E}"),
        "Windows-1252 bom=0 CHAR=MACINTOSH unknown"},
       {"no CHAR, ASCII", head + body + "John\r\n", "ANSEL bom=0"},
-      {"no CHAR, reads as ANSEL", head + body + bytes("Jos{E2}e\r\n"), "ANSEL bom=0"},
+      {"no CHAR, reads as ANSEL", head + body + bytes("Jos{E2}e\r\n"), "ANSEL bom=0 guessed"},
       {"no CHAR, letter before the line end", head + body + bytes("Ren{E9}\r\n"),
-       "Windows-1252 bom=0"},
+       "Windows-1252 bom=0 guessed"},
       {"no CHAR, byte ANSEL leaves unassigned", head + body + bytes("Stra{DF}e\r\n"),
-       "Windows-1252 bom=0"},
+       "Windows-1252 bom=0 guessed"},
+      {"no CHAR, UTF-8", head + body + "Jos\u00E9\r\n", "UTF-8 bom=0"},
+      {"zero bytes without the UTF-16 pattern", bytes("0{00}{00}{00}HEAD"), "ANSEL bom=0"},
       {"GEDCOM 7 is UTF-8", "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME " + bytes("Ren{E9}\n"),
        "UTF-8 bom=0 gedcom7"},
       {"GEDCOM 7 ignores CHAR", "0 HEAD\n1 GEDC\n2 VERS 7.0.14\n1 CHAR ANSEL\n",
@@ -289,7 +292,8 @@ TEST(DetectCharset, MarkThenHeaderThenContent) {
        "0 HEAD\n1 CHAR UTF-8\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME " + bytes("Ren{E9}\n"),
        "Windows-1252 bom=0 CHAR=UTF-8 overridden"},
       {"CHAR after the header does not count",
-       head + "0 @I1@ INDI\r\n1 CHAR ANSI\r\n1 NAME " + bytes("Jos{E2}e\r\n"), "ANSEL bom=0"},
+       head + "0 @I1@ INDI\r\n1 CHAR ANSI\r\n1 NAME " + bytes("Jos{E2}e\r\n"),
+       "ANSEL bom=0 guessed"},
       {"carriage-return line ends, indents and trailing blanks",
        bytes("0 HEAD\r  1 CHAR ANSI  \r0 @I1@ INDI\r1 NAME Jos{E9}\r"),
        "Windows-1252 bom=0 CHAR=ANSI"},
@@ -363,6 +367,8 @@ TEST(DetectionNote, SaysWhatWasDecided) {
        "header says CHAR UTF-8 but the content is Windows-1252; reading it as Windows-1252"},
       {"ASCII with accents", bytes("0 HEAD\n1 CHAR ASCII\n1 NOTE Ren{E9}\n"),
        "header says CHAR ASCII but the file has non-ASCII bytes; reading it as Windows-1252"},
+      {"no CHAR line", bytes("0 HEAD\n1 NOTE Ren{E9}\n"),
+       "the header has no CHAR line and the file is not UTF-8; reading it as Windows-1252"},
       {"unknown name", "0 HEAD\n1 CHAR MACINTOSH\n",
        "unknown character set CHAR MACINTOSH; reading the file as UTF-8"},
   };
