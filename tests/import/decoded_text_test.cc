@@ -1,0 +1,57 @@
+// Decoding in pieces gives exactly what decoding the whole text at once gives, and hands the
+// input back as it goes.
+#include "decoded_text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace genlist::import {
+namespace {
+
+TEST(DecodeText, PiecesDecodeLikeTheWhole) {
+  const std::vector<std::string> inputs{
+      "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Søren /Kjær/\n0 TRLR\n",
+      // Combining marks at the start of lines compose only within their line.
+      "\xEF\xBB\xBF"
+      "0 HEAD\r\n1 NAME Rene\xCC\x81\r\n\xCC\x81x\r\n1 NAME A\xCC\x8A\r\n",
+      // Ill-formed bytes become U+FFFD, counted the same in every piece.
+      "0 HEAD\r1 NAME \xC3\r1 NAME \xE2\x82x\r1 NAME \xFF\xFE ok\r",
+      "no line end at all, e\xCC\x81 and \xF0\x9F\x98\x80",
+      "",
+  };
+  for (const std::string& in : inputs) {
+    const Detection how = detect_charset(in);
+    DecodeStats whole_stats;
+    const std::string whole = decode_to_utf8(in, how, whole_stats);
+    for (std::size_t piece = 1; piece <= in.size() + 1; ++piece) {
+      DecodeStats stats;
+      std::vector<std::size_t> released;
+      const std::string text = decode_text(
+          in, how, stats, [&](std::size_t n) { released.push_back(n); }, piece);
+      ASSERT_EQ(text, whole) << "piece " << piece << " of " << testing::PrintToString(in);
+      EXPECT_EQ(stats.replaced, whole_stats.replaced) << "piece " << piece;
+      for (std::size_t i = 1; i < released.size(); ++i) EXPECT_LT(released[i - 1], released[i]);
+      if (!in.empty()) {
+        ASSERT_FALSE(released.empty());
+        EXPECT_EQ(released.back(), in.size());
+      }
+    }
+  }
+}
+
+TEST(DecodeText, OtherSetsDecodeWhole) {
+  const std::string in = "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME S\xB2ren /Kj\xB5r/\n0 TRLR\n";
+  const Detection how = detect_charset(in);
+  ASSERT_EQ(how.charset, Charset::kAnsel);
+  DecodeStats stats;
+  std::vector<std::size_t> released;
+  const std::string text = decode_text(
+      in, how, stats, [&](std::size_t n) { released.push_back(n); }, 4);
+  EXPECT_NE(text.find("1 NAME Søren /Kjær/\n"), std::string::npos);
+  EXPECT_EQ(released, std::vector<std::size_t>{in.size()});
+}
+
+}  // namespace
+}  // namespace genlist::import
