@@ -5,6 +5,8 @@
 #include <array>
 #include <cstdint>
 
+#include "unicode_text.h"
+
 namespace genlist::import {
 namespace {
 
@@ -127,8 +129,7 @@ std::string ansel_to_utf8(std::string_view bytes, std::size_t& replaced) {
   std::size_t i = 0;
   while (i < n) {
     if (p[i] < 0x80) {
-      std::size_t run = i + 1;
-      while (run < n && p[run] < 0x80) ++run;
+      const std::size_t run = i + ascii_prefix(bytes.substr(i));
       out.append(bytes.substr(i, run - i));
       i = run;
       continue;

@@ -215,8 +215,7 @@ void decode_single_byte(std::string_view body, const ByteTable& table, std::stri
   const auto* p = reinterpret_cast<const unsigned char*>(body.data());
   std::size_t i = 0;
   while (i < body.size()) {
-    std::size_t run = i;
-    while (run < body.size() && p[run] < 0x80) ++run;
+    const std::size_t run = i + ascii_prefix(body.substr(i));
     out.append(body.substr(i, run - i));
     if (run == body.size()) break;
     const std::string& mapped = table[p[run] - 0x80];

@@ -30,6 +30,9 @@ bool valid_utf8(std::string_view bytes);
 /// True when every byte is below 0x80.
 bool is_ascii(std::string_view bytes);
 
+/// Length of the leading run of bytes below 0x80.
+std::size_t ascii_prefix(std::string_view bytes);
+
 /// Appends bytes to out with each ill-formed UTF-8 sequence replaced by U+FFFD; returns how many.
 std::size_t append_repaired_utf8(std::string_view bytes, std::string& out);
 
