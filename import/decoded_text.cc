@@ -1,4 +1,5 @@
-// Decoding the input once, piece by piece for UTF-8 so the input's pages can go behind it.
+// Decoding the input at most once: not at all for UTF-8 already in normal form C, piece by
+// piece for other UTF-8 so the input's pages can go behind it.
 #include "decoded_text.h"
 
 #include <algorithm>
@@ -7,16 +8,18 @@
 
 namespace genlist::import {
 
-std::string decode_text(std::string_view bytes, const Detection& how, DecodeStats& stats,
-                        const ReleaseInput& release, std::size_t piece) {
+std::string_view decode_text(std::string_view bytes, const Detection& how, DecodeStats& stats,
+                             std::string& storage, const ReleaseInput& release, std::size_t piece) {
+  storage.clear();
   if (how.charset != Charset::kUtf8) {
-    std::string text = decode_to_utf8(bytes, how, stats);
+    storage = decode_to_utf8(bytes, how, stats);
     if (release) release(bytes.size());
-    return text;
+    return storage;
   }
   const std::size_t start = std::min(how.bom_size, bytes.size());
   const std::string_view body = bytes.substr(start);
-  std::string text;
+  if (valid_utf8(body) && nfc_unchanged(body)) return body;
+  std::string& text = storage;
   // Normal form C rarely makes text longer; the margin keeps the one buffer from moving.
   text.reserve(body.size() + body.size() / 64 + 64);
   std::string repaired;

@@ -14,12 +14,14 @@ namespace genlist::import {
 /// Called with the number of input bytes decoded so far, which the caller may then drop.
 using ReleaseInput = std::function<void(std::size_t decoded)>;
 
-/// Decodes `bytes` as `how` says, like decode_to_utf8(). UTF-8 input is decoded in pieces of
-/// about `piece` bytes that end after a line end, each copied once into the result, and
-/// `release` hears after each piece, so the input and the text are never both wholly in
-/// memory.
-std::string decode_text(std::string_view bytes, const Detection& how, DecodeStats& stats,
-                        const ReleaseInput& release = {}, std::size_t piece = std::size_t{1} << 24);
+/// Decodes `bytes` as `how` says, like decode_to_utf8(), into `storage`, and returns a view of
+/// the text. UTF-8 that already is in normal form C is not copied at all: the view is of `bytes`
+/// (after the mark), which must then outlive it. Other UTF-8 is decoded in pieces of about
+/// `piece` bytes that end after a line end, each copied once into `storage`, and `release`
+/// hears after each piece, so the input and the text are never both wholly in memory.
+std::string_view decode_text(std::string_view bytes, const Detection& how, DecodeStats& stats,
+                             std::string& storage, const ReleaseInput& release = {},
+                             std::size_t piece = std::size_t{1} << 24);
 
 }  // namespace genlist::import
 

@@ -303,7 +303,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   ImportResult result;
   const Detection how = detect_charset(bytes);
   DecodeStats stats;
-  const std::string text = decode_text(bytes, how, stats, release);
+  std::string storage;
+  const std::string_view text = decode_text(bytes, how, stats, storage, release);
 
   GedcomIndex index;
   if (!build_index(text, file_name, diag, index)) {

@@ -1,6 +1,8 @@
 // Writing blocks genlist reads whole: clean, fitted values behind their prefixes.
 #include "kvr_block.h"
 
+#include <algorithm>
+
 #include "unicode_text.h"
 
 namespace genlist::import {
@@ -62,9 +64,12 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         v = trim(v.substr(0, cut_to_fit(v, info.max_bytes)));
       }
     }
-    out.put(info.prefix);
-    out.put(v);
-    out.put('\n');
+    // The whole line in one go: the longest is 4 + 148 + 1 bytes.
+    char* p = out.reserve(info.prefix.size() + v.size() + 1);
+    p = std::copy(info.prefix.begin(), info.prefix.end(), p);
+    p = std::copy(v.begin(), v.end(), p);
+    *p++ = '\n';
+    out.commit(p);
   }
   out.put(std::string_view("END\n"));
   return changes;

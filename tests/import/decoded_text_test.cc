@@ -19,6 +19,8 @@ TEST(DecodeText, PiecesDecodeLikeTheWhole) {
       // Ill-formed bytes become U+FFFD, counted the same in every piece.
       "0 HEAD\r1 NAME \xC3\r1 NAME \xE2\x82x\r1 NAME \xFF\xFE ok\r",
       "no line end at all, e\xCC\x81 and \xF0\x9F\x98\x80",
+      // Already in normal form C: passed on as it is.
+      "0 HEAD\n1 NAME S\xC3\xB8ren /Kj\xC3\xA6r/\n",
       "",
   };
   for (const std::string& in : inputs) {
@@ -28,14 +30,21 @@ TEST(DecodeText, PiecesDecodeLikeTheWhole) {
     for (std::size_t piece = 1; piece <= in.size() + 1; ++piece) {
       DecodeStats stats;
       std::vector<std::size_t> released;
-      const std::string text = decode_text(
-          in, how, stats, [&](std::size_t n) { released.push_back(n); }, piece);
+      std::string storage;
+      const std::string_view text = decode_text(
+          in, how, stats, storage, [&](std::size_t n) { released.push_back(n); }, piece);
       ASSERT_EQ(text, whole) << "piece " << piece << " of " << testing::PrintToString(in);
       EXPECT_EQ(stats.replaced, whole_stats.replaced) << "piece " << piece;
       for (std::size_t i = 1; i < released.size(); ++i) EXPECT_LT(released[i - 1], released[i]);
-      if (!in.empty()) {
+      if (in.empty()) continue;
+      if (text.data() == storage.data()) {
+        // Decoded into storage: all of the input was handed back.
         ASSERT_FALSE(released.empty());
         EXPECT_EQ(released.back(), in.size());
+      } else {
+        // Text that needs no change is the input itself, which must stay.
+        EXPECT_TRUE(released.empty());
+        EXPECT_EQ(text.data(), in.data() + how.bom_size);
       }
     }
   }
@@ -47,8 +56,9 @@ TEST(DecodeText, OtherSetsDecodeWhole) {
   ASSERT_EQ(how.charset, Charset::kAnsel);
   DecodeStats stats;
   std::vector<std::size_t> released;
-  const std::string text = decode_text(
-      in, how, stats, [&](std::size_t n) { released.push_back(n); }, 4);
+  std::string storage;
+  const std::string_view text = decode_text(
+      in, how, stats, storage, [&](std::size_t n) { released.push_back(n); }, 4);
   EXPECT_NE(text.find("1 NAME Søren /Kjær/\n"), std::string::npos);
   EXPECT_EQ(released, std::vector<std::size_t>{in.size()});
 }
