@@ -67,18 +67,11 @@ std::size_t sequence_length(const unsigned char* p, std::size_t n, std::size_t& 
 // Decodes the sequence at p[i] (a byte >= 0x80) into cp; its length, or 0
 // when it is not valid UTF-8.
 std::size_t decode_at(const unsigned char* p, std::size_t i, std::size_t n, char32_t& cp) {
-  std::size_t bad = 0;
-  const std::size_t len = sequence_length(p + i, n - i, bad);
-  if (len == 2) {
-    cp = static_cast<char32_t>(((p[i] & 0x1F) << 6) | (p[i + 1] & 0x3F));
-  } else if (len == 3) {
-    cp =
-        static_cast<char32_t>(((p[i] & 0x0F) << 12) | ((p[i + 1] & 0x3F) << 6) | (p[i + 2] & 0x3F));
-  } else if (len == 4) {
-    cp = static_cast<char32_t>(((p[i] & 0x07) << 18) | ((p[i + 1] & 0x3F) << 12) |
-                               ((p[i + 2] & 0x3F) << 6) | (p[i + 3] & 0x3F));
-  }
-  return len;
+  utf8proc_int32_t c = 0;
+  const utf8proc_ssize_t len = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(n - i), &c);
+  if (len <= 0) return 0;
+  cp = static_cast<char32_t>(c);
+  return static_cast<std::size_t>(len);
 }
 
 // Index of the first character at or after i that normal form C might change,
