@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 
 #include "unicode_text.h"
 
@@ -111,6 +112,26 @@ void append_utf8(char32_t cp, std::string& out) {
 
 constexpr char32_t kReplacement = 0xFFFD;
 
+// Length of a line end followed by a CONC line's start ("\r\n2 CONC ") at p[i]
+// when a character follows it on that line, else 0.
+std::size_t continuation_length(const unsigned char* p, std::size_t i, std::size_t n) {
+  std::size_t k = i;
+  while (k < n && (p[k] == '\r' || p[k] == '\n')) ++k;
+  if (k == i) return 0;
+  while (k < n && (p[k] == ' ' || p[k] == '\t')) ++k;
+  const std::size_t digits = k;
+  while (k < n && p[k] >= '0' && p[k] <= '9') ++k;
+  if (k == digits || k + 5 >= n || p[k] != ' ') return 0;
+  ++k;
+  for (const char c : {'C', 'O', 'N', 'C'}) {
+    if ((p[k] & ~0x20) != c) return 0;
+    ++k;
+  }
+  if (p[k] != ' ') return 0;
+  ++k;
+  return k < n && p[k] >= 0x20 && p[k] != 0x7F ? k - i : 0;
+}
+
 }  // namespace
 
 bool ansel_assigns(unsigned char byte) {
@@ -126,6 +147,7 @@ std::string ansel_to_utf8(std::string_view bytes, std::size_t& replaced) {
   out.reserve(bytes.size() + bytes.size() / 8);
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
+  std::string marks;
   std::size_t i = 0;
   while (i < n) {
     if (p[i] < 0x80) {
@@ -134,9 +156,17 @@ std::string ansel_to_utf8(std::string_view bytes, std::size_t& replaced) {
       i = run;
       continue;
     }
-    const std::size_t marks_begin = i;
-    while (i < n && ansel_is_mark(p[i])) ++i;
-    const std::size_t marks_end = i;
+    marks.clear();
+    for (;;) {
+      while (i < n && ansel_is_mark(p[i])) marks += static_cast<char>(p[i++]);
+      // Writers split long values with CONC lines anywhere, even between a
+      // mark and its letter: the marks then go after the letter on the next
+      // line, so the value comes out right once the pieces are joined.
+      const std::size_t conc = continuation_length(p, i, n);
+      if (conc == 0) break;
+      out.append(bytes.substr(i, conc));
+      i += conc;
+    }
     // The base is the next character. Marks with none (end of text, or a
     // control such as the line end, which must stay where it is) sit on a
     // space, the usual carrier of a lone combining mark.
@@ -154,7 +184,7 @@ std::string ansel_to_utf8(std::string_view bytes, std::size_t& replaced) {
       }
       ++i;
     }
-    for (std::size_t m = marks_begin; m < marks_end; ++m) append_utf8(kHigh[p[m] - 0x80], out);
+    for (char m : marks) append_utf8(kHigh[static_cast<unsigned char>(m) - 0x80], out);
   }
   return out;
 }
