@@ -310,7 +310,7 @@ Detection detect_charset(std::string_view bytes) {
     return d;
   }
   if (want == Charset::kUtf8) {
-    // Typically a file saved by a Windows editor after the header was written.
+    // Typically a file saved again in an 8-bit code page after the header was written.
     d.charset = Charset::kCp1252;
     d.overridden = named.known;
   } else if (want == Charset::kAscii) {

@@ -133,7 +133,7 @@ const Letters kCp437 = {{"\u00E6", "\x91"}, {"\u00C9", "\x90"}, {"\u00E9", "\x82
 using Names = std::vector<std::string>;
 const Names kLatin = {"S\u00F8ren Kj\u00E6r", "Marie \u00C9lise Dubois", "Jos\u00E9 M\u00FCller",
                       "\u00C5ngstr\u00F6m"};
-// The DOS code page has no o with stroke.
+// Code page 437 has no o with stroke.
 const Names kLatinWithoutOSlash = {"Kj\u00E6r", "Marie \u00C9lise Dubois", "Jos\u00E9 M\u00FCller",
                                    "\u00C5ngstr\u00F6m"};
 const Names kLatinGreekCyrillic = [] {
