@@ -42,7 +42,7 @@ struct DecodeStats {
 };
 
 /// The whole file (after the BOM) as UTF-8 in normal form C; undecodable bytes become U+FFFD,
-/// counted in stats.
+/// counted in stats. Throws std::runtime_error when the system's iconv lacks the conversion.
 std::string decode_to_utf8(std::string_view bytes, const Detection& how, DecodeStats& stats);
 
 /// As decode_to_utf8, without a copy when the bytes already are UTF-8 in normal form C: a view of
