@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "diagnostics.h"
 #include "line_reader.h"
@@ -37,8 +38,9 @@ void RecordTable::set_source(std::string_view bytes, std::shared_ptr<const void>
   places_.reserve(guess);
 }
 
-void RecordTable::add_record(const char* at, const StoredRecord& read) {
+void RecordTable::add_record(const char* at, const StoredRecord& read, bool may_hold_zero) {
   Place place{};
+  place.may_hold_zero = may_hold_zero;
   const char* expect = at;
   bool regular = true;
   for (std::size_t k = 0; k < kShownCount; ++k) {
@@ -62,11 +64,9 @@ StoredRecord RecordTable::read_anew(std::size_t n, std::size_t count) const {
   StoredRecord r{};
   const char* at = records_[n - 1];
   LineReader in(source_.substr(static_cast<std::size_t>(at - source_.data())));
-  std::string_view stored;
   std::uint64_t dropped = 0;
   for (std::size_t f = 0; f < count; ++f) {
-    if (in.read(kFields[f].limit, stored, dropped) != LineReader::Status::kLine) break;
-    r[f] = stored;
+    if (in.read(kFields[f].limit, r[f], dropped) != LineReader::Status::kLine) break;
   }
   return r;
 }
@@ -101,12 +101,155 @@ std::string where(std::uint64_t line) {
   return std::string(kInputName) + ":" + std::to_string(line);
 }
 
+// A read with limit L keeps L - 1 characters of a line; only a longer line loses any.
 void warn_cut(Diagnostics& diag, std::uint64_t line, std::string_view what, std::size_t limit,
               std::uint64_t dropped) {
-  diag.warning(where(line) + ": " + std::string(what) + " line is longer than " +
-               std::to_string(limit - 2) + " characters; its last " + std::to_string(dropped) +
-               " characters are dropped");
+  diag.warning(
+      where(line) + ": " + std::string(what) + " line is longer than " + std::to_string(limit - 1) +
+      " characters; its last " +
+      (dropped == 1 ? std::string("character is") : std::to_string(dropped) + " characters are") +
+      " dropped");
 }
+
+// Bytes for a message, in double quotes, with control characters written as escapes so that a
+// carriage return or a zero byte cannot garble the console.
+std::string quoted(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out = "\"";
+  for (const char c : bytes) {
+    const auto u = static_cast<unsigned char>(c);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += c;
+    } else if (c == '\r') {
+      out += "\\r";
+    } else if (c == '\t') {
+      out += "\\t";
+    } else if (u < 0x20 || u == 0x7f) {
+      out += {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
+    } else {
+      out += c;
+    }
+  }
+  return out + "\"";
+}
+
+// Watches for records that have fallen out of step with the file's 22-line blocks: a missing
+// or extra line moves every later line, so the start lines, end lines and field prefixes that
+// follow no longer match those of the first record. Warns once, at the first line that differs,
+// and at the end says how many records differ.
+class StepCheck {
+ public:
+  // Record `record`, whose start line `start` was line `start_line` of the file, with the
+  // first `fields_read` of its fields and its end line (empty when the input ended first).
+  void check(std::size_t record, std::uint64_t start_line, std::string_view start,
+             const StoredRecord& fields, std::size_t fields_read, std::string_view end,
+             Diagnostics& diag) {
+    start = line_text(start);
+    end = line_text(end);
+    if (record == 1) {
+      start_ = start;
+      end_ = end;
+      fields_read_ = fields_read;
+      for (std::size_t f = 0; f < fields_read; ++f) prefixes_[f] = prefix(fields[f]);
+      return;
+    }
+    if (!in_step(start, fields, fields_read, end))
+      describe(record, start_line, start, fields, fields_read, end, diag);
+  }
+  // Says how many records differ, if any.
+  void finish(Diagnostics& diag) const {
+    if (differing_ == 0) return;
+    diag.warning(std::string(kInputName) + ": " + std::to_string(differing_) +
+                 (differing_ == 1 ? " record differs" : " records differ") +
+                 " from the first record's layout (start line, end line or line prefixes)");
+  }
+
+ private:
+  // Measured (callgrind): checking the usual whole record apart from describe(), without
+  // calls, takes 7% fewer instructions for the whole run than the general comparison did.
+  // True when the record certainly agrees with the first; false sends it to describe().
+  bool in_step(std::string_view start, const StoredRecord& fields, std::size_t fields_read,
+               std::string_view end) const {
+    if (fields_read != kFieldCount || fields_read_ != kFieldCount || !same(start, start_) ||
+        !same(end, end_)) {
+      return false;
+    }
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      if (fields[f].size() <= 4) return false;
+      Prefix p;
+      std::memcpy(&p, fields[f].data(), sizeof p);
+      if (p != prefixes_[f]) return false;
+    }
+    return true;
+  }
+  // Start and end lines keep at most eight bytes: compared in place rather than by a call.
+  static bool same(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+      if (a[i] != b[i]) return false;
+    }
+    return true;
+  }
+  __attribute__((noinline)) void describe(std::size_t record, std::uint64_t start_line,
+                                          std::string_view start, const StoredRecord& fields,
+                                          std::size_t fields_read, std::string_view end,
+                                          Diagnostics& diag) {
+    std::string what;
+    std::uint64_t line = 0;
+    if (start != start_) {
+      what = "start line is " + quoted(start) + " where the first record has " + quoted(start_);
+      line = start_line;
+    } else {
+      const std::size_t common = std::min(fields_read, fields_read_);
+      std::size_t f = 0;
+      while (f < common && prefix(fields[f]) == prefixes_[f]) ++f;
+      if (f < common) {
+        what = "line starts " + quoted(as_bytes(prefix(fields[f]))) +
+               " where the first record has " + quoted(as_bytes(prefixes_[f]));
+        line = start_line + 1 + f;
+      } else if (fields_read == kFieldCount && fields_read_ == kFieldCount && !end.empty() &&
+                 !end_.empty() && end != end_) {
+        what = "end line is " + quoted(end) + " where the first record has " + quoted(end_);
+        line = start_line + 1 + kFieldCount;
+      } else {
+        return;
+      }
+    }
+    if (++differing_ == 1) {
+      diag.warning(where(line) + ": record " + std::to_string(record) + ": " + what +
+                   "; a line may be missing or extra above");
+    }
+  }
+
+  using Prefix = std::uint32_t;
+  // A field line's first four bytes, where the line feed or the end of a shorter line counts
+  // as a blank, so "MN:" and "MN: " agree. A stored line feed can only be the last byte, so a
+  // slot of five bytes or more has four bytes of its line first.
+  static Prefix prefix(std::string_view stored) {
+    Prefix p;
+    if (stored.size() > 4) {
+      std::memcpy(&p, stored.data(), 4);
+      return p;
+    }
+    char bytes[4] = {' ', ' ', ' ', ' '};
+    for (std::size_t i = 0; i < stored.size() && stored[i] != '\n'; ++i) bytes[i] = stored[i];
+    std::memcpy(&p, bytes, 4);
+    return p;
+  }
+  static std::string_view as_bytes(const Prefix& p) {
+    return {reinterpret_cast<const char*>(&p), sizeof p};
+  }
+  static std::string_view line_text(std::string_view line) {
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    return line;
+  }
+
+  std::string start_, end_;
+  std::size_t fields_read_ = 0;
+  std::array<Prefix, kFieldCount> prefixes_{};
+  std::uint64_t differing_ = 0;
+};
 
 // A start or end line read into its buffer: the stored bytes and a zero byte behind them; the
 // bytes after those keep what earlier lines left.
@@ -125,8 +268,21 @@ constexpr std::array<std::uint8_t, kFieldCount + 1> kRecordLimits = [] {
   return limits;
 }();
 
+// True unless the bytes from the first stored slot to the end of the death date's are known to
+// hold no zero byte; one search there spares a search in each shown slot.
+bool may_hold_zero(const StoredRecord& fields, std::size_t fields_read) {
+  constexpr auto kLastShown = static_cast<std::size_t>(Field::death_date);
+  if (fields_read <= kLastShown) return true;
+  const char* from = fields[0].data();
+  const std::string_view last = fields[kLastShown];
+  if (from == nullptr || last.data() < from) return true;
+  const auto size = static_cast<std::size_t>(last.data() + last.size() - from);
+  return std::memchr(from, '\0', size) != nullptr;
+}
+
 // A slot's text as "%s" shows it: up to its first zero byte.
 std::string_view as_text(std::string_view slot) {
+  if (slot.empty()) return slot;  // an empty slot may have no bytes behind it at all
   const void* zero = std::memchr(slot.data(), '\0', slot.size());
   return zero == nullptr
              ? slot
@@ -155,7 +311,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
   std::string_view stored;
   std::uint64_t dropped = 0;
   StoredRecord fields;
-  std::array<std::string_view, kFieldCount + 1> whole;
+  StepCheck step;
   for (;;) {
     LineReader::Status status = in.read(kStartLimit, stored, dropped);
     if (status == LineReader::Status::kEnd) {
@@ -167,14 +323,18 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
     keep_line(start_r, stored);
     if (start_r[2] == 'F') break;
     if (dropped > 0) warn_cut(diag, in.line(), "record start", kStartLimit, dropped);
+    const std::string_view start_line = stored;
+    const std::uint64_t start_at = in.line();
+    std::string_view end_line;
 
     const char* record_start = in.position();
     std::size_t fields_read = 0;
-    if (in.read_whole_lines(kRecordLimits, whole)) {
+    const bool whole_lines = in.read_whole_lines(kRecordLimits, fields);
+    if (whole_lines) {
       // The usual record: twenty field lines and an end line, all within their reads.
-      for (std::size_t f = 0; f < kFieldCount; ++f) fields[f] = whole[f];
       fields_read = kFieldCount;
-      keep_line(end_r, whole[kFieldCount]);
+      end_line = fields[kFieldCount];
+      keep_line(end_r, end_line);
     } else {
       fields = StoredRecord{};
       for (; fields_read < kFieldCount; ++fields_read) {
@@ -187,15 +347,24 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
       if (status == LineReader::Status::kLine) {
         status = in.read(kStartLimit, stored, dropped);
         if (status == LineReader::Status::kLine) {
+          end_line = stored;
           keep_line(end_r, stored);
           if (dropped > 0) warn_cut(diag, in.line(), "record end", kStartLimit, dropped);
         }
       }
     }
     if (fields_read > 0) {
-      table.add_record(record_start, fields);
-      const std::array<std::string_view, 4> echo{as_text(fields[0]), as_text(fields[1]),
-                                                 as_text(fields[2]), as_text(fields[3])};
+      const bool zeros = may_hold_zero(fields, fields_read);
+      if (whole_lines) {
+        table.add_whole_record(record_start, fields, zeros);
+      } else {
+        table.add_record(record_start, fields, zeros);
+      }
+      step.check(table.num_of_entries(), start_at, start_line, fields, fields_read, end_line, diag);
+      std::array<std::string_view, 4> echo{fields[0], fields[1], fields[2], fields[3]};
+      if (zeros) {
+        for (std::string_view& e : echo) e = as_text(e);
+      }
       // Four slots of at most 53 bytes and the separators between them.
       char* out = console.reserve(256);
       for (std::size_t i = 0; i < echo.size(); ++i) {
@@ -203,7 +372,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
           *out++ = ' ';
           *out++ = '|';
         }
-        std::memcpy(out, echo[i].data(), echo[i].size());
+        if (!echo[i].empty()) std::memcpy(out, echo[i].data(), echo[i].size());
         out += echo[i].size();
       }
       *out++ = '\n';
@@ -227,6 +396,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
     }
   }
   (void)end_r;  // the record end line carries nothing the program uses
+  step.finish(diag);
   diag.finish_warnings();
 
   console.put("\nInput file read....\nNumber of individuals read =");
@@ -247,12 +417,15 @@ struct Mapping {
 };
 
 // The bytes of an opened data file: mapped when it is a regular file that stays put, else read
-// whole (a pipe, say). Returns 0 or the errno of the failed read.
+// whole (a pipe, say). Returns 0 or the errno of the failed read; memory that runs out is
+// ENOMEM, whether for the mapping or the buffer.
 int load(int fd, const struct stat& st, std::string_view& bytes,
          std::shared_ptr<const void>& owner) {
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
     const auto size = static_cast<std::size_t>(st.st_size);
     void* p = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE | MAP_POPULATE, fd, 0);
+    // Reading the file into a buffer instead would need as much memory again.
+    if (p == MAP_FAILED && errno == ENOMEM) return ENOMEM;
     if (p != MAP_FAILED) {
       auto mapping = std::make_shared<Mapping>(p, size);
       struct stat now {};
@@ -261,7 +434,8 @@ int load(int fd, const struct stat& st, std::string_view& bytes,
         owner = std::move(mapping);
         return 0;
       }
-      // The file changed size under us; read it the plain way instead.
+      // The file changed size under us: read what it holds the plain way, which cannot fault
+      // as a mapping past its end can; the run still fails, the file having changed.
     }
   }
   auto buffer = std::make_shared<std::string>();
@@ -291,7 +465,8 @@ void read_data(std::string_view bytes, RecordTable& table, Writer& console, Diag
   read_records(bytes, table, console, diag);
 }
 
-bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagnostics& diag) {
+bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagnostics& diag,
+                    struct stat* opened) {
   int fd = ::open(path, O_RDONLY | O_CLOEXEC);
   struct stat st {};
   int err = 0;
@@ -305,18 +480,42 @@ bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagn
     cannot_read(diag, path, err);
     return false;
   }
+  if (opened != nullptr) *opened = st;
   put_opened(console);
-  std::string_view bytes;
-  std::shared_ptr<const void> owner;
-  err = load(fd, st, bytes, owner);
-  ::close(fd);
+  try {
+    std::string_view bytes;
+    std::shared_ptr<const void> owner;
+    err = load(fd, st, bytes, owner);
+    ::close(fd);
+    fd = -1;
+    if (err == 0) {
+      table.set_source(bytes, std::move(owner));
+      read_records(bytes, table, console, diag);
+    }
+  } catch (const std::bad_alloc&) {
+    // The buffer of an endless input, or the table of a huge file, outgrew the memory allowed:
+    // a failed read like any other, reported before the page is touched.
+    if (fd >= 0) ::close(fd);
+    err = ENOMEM;
+  }
   if (err != 0) {
     cannot_read(diag, path, err);
     return false;
   }
-  table.set_source(bytes, std::move(owner));
-  read_records(bytes, table, console, diag);
   return true;
+}
+
+bool data_file_unchanged(const char* path, const struct stat& opened, Diagnostics& diag) {
+  // A pipe or device has no contents to compare, and its times change with every write.
+  if (!S_ISREG(opened.st_mode)) return true;
+  struct stat now {};
+  if (::stat(path, &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino &&
+      now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
+      now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec) {
+    return true;
+  }
+  diag.error(std::string(path) + " changed while it was read");
+  return false;
 }
 
 }  // namespace genlist

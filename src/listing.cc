@@ -11,13 +11,13 @@ namespace {
 
 constexpr std::size_t kPrefix = 4;
 
-// The index of the first of `a` or `b` in `text`, or its size; a zero byte for `b` looks for
-// `a` alone.
-std::size_t find_first(std::string_view text, char a, char b) {
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == a || text[i] == b) return i;
-  }
-  return text.size();
+// The text before the first `c`, or all of it.
+std::string_view up_to(std::string_view text, char c) {
+  if (text.empty()) return text;
+  const void* at = std::memchr(text.data(), c, text.size());
+  return at == nullptr
+             ? text
+             : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(at) - text.data()));
 }
 
 }  // namespace
@@ -28,24 +28,28 @@ std::size_t find_first(std::string_view text, char a, char b) {
 // stored bytes after the prefix up to the first zero byte, line feed (not for sex) or blank (the
 // identifier only). A stored line feed can only be the last byte, so for the fields that
 // drop it, it is cut off before the search.
-std::string_view clean_field(Field f, std::string_view stored) {
+std::string_view clean_field(Field f, std::string_view stored, bool may_hold_zero) {
   if (stored.size() <= kPrefix) return {};
   std::string_view text = stored.substr(kPrefix);
   if (f != Field::sex && text.back() == '\n') text.remove_suffix(1);
-  return text.substr(0, find_first(text, '\0', f == Field::idnum ? ' ' : '\0'));
+  if (may_hold_zero) text = up_to(text, '\0');
+  return f == Field::idnum ? up_to(text, ' ') : text;
 }
 
 CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
   const StoredShown stored = table.shown(n);
   CleanRecord r;
-  for (std::size_t k = 0; k < kShownCount; ++k) r.text[k] = clean_field(kShown[k], stored.slot[k]);
+  for (std::size_t k = 0; k < kShownCount; ++k) {
+    r.text[k] = clean_field(kShown[k], stored.slot[k], stored.may_hold_zero);
+  }
   return r;
 }
 
 namespace {
 
 char* copy(char* out, std::string_view bytes) {
-  std::memcpy(out, bytes.data(), bytes.size());
+  // An empty text may have no bytes behind it at all.
+  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
   return out + bytes.size();
 }
 
@@ -88,14 +92,15 @@ void write_i_data(const RecordTable& table, Writer& page) {
   page.put("</body></html>");
 }
 
-bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag) {
+bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
+                     const ReplaceOptions& options) {
   return replace_file(
       name,
       [&](Writer& out) {
         write_i_data(table, out);
         return true;
       },
-      diag);
+      diag, options);
 }
 
 }  // namespace genlist

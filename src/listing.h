@@ -8,12 +8,14 @@
 
 #include "diagnostics.h"
 #include "record_table.h"
+#include "replace_file.h"
 #include "writer.h"
 
 namespace genlist {
 
-/// The text the page shows for one stored shown slot: a view into the stored bytes.
-std::string_view clean_field(Field f, std::string_view stored);
+/// The text the page shows for one stored shown slot: a view into the stored bytes. With
+/// `may_hold_zero` false the caller knows the slot holds no zero byte.
+std::string_view clean_field(Field f, std::string_view stored, bool may_hold_zero = true);
 
 /// The text the page shows for record n's seven shown fields, in the order of kShown.
 struct CleanRecord {
@@ -28,9 +30,10 @@ CleanRecord clean_i_fields(const RecordTable& table, std::size_t n);
 /// Writes the whole page to `page`.
 void write_i_data(const RecordTable& table, Writer& page);
 
-/// Writes the page to the file `name` through replace_file(); false, with one error on `diag`,
-/// on any failure.
-bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag);
+/// Writes the page to the file `name` through replace_file() with `options`; false, with one
+/// error on `diag`, on any failure.
+bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
+                     const ReplaceOptions& options);
 
 }  // namespace genlist
 

@@ -1,3 +1,4 @@
+// The program genlist: all of its work is run control's, over the command line.
 #include "run.h"
 
 int main(int argc, char** argv) {

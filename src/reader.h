@@ -2,6 +2,8 @@
 #ifndef GENLIST_READER_H
 #define GENLIST_READER_H
 
+#include <sys/stat.h>
+
 #include <string_view>
 
 #include "diagnostics.h"
@@ -19,8 +21,15 @@ inline constexpr std::string_view kInputName = "idata.kvr";
 void read_data(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag);
 
 /// Opens the data file `path` and reads it as above; false (with one error on `diag`) when it
-/// cannot be opened or read.
-bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagnostics& diag);
+/// cannot be opened or read, memory that runs out included. `opened`, when given, receives what
+/// fstat() said of the file once it was open.
+bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagnostics& diag,
+                    struct stat* opened = nullptr);
+
+/// Whether the data file `path` is still the file read_data_file() opened as `opened`, with the
+/// same size and modification time; false (with one error on `diag`) when it changed, since a
+/// page made from it may then hold neither the old data nor the new.
+bool data_file_unchanged(const char* path, const struct stat& opened, Diagnostics& diag);
 
 }  // namespace genlist
 

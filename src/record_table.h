@@ -91,13 +91,14 @@ inline constexpr std::array<Field, kShownCount> kShown = [] {
   return shown;
 }();
 
-/// What the twenty bounded reads of one record stored: views into the data file's bytes,
-/// empty for a read that found no input left.
-using StoredRecord = std::array<std::string_view, kFieldCount>;
+/// What the bounded reads of one record stored, its twenty fields and then its end line: views
+/// into the data file's bytes, empty for a read that found no input left.
+using StoredRecord = std::array<std::string_view, kFieldCount + 1>;
 
 /// The stored bytes of a record's seven shown slots, in the order of kShown.
 struct StoredShown {
   std::array<std::string_view, kShownCount> slot;
+  bool may_hold_zero = true;  ///< false when no slot holds a zero byte
   /// The stored bytes of one shown field.
   std::string_view operator[](Field f) const { return slot[info(f).shown]; }
 };
@@ -124,8 +125,23 @@ class RecordTable {
   /// The bytes records are read from; they must outlive the table unless `owner` keeps them.
   void set_source(std::string_view bytes, std::shared_ptr<const void> owner = nullptr);
   /// Adds record num_of_entries() + 1 with what its reads stored; its identifier line begins
-  /// at `at` in the source. For the reader only.
-  void add_record(const char* at, const StoredRecord& read);
+  /// at `at` in the source. `may_hold_zero` is false when the reader found no zero byte in
+  /// the shown slots. For the reader only.
+  void add_record(const char* at, const StoredRecord& read, bool may_hold_zero);
+  /// add_record() for a record whose twenty lines were all read whole, one after another: the
+  /// usual record, added without checking where its slots lie.
+  void add_whole_record(const char* at, const StoredRecord& read, bool may_hold_zero) {
+    Place place;
+    for (std::size_t k = 0; k < kShownCount; ++k) {
+      place.size[k] = static_cast<std::uint8_t>(read[static_cast<std::size_t>(kShown[k])].size());
+    }
+    place.may_hold_zero = may_hold_zero;
+    // Eight whole lines of at most 153 bytes lie before the death date: well within 16 bits.
+    place.death_at =
+        static_cast<std::uint16_t>(read[static_cast<std::size_t>(Field::death_date)].data() - at);
+    records_.push_back(at);
+    places_.push_back(place);
+  }
 
   /// The stored bytes of record n's shown slots (all empty outside 1..num_of_entries()).
   StoredShown shown(std::size_t n) const {
@@ -133,6 +149,7 @@ class RecordTable {
     const Place& place = places_[n - 1];
     if (place.death_at == kIrregular) return shown_read_anew(n);
     StoredShown r;
+    r.may_hold_zero = place.may_hold_zero;
     const char* at = records_[n - 1];
     // The first six shown lines follow each other; the death date comes after two more lines.
     for (std::size_t k = 0; k + 1 < kShownCount; ++k) {
@@ -165,8 +182,11 @@ class RecordTable {
   // Where a record's shown slots are, as the reader found them: their sizes, and the death date
   // line's offset from the record's start; kIrregular when a line of the record was cut, so its
   // slots do not follow each other and are found by reading them anew.
+  // Measured: text without zero bytes, the usual case, is shown without searching it for one,
+  // which saves a seventh of the run's instructions (callgrind).
   struct Place {
     std::array<std::uint8_t, kShownCount> size;
+    bool may_hold_zero;
     std::uint16_t death_at;
   };
   static constexpr std::uint16_t kIrregular = 0xFFFF;

@@ -2,6 +2,8 @@
 #ifndef GENLIST_REPLACE_FILE_H
 #define GENLIST_REPLACE_FILE_H
 
+#include <sys/stat.h>
+
 #include <functional>
 #include <string>
 
@@ -14,14 +16,33 @@ namespace genlist {
 using Produce = std::function<bool(Writer& out)>;
 
 /// What replace_file() must watch for besides the file itself.
-struct ReplaceOptions {};
+struct ReplaceOptions {
+  /// The file the new contents are made from, as fstat() saw it when it was opened; it is never
+  /// replaced. Null for none.
+  const struct stat* keep = nullptr;
+  /// The name `keep` was opened by: another hard link to the same file may be replaced (the
+  /// data stays under this name), this name may not.
+  std::string keep_path;
+  /// The error reported when the file to write is `keep`.
+  std::string keep_message;
+  /// Asked once the new contents are written, just before they take the old file's place;
+  /// false abandons them (the callback has said why). Empty for no check.
+  std::function<bool()> still_valid;
+  /// False makes the temporary file a named one from the start, as on file systems that cannot
+  /// make unnamed files; for tests of that path.
+  bool unnamed_temporary = true;
+};
 
 /// Writes the file `name` with `produce` without ever leaving a partial file behind: a regular
 /// file (or a new one) is replaced only once the new contents are complete and written; a
 /// device, pipe or the program's own standard output is written directly. False, with one
-/// error on `diag` (unless `produce` gave up), on any failure; the old file is then kept.
+/// error on `diag` (unless `produce` or `still_valid` gave up), on any failure; the old file
+/// is then kept.
 bool replace_file(const std::string& name, const Produce& produce, Diagnostics& diag,
                   const ReplaceOptions& options = {});
+
+/// The prefix of the names temporary files are given in the file's directory.
+inline constexpr char kTemporaryPrefix[] = ".genlist-";
 
 }  // namespace genlist
 

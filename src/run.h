@@ -2,8 +2,11 @@
 #ifndef GENLIST_RUN_H
 #define GENLIST_RUN_H
 
+#include <sys/stat.h>
+
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "record_table.h"
 
@@ -21,6 +24,10 @@ extern std::string filename;
 /// Every individual of this run.
 extern RecordTable individuals;
 
+/// The data file as read_data() opened it: the page must not replace it, and it must still be
+/// the same when the page is put in place.
+inline struct stat data_file_status {};
+
 /// Reads "idata.kvr" from the working directory into `individuals`, reporting on standard
 /// output; false (with a message on standard error) when the file cannot be read.
 bool read_data();
@@ -28,6 +35,24 @@ bool read_data();
 /// Writes the page named by `filename` from `individuals`; false (with a message on standard
 /// error) when it cannot be written.
 bool write_i_data();
+
+/// What the command line asks for.
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
+  std::string page{kDefaultPage};    ///< the page's name, for kRun
+  std::vector<std::string> ignored;  ///< page names beyond the first of several, all ignored
+  std::string bad_option;            ///< the argument that made a usage error
+};
+
+/// Settles what the arguments (without the program's name) ask for. Exactly one name sets the
+/// page; with none or several the page is the default. `-h`/`--help` and `--version` ask for
+/// help and the version, `--` ends the options, and any other argument beginning with '-' before
+/// it is a usage error. The first option decides.
+CommandLine parse_command_line(const std::vector<std::string_view>& args);
+
+/// The usage text that --help prints.
+extern const std::string_view kUsage;
 
 /// The whole run from the command line; returns the exit status.
 int run_main(int argc, char** argv);

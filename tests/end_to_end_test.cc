@@ -47,25 +47,118 @@ TEST(EndToEnd, PageNames) {
     const char* name;
     std::vector<std::string> args;
     std::string page;  // where the page must be, relative to the run's directory
+    std::string err = "";
   } cases[] = {
       {"no argument", {}, "temp.html"},
       {"one argument", {"family.html"}, "family.html"},
-      {"two arguments use the default", {"a.html", "b.html"}, "temp.html"},
+      {"two arguments use the default",
+       {"a.html", "b.html"},
+       "temp.html",
+       "genlist: a single page name is taken; 'a.html' and 'b.html' are ignored and the page is "
+       "temp.html\n"},
+      {"three arguments",
+       {"my", "family", "page.html"},
+       "temp.html",
+       "genlist: a single page name is taken; 'my', 'family' and 'page.html' are ignored and the "
+       "page is temp.html\n"},
       {"name of 65 characters", {long_name}, long_name},
       {"no extension added", {"listing"}, "listing"},
+      {"-- ends the options", {"--", "-h"}, "-h"},
+      {"a page name after the options' end", {"--", "--"}, "--"},
+      {"a name starting with ./", {"./-x"}, "-x"},
   };
   for (const Case& c : cases) {
     TempDir dir;
     test::write_file(dir / "idata.kvr", test::data_file(kFamily));
     Outcome o = test::run_genlist(dir.path(), c.args);
     EXPECT_EQ(o.status, 0) << c.name << ": " << o.err;
-    EXPECT_EQ(o.out, c.page + " = filename\n" + kConsoleBody) << c.name;
-    EXPECT_EQ(o.err, "") << c.name;
+    const std::string shown = c.args.size() == 1 ? c.args[0] : c.page;
+    EXPECT_EQ(o.out, shown + " = filename\n" + kConsoleBody) << c.name;
+    EXPECT_EQ(o.err, c.err) << c.name;
     EXPECT_EQ(test::read_file(dir / c.page), kPage) << c.name;
     std::vector<std::string> expected{c.page, "idata.kvr"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(test::list_dir(dir.path()), expected) << c.name << ": no stray files";
   }
+}
+
+TEST(EndToEnd, Options) {
+  const std::string usage_tail =
+      "to name a page that begins with '-', write ./-x or put -- before it (see genlist --help)\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+    std::string out;  // standard output, or its first line for the usage
+    std::string err;
+  } cases[] = {
+      {"help", {"--help"}, 0, "Usage: genlist [PAGE]\n", ""},
+      {"short help", {"-h"}, 0, "Usage: genlist [PAGE]\n", ""},
+      {"help before a page name", {"-h", "p.html"}, 0, "Usage: genlist [PAGE]\n", ""},
+      {"version", {"--version"}, 0, "genlist " GENLIST_VERSION "\n", ""},
+      {"unknown option", {"-x"}, 2, "", "genlist: unknown option '-x'; " + usage_tail},
+      {"unknown long option",
+       {"--page=x"},
+       2,
+       "",
+       "genlist: unknown option '--page=x'; to name a page that begins with '-', write "
+       "./--page=x or put -- before it (see genlist --help)\n"},
+      {"a lone dash",
+       {"-"},
+       2,
+       "",
+       "genlist: unknown option '-'; to name a page that begins with '-', write ./- or put -- "
+       "before it (see genlist --help)\n"},
+      {"the first option decides",
+       {"-x", "--help"},
+       2,
+       "",
+       "genlist: unknown option '-x'; " + usage_tail},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    test::write_file(dir / "idata.kvr", test::data_file(kFamily));
+    Outcome o = test::run_genlist(dir.path(), c.args);
+    EXPECT_EQ(o.status, c.status) << c.name;
+    EXPECT_EQ(o.out.substr(0, o.out.find('\n') + 1), c.out) << c.name;
+    EXPECT_EQ(o.err, c.err) << c.name;
+    EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"idata.kvr"})
+        << c.name << ": nothing written";
+  }
+}
+
+TEST(EndToEnd, ExampleWithALineDeletedWarnsWhereItFallsOutOfStep) {
+  const std::string example = test::read_file(GENLIST_SOURCE_DIR "/examples/idata.kvr");
+  ASSERT_FALSE(example.empty());
+  TempDir dir;
+  test::write_file(dir / "idata.kvr", example);
+  Outcome whole = test::run_genlist(dir.path(), {"p.html"});
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_EQ(whole.err, "") << "the example as it is";
+
+  // Line 30 is the second individual's birth place.
+  std::string cut = example;
+  std::size_t at = 0;
+  for (int line = 1; line < 30; ++line) at = cut.find('\n', at) + 1;
+  cut.erase(at, cut.find('\n', at) + 1 - at);
+  test::write_file(dir / "idata.kvr", cut);
+  Outcome o = test::run_genlist(dir.path(), {"p.html"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err.substr(0, o.err.find('\n') + 1),
+            "genlist: idata.kvr:30: record 2: line starts \"BN: \" where the first record has "
+            "\"BP: \"; a line may be missing or extra above\n");
+  EXPECT_NE(o.err.find("genlist: idata.kvr: 13 records differ from the first record's layout"),
+            std::string::npos)
+      << o.err;
+}
+
+TEST(EndToEnd, HelpNeedsNoDataFile) {
+  TempDir dir;
+  Outcome o = test::run_genlist(dir.path(), {"--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.out, std::string(kUsage));
+  EXPECT_EQ(o.err, "");
+  EXPECT_TRUE(test::list_dir(dir.path()).empty());
 }
 
 const char kHeader[] = "<html>\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";

@@ -76,7 +76,11 @@ TEST(ReadData, WholeFiles) {
       {"end-of-data line without line feed", anna_block + "EOF", kHead + kAnnaEcho + tail(1), ""},
       {"two-character and empty start lines are no end",
        block(field_lines(kAnna), "ab") + block(field_lines(kOle), "") + "EOF\n",
-       kHead + kAnnaEcho + kOleEcho + tail(2), ""},
+       kHead + kAnnaEcho + kOleEcho + tail(2),
+       "genlist: idata.kvr:23: record 2: start line is \"\" where the first record has \"ab\"; "
+       "a line may be missing or extra above\n"
+       "genlist: idata.kvr: 1 record differs from the first record's layout (start line, end "
+       "line or line prefixes)\n"},
       {"empty first start line", block(field_lines(kAnna), "") + "EOF\n",
        kHead + kAnnaEcho + tail(1), ""},
       {"carriage returns stay in the text",
@@ -99,7 +103,7 @@ TEST(ReadData, WholeFiles) {
        block(anna_with(Field::idnum, long_id)) + data_file({kOle}),
        kHead + "ID: " + std::string(49, 'x') + " |FN: Anna\n |MN: Maria\n |SN: Berg\n\n" +
            kOleEcho + tail(2),
-       "genlist: idata.kvr:2: identifier line is longer than 52 characters; its last 7 characters "
+       "genlist: idata.kvr:2: identifier line is longer than 53 characters; its last 7 characters "
        "are dropped\n",
        {{1, Field::idnum, long_id.substr(0, 53)},
         {1, Field::firstname, "FN: Anna\n"},
@@ -107,7 +111,7 @@ TEST(ReadData, WholeFiles) {
       {"note too long",
        block(anna_with(Field::birth_note, note160)) + "EOF\n",
        kHead + kAnnaEcho + tail(1),
-       "genlist: idata.kvr:9: birth note line is longer than 152 characters; its last 7 "
+       "genlist: idata.kvr:9: birth note line is longer than 153 characters; its last 7 "
        "characters are dropped\n",
        {{1, Field::birth_note, note160.substr(0, 153)},
         {1, Field::death_date, "DD: 2 FEB 1980\n"}}},
@@ -119,15 +123,15 @@ TEST(ReadData, WholeFiles) {
       {"long family lines",
        block(anna_with(Field::t_mother, "MO: I12345678901234567")) + "EOF\n",
        kHead + kAnnaEcho + tail(1),
-       "genlist: idata.kvr:20: mother line is longer than 18 characters; its last 3 characters "
+       "genlist: idata.kvr:20: mother line is longer than 19 characters; its last 3 characters "
        "are dropped\n",
        {{1, Field::t_mother, "MO: I12345678901234"}, {1, Field::t_spouce, "SP: \n"}}},
       {"long start and end lines",
        block(field_lines(kAnna), "RECORD-START", "RECORD-END") + "EOF\n",
        kHead + kAnnaEcho + tail(1),
-       "genlist: idata.kvr:1: record start line is longer than 7 characters; its last 4 "
+       "genlist: idata.kvr:1: record start line is longer than 8 characters; its last 4 "
        "characters are dropped\n"
-       "genlist: idata.kvr:22: record end line is longer than 7 characters; its last 2 "
+       "genlist: idata.kvr:22: record end line is longer than 8 characters; its last 2 "
        "characters are dropped\n"},
       {"empty input", "", kHead + tail(0),
        "genlist: idata.kvr: input is empty; the end-of-data line is missing\n"},
@@ -159,6 +163,57 @@ TEST(ReadData, WholeFiles) {
       EXPECT_EQ(test::escape(table.stored(s.field, s.record)), test::escape(s.bytes))
           << c.name << ": record " << s.record << " " << info(s.field).name;
     }
+  }
+}
+
+// Records out of step with the 22-line blocks: one warning at the first line that differs from
+// the first record, and the number of records that differ; reading itself is unchanged.
+TEST(ReadData, RecordsOutOfStep) {
+  const std::string anna = block(field_lines(kAnna));
+  const std::string ole = block(field_lines(kOle));
+  std::string ole_missing_line = ole;  // its middle name line deleted
+  ole_missing_line.erase(ole_missing_line.find("MN: "), 5);
+  const std::string summary_1 =
+      "genlist: idata.kvr: 1 record differs from the first record's layout (start line, end "
+      "line or line prefixes)\n";
+  struct Case {
+    const char* name;
+    std::string input;
+    std::string diagnostics;
+  } cases[] = {
+      {"records in step", anna + ole + anna + "EOF\n", ""},
+      {"a short prefix agrees with a blank one",
+       anna + block(anna_with(Field::middlename, "MN:")) +
+           block(anna_with(Field::birth_note, "BN:")) + "EOF\n",
+       ""},
+      {"a line missing", anna + ole_missing_line + anna + "EOF\n",
+       "genlist: idata.kvr:26: record 2: line starts \"SN: \" where the first record has \"MN: "
+       "\"; a line may be missing or extra above\n"
+       "genlist: idata.kvr:66: input ends without the end-of-data line\n"
+       "genlist: idata.kvr: 2 records differ from the first record's layout (start line, end "
+       "line or line prefixes)\n"},
+      {"an extra line", anna + "REC\nID: I2\nnote\n" + ole.substr(ole.find("FN: ")) + "EOF\n",
+       "genlist: idata.kvr:25: record 2: line starts \"note\" where the first record has \"FN: "
+       "\"; a line may be missing or extra above\n"
+       "genlist: idata.kvr:46: input ends inside record 3, after its identifier line; the "
+       "end-of-data line is missing\n"
+       "genlist: idata.kvr: 2 records differ from the first record's layout (start line, end "
+       "line or line prefixes)\n"},
+      {"another end line", anna + block(field_lines(kOle), "REC", "END\r") + "EOF\n",
+       "genlist: idata.kvr:44: record 2: end line is \"END\\r\" where the first record has "
+       "\"END\"; a line may be missing or extra above\n" +
+           summary_1},
+      {"another start line", anna + block(field_lines(kOle), "RECORD") + "EOF\n",
+       "genlist: idata.kvr:23: record 2: start line is \"RECORD\" where the first record has "
+       "\"REC\"; a line may be missing or extra above\n" +
+           summary_1},
+      {"a record cut short is compared as far as it goes", anna + "REC\nID: I2\nFN: Ole\n",
+       "genlist: idata.kvr:25: input ends inside record 2, after its first name line; the "
+       "end-of-data line is missing\n"},
+  };
+  for (const Case& c : cases) {
+    const test::ReadOutcome r = test::read(c.input);
+    EXPECT_EQ(r.diagnostics, c.diagnostics) << c.name;
   }
 }
 

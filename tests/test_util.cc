@@ -1,3 +1,4 @@
+// Helpers shared by the tests: data file builders, readable dumps and running the real binary.
 #include "test_util.h"
 
 #include <dirent.h>
