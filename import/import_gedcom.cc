@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "charset.h"
@@ -304,7 +305,15 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   const Detection how = detect_charset(bytes);
   DecodeStats stats;
   std::string storage;
-  const std::string_view text = decode_text(bytes, how, stats, storage, release);
+  std::string_view text;
+  try {
+    text = decode_text(bytes, how, stats, storage, release);
+  } catch (const std::exception& e) {
+    // The system's converter lacks this character set: nothing sensible can be written.
+    diag.error(std::string(file_name) + ": cannot decode " +
+               std::string(charset_name(how.charset)) + ": " + e.what());
+    return result;
+  }
 
   GedcomIndex index;
   if (!build_index(text, file_name, diag, index)) {
