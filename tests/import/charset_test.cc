@@ -6,11 +6,15 @@
 #include <gtest/gtest.h>
 #include <utf8proc.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
+
+#include "unicode_text.h"
 
 namespace genlist::import {
 namespace {
@@ -335,6 +339,41 @@ TEST(DecodeToUtf8, UndecodableBytesAreReplacedAndCounted) {
     DecodeStats stats;
     EXPECT_EQ(dump(decode_to_utf8(c.input, how, stats)), dump(c.expected)) << c.name;
     EXPECT_EQ(stats.replaced, c.replaced) << c.name;
+  }
+}
+
+// Whatever the bytes, every set gives valid UTF-8 in normal form C, and the
+// 8-bit sets keep each line feed, so the parser's line numbers stay right.
+TEST(DecodeToUtf8, AnyBytesGiveValidText) {
+  const Charset sets[] = {Charset::kUtf8,  Charset::kUtf16Le, Charset::kUtf16Be, Charset::kAnsel,
+                          Charset::kAscii, Charset::kCp1252,  Charset::kCp437,   Charset::kLatin1};
+  const unsigned char common[] = {'\n', '\r', ' ',  'a',  'e',  '2',  0x00, 0x80, 0xC3, 0xA9,
+                                  0xCC, 0x81, 0xE2, 0xE8, 0xF0, 0xFF, 0xED, 0xA0, 0xD8, 0xDC};
+  std::mt19937 rng(5);
+  std::uniform_int_distribution<std::size_t> pick(0, std::size(common) - 1);
+  std::uniform_int_distribution<int> any(0, 255);
+  for (int round = 0; round < 2000; ++round) {
+    std::string input;
+    const int length = round % 40;
+    for (int k = 0; k < length; ++k) {
+      input += static_cast<char>(round % 3 == 0 ? any(rng) : common[pick(rng)]);
+    }
+    for (Charset set : sets) {
+      Detection how;
+      how.charset = set;
+      DecodeStats stats;
+      const std::string out = decode_to_utf8(input, how, stats);
+      ASSERT_TRUE(valid_utf8(out)) << charset_name(set) << " " << dump(input);
+      ASSERT_EQ(to_nfc(out), out) << charset_name(set) << " " << dump(input);
+      if (set != Charset::kUtf16Le && set != Charset::kUtf16Be) {
+        ASSERT_EQ(std::count(out.begin(), out.end(), '\n'),
+                  std::count(input.begin(), input.end(), '\n'))
+            << charset_name(set) << " " << dump(input);
+      }
+    }
+    const Detection detected = detect_charset(input);
+    DecodeStats stats;
+    ASSERT_TRUE(valid_utf8(decode_to_utf8(input, detected, stats))) << dump(input);
   }
 }
 
