@@ -33,7 +33,7 @@ LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
   const char* const e = p + line.size();
   while (p < e && is_space(*p)) ++p;
   // A stray byte-order mark where files were joined together.
-  if (e - p >= 3 && p[0] == '\xEF' && p[1] == '\xBB' && p[2] == '\xBF') {
+  if (std::string_view(p, static_cast<std::size_t>(e - p)).substr(0, 3) == "\xEF\xBB\xBF") {
     p += 3;
     while (p < e && is_space(*p)) ++p;
   }
@@ -82,12 +82,11 @@ LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
 }
 
 bool pointer_value(std::string_view value, std::string_view& xref) {
-  std::size_t b = 0;
-  std::size_t e = value.size();
-  while (b < e && is_space(value[b])) ++b;
-  while (e > b && is_space(value[e - 1])) --e;
-  if (e - b < 3 || value[b] != '@' || value[e - 1] != '@') return false;
-  const std::string_view inner = value.substr(b + 1, e - b - 2);
+  const std::size_t b = value.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return false;
+  const std::string_view v = value.substr(b, value.find_last_not_of(" \t") - b + 1);
+  if (v.size() < 3 || v.front() != '@' || v.back() != '@') return false;
+  const std::string_view inner = v.substr(1, v.size() - 2);
   // "@@..." is an escaped at sign and "@#D...@" a calendar escape, not pointers.
   if (inner[0] == '#' || inner.find('@') != std::string_view::npos) return false;
   xref = inner;

@@ -304,7 +304,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   ImportResult result;
   const Detection how = detect_charset(bytes);
   DecodeStats stats;
-  std::string storage;
+  // Holds the decoded text when it is not the input itself; `text` views one or the other.
+  std::string storage;  // cppcheck-suppress variableScope
   std::string_view text;
   try {
     text = decode_text(bytes, how, stats, storage, release);
