@@ -13,7 +13,10 @@
 namespace genlist::import {
 
 /// Choices of one conversion beyond its input and output.
-struct ImportOptions {};
+struct ImportOptions {
+  /// Threads that build blocks (at most 8); 0 picks by the machine. The output is the same.
+  unsigned threads = 0;
+};
 
 /// What one conversion did.
 struct ImportResult {

@@ -17,11 +17,12 @@ struct Converted {
   std::string out, diag;
 };
 
-Converted convert(std::string_view ged, std::string_view name = "t.ged") {
+Converted convert(std::string_view ged, std::string_view name = "t.ged",
+                  const ImportOptions& options = {}) {
   Converted c;
   Writer out;
   Diagnostics diag("genlist-import", &c.diag);
-  c.result = import_gedcom(ged, name, out, diag);
+  c.result = import_gedcom(ged, name, out, diag, options);
   c.out = out.str();
   return c;
 }
@@ -360,6 +361,40 @@ TEST(ImportGedcom, NotGedcomWritesNothing) {
               "genlist-import: x.ged: not a GEDCOM file (it does not begin with 0 HEAD)\n")
         << c.name;
   }
+}
+
+TEST(ImportGedcom, ThreadsWriteTheSameBytesAndWarnings) {
+  // Enough individuals for several rounds of batches, with warnings and cuts spread over them.
+  std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+  const int n = 30000;
+  for (int i = 1; i <= n; ++i) {
+    const std::string id =
+        i % 7919 == 0 ? std::string(50, 'L') + std::to_string(i) : "I" + std::to_string(i);
+    ged += "0 @" + id + "@ INDI\n1 NAME Given" + std::to_string(i) + " /Family" +
+           std::to_string(i % 97) + "/\n1 FAMC @F" + std::to_string(i / 2 + 1) + "@\n";
+    if (i % 5003 == 0) ged += "1 NOTE @N" + std::to_string(i) + "@\n";
+    if (i % 3 == 0)
+      ged += "1 OCCU " + std::string(static_cast<std::size_t>(80 + i % 20), 'o') + "\n";
+  }
+  for (int f = 1; f <= n / 2; ++f) {
+    ged += "0 @F" + std::to_string(f) + "@ FAM\n1 HUSB @I" + std::to_string(f) + "@\n";
+  }
+  ged += "0 TRLR\n";
+  ImportOptions one;
+  one.threads = 1;
+  ImportOptions four;
+  four.threads = 4;
+  const Converted serial = convert(ged, "t.ged", one);
+  const Converted threaded = convert(ged, "t.ged", four);
+  EXPECT_EQ(serial.result.individuals, static_cast<std::size_t>(n));
+  EXPECT_GT(serial.result.values_cut, 0u);
+  EXPECT_GT(serial.result.links_dropped, 0u);
+  EXPECT_NE(serial.diag.find("N5003"), std::string::npos) << serial.diag;
+  EXPECT_TRUE(threaded.out == serial.out) << "the threads' output differs";
+  EXPECT_EQ(threaded.diag, serial.diag);
+  EXPECT_EQ(threaded.result.values_cut, serial.result.values_cut);
+  EXPECT_EQ(threaded.result.links_dropped, serial.result.links_dropped);
+  EXPECT_EQ(threaded.result.individuals, serial.result.individuals);
 }
 
 TEST(SummaryLine, CountsInWords) {
