@@ -57,8 +57,11 @@ struct GedcomIndex {
 /// Reads `text` (a whole decoded file named `file_name` in messages) into `index`; warns about
 /// every line it cannot read, level jumps, repeated identifiers and links to nothing. False,
 /// with one error, when the text does not begin with "0 HEAD", which is not a GEDCOM file.
+/// Up to `threads` threads share the work, in parts of at least `min_part` bytes; the index
+/// and the warnings are the same whatever the number.
 bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
-                 GedcomIndex& index);
+                 GedcomIndex& index, unsigned threads = 1,
+                 std::size_t min_part = std::size_t{1} << 22);
 
 }  // namespace genlist::import
 

@@ -353,8 +353,10 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     return result;
   }
 
+  unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
+  threads = std::min(threads, 8u);
   GedcomIndex index;
-  if (!build_index(text, file_name, diag, index)) {
+  if (!build_index(text, file_name, diag, index, threads, options.min_part_bytes)) {
     diag.finish_warnings();
     return result;
   }
@@ -378,8 +380,6 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     result.links_dropped += r.links_dropped;
   };
   const std::size_t n = index.individuals.size();
-  unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
-  threads = std::min(threads, 8u);
   if (threads <= 1 || n < 2 * kBatch) {
     for (std::size_t begin = 0; begin < n; begin += kBatch) {
       RangeResult r;

@@ -14,8 +14,10 @@ namespace genlist::import {
 
 /// Choices of one conversion beyond its input and output.
 struct ImportOptions {
-  /// Threads that build blocks (at most 8); 0 picks by the machine. The output is the same.
+  /// Threads that share the work (at most 8); 0 picks by the machine. The output is the same.
   unsigned threads = 0;
+  /// The smallest part of the text one thread indexes; tests make it small to split small files.
+  std::size_t min_part_bytes = std::size_t{1} << 22;
 };
 
 /// What one conversion did.

@@ -1,6 +1,7 @@
 // The command line of genlist-import: options, the output file's safety and the summary.
 #include "import_main.h"
 
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +45,10 @@ int usage_error(Diagnostics& diag, const std::string& message) {
 }  // namespace
 
 int import_main(int argc, char** argv) {
+  // Big blocks come straight from the system and go back to it when freed: the index is
+  // built in parts, one a thread, then joined, and without this the parts' memory stayed with
+  // the allocator and the peak went from 1.8 to 2.3 times the file's size.
+  (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
   Diagnostics diag(kProgram);
   Options opt;
   bool have_input = false;

@@ -226,6 +226,32 @@ TEST(ImportGedcom, Fixtures) {
   }
 }
 
+TEST(ImportGedcom, FixturesSplitIntoPartsReadTheSame) {
+  // Parts of a byte or more: every level-0 line where a part may start starts one.
+  ImportOptions split;
+  split.threads = 4;
+  split.min_part_bytes = 1;
+  for (const Case& c : cases()) {
+    const Converted got = convert(c.ged, "t.ged", split);
+    EXPECT_EQ(dump(got.out), c.blocks) << c.name;
+    EXPECT_EQ(got.diag, c.diag) << c.name;
+  }
+  for (std::size_t min_part : {1, 7, 40, 100}) {
+    split.min_part_bytes = min_part;
+    for (const std::string& ged :
+         {std::string("\n\n\n\n\n\n0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n"),
+          std::string("0 HEAD\r\n0 @I1@ INDI\r\n0 TRLR\r\n0 @I2@ INDI\r\n0 @I3@ INDI\r\n"),
+          std::string("0 HEAD\n\r0 @I1@ INDI\n\r1 NAME A /B/\n\r0 TRLR\n\r"),
+          std::string("0 HEAD\n0 TRLR\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n0 @I9@ INDI\n"),
+          std::string("Dear family,\n0 HEAD\n0 TRLR\n")}) {
+      const Converted one = convert(ged, "t.ged", ImportOptions{1, 1 << 22});
+      const Converted got = convert(ged, "t.ged", split);
+      EXPECT_EQ(got.out, one.out) << min_part << ": " << ged;
+      EXPECT_EQ(got.diag, one.diag) << min_part << ": " << ged;
+    }
+  }
+}
+
 TEST(ImportGedcom, Counts) {
   // The "values cut and links dropped" case: one place cut; dropped are the long own
   // identifier, the links to it (I1's mother, the 15-byte individual's spouse) and the link to
