@@ -1,6 +1,7 @@
 // Arbitrary bytes as a GEDCOM file, through the whole conversion in memory, with the promises
 // every conversion keeps: nothing written unless converted, valid UTF-8 out, whole 22-line
-// blocks that genlist reads whole and without a warning. A broken promise aborts.
+// blocks that genlist reads whole and without a warning, and the same result however many
+// threads share the work. A broken promise aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +31,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   genlist::Writer out;
   std::string messages;
   genlist::Diagnostics diag("genlist-import", &messages);
+  genlist::import::ImportOptions one_thread;
+  one_thread.threads = 1;
   const genlist::import::ImportResult result =
-      genlist::import::import_gedcom(input, "fuzz.ged", out, diag);
+      genlist::import::import_gedcom(input, "fuzz.ged", out, diag, one_thread);
   const std::string& kvr = out.str();
+
+  // The same file split into small parts for several threads gives the same bytes and
+  // messages.
+  genlist::Writer split_out;
+  std::string split_messages;
+  genlist::Diagnostics split_diag("genlist-import", &split_messages);
+  genlist::import::ImportOptions split;
+  split.threads = 3;
+  split.min_part_bytes = 16;
+  const genlist::import::ImportResult split_result =
+      genlist::import::import_gedcom(input, "fuzz.ged", split_out, split_diag, split);
+  check(split_out.str() == kvr, "split into parts, the output is the same");
+  check(split_messages == messages, "split into parts, the messages are the same");
+  check(split_result.values_cut == result.values_cut &&
+            split_result.links_dropped == result.links_dropped,
+        "split into parts, the counts are the same");
 
   // Every message is one line behind the program's name.
   for (std::size_t pos = 0; pos < messages.size();) {

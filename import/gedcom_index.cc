@@ -88,7 +88,8 @@ struct Part {
   std::vector<std::uint64_t> famc_lines, fams_lines;
   std::vector<Pending> husbands, wives;
   std::vector<Warning> warnings;
-  bool gedcom7 = false;
+  // What the last VERS below a GEDC in a HEAD record said: -1 none, 0 GEDCOM 5, 1 GEDCOM 7.
+  int gedcom7 = -1;
   bool not_gedcom = false;
   bool seen_trailer = false;
   // Lines followed the trailer within the part (and were warned about).
@@ -196,7 +197,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
         if (level == 1) {
           cur.in_gedc = l.code == tag_code("GEDC");
         } else if (level == 2 && cur.in_gedc && l.code == tag_code("VERS")) {
-          part.gedcom7 = l.value.substr(0, 2) == "7.";
+          part.gedcom7 = l.value.substr(0, 2) == "7." ? 1 : 0;
         }
         break;
       case Current::Kind::kIndividual: {
@@ -345,7 +346,6 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     diag.error(std::string(file_name) + ": not a GEDCOM file (it does not begin with 0 HEAD)");
     return false;
   }
-  index.gedcom7 = parts[0].gedcom7;
   std::vector<std::uint64_t> famc_lines, fams_lines;
   std::vector<Pending> husbands, wives;
   // Each list is sized once, and each part freed as it is joined, so joining needs little
@@ -395,6 +395,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     append(fams_lines, part.fams_lines);
     append(husbands, part.husbands);
     append(wives, part.wives);
+    if (part.gedcom7 >= 0) index.gedcom7 = part.gedcom7 == 1;
     seen_trailer = part.seen_trailer;
     warned_after_trailer = part.after_trailer;
     offset += part.lines;

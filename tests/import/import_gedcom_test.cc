@@ -243,7 +243,10 @@ TEST(ImportGedcom, FixturesSplitIntoPartsReadTheSame) {
           std::string("0 HEAD\r\n0 @I1@ INDI\r\n0 TRLR\r\n0 @I2@ INDI\r\n0 @I3@ INDI\r\n"),
           std::string("0 HEAD\n\r0 @I1@ INDI\n\r1 NAME A /B/\n\r0 TRLR\n\r"),
           std::string("0 HEAD\n0 TRLR\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n0 @I9@ INDI\n"),
-          std::string("Dear family,\n0 HEAD\n0 TRLR\n")}) {
+          std::string("Dear family,\n0 HEAD\n0 TRLR\n"),
+          // A second header, late in the file, still decides how escapes read.
+          std::string(
+              "0 HEAD\n0 @I1@ INDI\n1 NAME @@a /B@@c/\n0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n")}) {
       const Converted one = convert(ged, "t.ged", ImportOptions{1, 1 << 22});
       const Converted got = convert(ged, "t.ged", split);
       EXPECT_EQ(got.out, one.out) << min_part << ": " << ged;
