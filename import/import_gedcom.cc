@@ -339,13 +339,15 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
                            Diagnostics& diag, const ImportOptions& options,
                            const ReleaseInput& release) {
   ImportResult result;
+  unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
+  threads = std::min(threads, 8u);
   const Detection how = detect_charset(bytes);
   DecodeStats stats;
   // Holds the decoded text when it is not the input itself; `text` views one or the other.
   std::string storage;  // cppcheck-suppress variableScope
   std::string_view text;
   try {
-    text = decode_text(bytes, how, stats, storage, release);
+    text = decode_text(bytes, how, stats, storage, release, std::size_t{1} << 24, threads);
   } catch (const std::exception& e) {
     // The system's converter lacks this character set: nothing sensible can be written.
     diag.error(std::string(file_name) + ": cannot decode " +
@@ -353,8 +355,6 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     return result;
   }
 
-  unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
-  threads = std::min(threads, 8u);
   GedcomIndex index;
   if (!build_index(text, file_name, diag, index, threads, options.min_part_bytes)) {
     diag.finish_warnings();
