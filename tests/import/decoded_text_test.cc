@@ -63,5 +63,29 @@ TEST(DecodeText, OtherSetsDecodeWhole) {
   EXPECT_EQ(released, std::vector<std::size_t>{in.size()});
 }
 
+TEST(DecodeText, ThreadsCheckEveryPiece) {
+  // Big enough to be checked in pieces; the one character to normalise sits in each piece in
+  // turn.
+  std::string line = "1 NOTE S\xC3\xB8ren and some more text to fill the line\n";
+  std::string clean;
+  while (clean.size() < (std::size_t{1} << 25)) clean += line;
+  const Detection how = detect_charset(clean);
+  for (unsigned threads : {1u, 3u, 8u}) {
+    DecodeStats stats;
+    std::string storage;
+    EXPECT_EQ(decode_text(clean, how, stats, storage, {}, std::size_t{1} << 24, threads).data(),
+              clean.data())
+        << threads << " threads: text in normal form C is read in place";
+    for (std::size_t at : {std::size_t{10}, clean.size() / 3, clean.size() / 2, clean.size() - 5}) {
+      std::string text = clean;
+      text.replace(text.rfind('\n', at) + 1, 1, "e\xCC\x81");
+      const std::string_view got =
+          decode_text(text, how, stats, storage, {}, std::size_t{1} << 24, threads);
+      EXPECT_EQ(got.data(), storage.data()) << threads << " threads, change at " << at;
+      EXPECT_NE(got.find("\xC3\xA9 NOTE"), std::string_view::npos) << at;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace genlist::import
