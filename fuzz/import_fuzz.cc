@@ -1,0 +1,104 @@
+// Arbitrary bytes as a GEDCOM file, through the whole conversion in memory, with the promises
+// every conversion keeps: nothing written unless converted, valid UTF-8 out, whole 22-line
+// blocks that genlist reads whole and without a warning, and the same result however many
+// threads share the work. A broken promise aborts.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+
+#include "diagnostics.h"
+#include "import_gedcom.h"
+#include "kvr_block.h"
+#include "run.h"
+#include "unicode_text.h"
+#include "writer.h"
+
+namespace {
+
+void check(bool ok, const char* what) {
+  if (!ok) {
+    std::fprintf(stderr, "invariant broken: %s\n", what);
+    std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  genlist::Writer out;
+  std::string messages;
+  genlist::Diagnostics diag("genlist-import", &messages);
+  genlist::import::ImportOptions one_thread;
+  one_thread.threads = 1;
+  const genlist::import::ImportResult result =
+      genlist::import::import_gedcom(input, "fuzz.ged", out, diag, one_thread);
+  const std::string& kvr = out.str();
+
+  // The same file split into small parts for several threads gives the same bytes and
+  // messages.
+  genlist::Writer split_out;
+  std::string split_messages;
+  genlist::Diagnostics split_diag("genlist-import", &split_messages);
+  genlist::import::ImportOptions split;
+  split.threads = 3;
+  split.min_part_bytes = 16;
+  const genlist::import::ImportResult split_result =
+      genlist::import::import_gedcom(input, "fuzz.ged", split_out, split_diag, split);
+  check(split_out.str() == kvr, "split into parts, the output is the same");
+  check(split_messages == messages, "split into parts, the messages are the same");
+  check(split_result.values_cut == result.values_cut &&
+            split_result.links_dropped == result.links_dropped,
+        "split into parts, the counts are the same");
+
+  // Every message is one line behind the program's name.
+  for (std::size_t pos = 0; pos < messages.size();) {
+    check(messages.compare(pos, 16, "genlist-import: ") == 0, "messages carry the program name");
+    const std::size_t nl = messages.find('\n', pos);
+    check(nl != std::string::npos, "messages end with a line feed");
+    pos = nl + 1;
+  }
+  if (!result.ok) {
+    check(kvr.empty(), "nothing is written for a file that is not GEDCOM");
+    return 0;
+  }
+  check(genlist::import::valid_utf8(kvr), "the output is valid UTF-8");
+
+  // REC, twenty field lines within their reads, END; then EOF and nothing after.
+  std::size_t pos = 0;
+  std::size_t blocks = 0;
+  auto next_line = [&](std::string_view& line) {
+    const std::size_t nl = kvr.find('\n', pos);
+    check(nl != std::string::npos, "every line ends with a line feed");
+    line = std::string_view(kvr).substr(pos, nl - pos);
+    pos = nl + 1;
+  };
+  for (;;) {
+    std::string_view line;
+    next_line(line);
+    if (line == "EOF") break;
+    check(line == "REC", "a block starts with REC");
+    for (std::size_t f = 0; f < genlist::import::kKvrFieldCount; ++f) {
+      next_line(line);
+      const genlist::import::KvrFieldInfo& info = genlist::import::kKvrFields[f];
+      check(line.substr(0, 4) == info.prefix, "field lines in order with their prefixes");
+      check(line.size() - 4 <= info.max_bytes, "every value fits its line");
+      for (char c : line) {
+        check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "no control byte in a value");
+      }
+      if (line.size() > 4) check(line[4] != ' ' && line.back() != ' ', "values are trimmed");
+    }
+    next_line(line);
+    check(line == "END", "a block ends with END");
+    ++blocks;
+  }
+  check(pos == kvr.size(), "nothing follows the end-of-data line");
+  check(blocks == result.individuals, "one block per individual counted");
+
+  const genlist::RunResult run = genlist::run_in_memory(kvr);
+  check(run.diagnostics.empty(), "genlist reads the output without a warning");
+  check(run.records == blocks, "genlist reads every block");
+  return 0;
+}

@@ -1,0 +1,56 @@
+// One GEDCOM line taken apart: level, cross-reference identifier, tag and value.
+#ifndef GENLIST_IMPORT_GEDCOM_LINE_H
+#define GENLIST_IMPORT_GEDCOM_LINE_H
+
+#include <cstdint>
+#include <string_view>
+
+namespace genlist::import {
+
+/// A tag's first eight bytes as one number, so the importer's tags compare as integers (no tag
+/// it looks for is longer; a longer tag never equals one of them).
+constexpr std::uint64_t tag_code(std::string_view tag) {
+  std::uint64_t code = 0;
+  for (std::size_t i = 0; i < tag.size() && i < 8; ++i) {
+    code |= static_cast<std::uint64_t>(static_cast<unsigned char>(tag[i])) << (8 * i);
+  }
+  return code;
+}
+
+/// The parts of one line, as views into it.
+struct GedcomLine {
+  /// Depth below the record's level-0 line.
+  int level = 0;
+  /// The line's own identifier without its @s ("I12" of "0 @I12@ INDI"), or empty.
+  std::string_view xref;
+  /// The tag, as written.
+  std::string_view tag;
+  /// tag_code(tag).
+  std::uint64_t code = 0;
+  /// Everything after the one blank that follows the tag, as written.
+  std::string_view value;
+};
+
+/// What parse_gedcom_line() found.
+enum class LineKind { kLine, kBlank, kBroken };
+
+/// Deepest level a line may have; files never come near it, and it keeps levels small numbers.
+inline constexpr int kMaxLevel = 99;
+
+/// Takes a line apart; leading blanks and tabs (indented files) are allowed. kBlank for a line
+/// of only white space, kBroken for one that is not "LEVEL [@XREF@] TAG [VALUE]".
+LineKind parse_gedcom_line(std::string_view line, GedcomLine& out);
+
+/// When `value` is a pointer ("@F3@", blanks around allowed) sets `xref` to its identifier
+/// without @s and returns true.
+bool pointer_value(std::string_view value, std::string_view& xref);
+
+/// The level a line is read at: a level that jumps more than one below the previous line's is
+/// taken as the next level down, so its lines stay with the structure above them.
+inline int clamp_level(int previous, int level) {
+  return level > previous + 1 ? previous + 1 : level;
+}
+
+}  // namespace genlist::import
+
+#endif  // GENLIST_IMPORT_GEDCOM_LINE_H

@@ -1,0 +1,49 @@
+// The whole conversion of a GEDCOM file's bytes into the data file genlist reads.
+#ifndef GENLIST_IMPORT_IMPORT_GEDCOM_H
+#define GENLIST_IMPORT_IMPORT_GEDCOM_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "decoded_text.h"
+#include "diagnostics.h"
+#include "writer.h"
+
+namespace genlist::import {
+
+/// Choices of one conversion beyond its input and output.
+struct ImportOptions {
+  /// Threads that share the work (at most 8); 0 picks by the machine. The output is the same.
+  unsigned threads = 0;
+  /// The smallest part of the text one thread indexes; tests make it small to split small files.
+  std::size_t min_part_bytes = std::size_t{1} << 22;
+};
+
+/// What one conversion did.
+struct ImportResult {
+  /// False when the input is not a GEDCOM file; nothing was written then.
+  bool ok = false;
+  /// Blocks written.
+  std::size_t individuals = 0;
+  /// Text values shortened to fit their line.
+  std::size_t values_cut = 0;
+  /// Links left empty: they point at nothing, or the identifier does not fit its line.
+  std::size_t links_dropped = 0;
+};
+
+/// Converts a GEDCOM file's `bytes` (named `file_name` in messages), writing one block per
+/// individual and the end-of-data line to `out`, with warnings on `diag`. Nothing is written
+/// unless the bytes are a GEDCOM file. `release` hears how much of `bytes` is no longer needed.
+ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, Writer& out,
+                           Diagnostics& diag, const ImportOptions& options = {},
+                           const ReleaseInput& release = {});
+
+/// The one-line summary of a conversion, without the program's name and line feed:
+/// "family.ged: 3 individuals written to idata.kvr; 1 value cut, 0 links dropped, 2 warnings".
+std::string summary_line(std::string_view file_name, std::string_view output_name,
+                         const ImportResult& result, std::size_t warnings);
+
+}  // namespace genlist::import
+
+#endif  // GENLIST_IMPORT_IMPORT_GEDCOM_H

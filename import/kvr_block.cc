@@ -1,0 +1,82 @@
+// Writing blocks genlist reads whole: clean, fitted values behind their prefixes.
+#include "kvr_block.h"
+
+#include <algorithm>
+
+#include "unicode_text.h"
+
+namespace genlist::import {
+
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ';
+}
+
+// True when the value has control bytes (tabs, line ends, zero bytes...) to replace.
+bool has_control(std::string_view v) {
+  for (char c : v) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u < 0x20 || u == 0x7F) return true;
+  }
+  return false;
+}
+
+std::string_view trim(std::string_view v) {
+  while (!v.empty() && is_blank(v.front())) v.remove_prefix(1);
+  while (!v.empty() && is_blank(v.back())) v.remove_suffix(1);
+  return v;
+}
+
+// The value as it is written, before fitting: control bytes become blanks (zero bytes go).
+std::string_view clean(std::string_view v, std::string& scratch) {
+  if (!has_control(v)) return trim(v);
+  scratch.clear();
+  for (char c : v) {
+    const auto u = static_cast<unsigned char>(c);
+    if (u == 0) continue;
+    scratch += u < 0x20 || u == 0x7F ? ' ' : c;
+  }
+  return trim(scratch);
+}
+
+}  // namespace
+
+BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch) {
+  BlockChanges changes;
+  out.put(std::string_view("REC\n"));
+  for (std::size_t f = 0; f < kKvrFieldCount; ++f) {
+    const KvrFieldInfo& info = kKvrFields[f];
+    const auto field = static_cast<KvrField>(f);
+    std::string_view v;
+    if (!masked || info.identifier || field == KvrField::kSurname || field == KvrField::kSex) {
+      v = clean(values[f], scratch);
+    } else if (field == KvrField::kFirstName) {
+      v = kMaskedFirstName;
+    }
+    if (v.size() > info.max_bytes) {
+      if (info.identifier) {
+        ++changes.dropped;
+        if (field == KvrField::kId) changes.id_dropped = true;
+        v = {};
+      } else {
+        ++changes.cut;
+        v = trim(v.substr(0, cut_to_fit(v, info.max_bytes)));
+      }
+    }
+    // The whole line in one go: the longest is 4 + 148 + 1 bytes.
+    char* p = out.reserve(info.prefix.size() + v.size() + 1);
+    p = std::copy(info.prefix.begin(), info.prefix.end(), p);
+    p = std::copy(v.begin(), v.end(), p);
+    *p++ = '\n';
+    out.commit(p);
+  }
+  out.put(std::string_view("END\n"));
+  return changes;
+}
+
+void write_end_of_data(Writer& out) {
+  out.put(std::string_view("EOF\n"));
+}
+
+}  // namespace genlist::import

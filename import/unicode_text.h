@@ -1,0 +1,44 @@
+// Unicode text helpers for imported names and notes: normal form C, UTF-8
+// validity and repair, and cutting text at a grapheme-cluster boundary.
+#ifndef GENLIST_IMPORT_UNICODE_TEXT_H
+#define GENLIST_IMPORT_UNICODE_TEXT_H
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace genlist::import {
+
+/// Text in normal form C (returns the input unchanged, without allocating work, when it is all
+/// ASCII).
+std::string to_nfc(std::string_view utf8);
+
+/// Appends valid UTF-8 text to out in normal form C, normalising only the short runs that need it.
+void append_nfc(std::string_view utf8, std::string& out);
+
+/// True when normal form C certainly leaves valid UTF-8 text as it is, judged character by
+/// character.
+bool nfc_unchanged(std::string_view utf8);
+
+/// True for characters that normal form C never changes and that never compose with what precedes
+/// them.
+bool nfc_inert(char32_t cp);
+
+/// True when the bytes are valid UTF-8.
+bool valid_utf8(std::string_view bytes);
+
+/// True when every byte is below 0x80.
+bool is_ascii(std::string_view bytes);
+
+/// Length of the leading run of bytes below 0x80.
+std::size_t ascii_prefix(std::string_view bytes);
+
+/// Appends bytes to out with each ill-formed UTF-8 sequence replaced by U+FFFD; returns how many.
+std::size_t append_repaired_utf8(std::string_view bytes, std::string& out);
+
+/// The longest prefix of at most max_bytes bytes that ends on a grapheme-cluster boundary.
+std::size_t cut_to_fit(std::string_view utf8, std::size_t max_bytes);
+
+}  // namespace genlist::import
+
+#endif  // GENLIST_IMPORT_UNICODE_TEXT_H

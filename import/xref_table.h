@@ -1,0 +1,77 @@
+// Identifier lookup for a whole file's records: an open-addressing table of small slots whose
+// keys stay in the text, built once the records are known.
+#ifndef GENLIST_IMPORT_XREF_TABLE_H
+#define GENLIST_IMPORT_XREF_TABLE_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string_view>
+#include <vector>
+
+namespace genlist::import {
+
+/// Maps identifiers to 32-bit values in sixteen-byte slots; the caller's `key_of(value)` gives
+/// back a key too long to keep in its slot. On a million individuals a node-based map's
+/// lookups, node frees and rehashes took a quarter of the run (each node a cache miss); this
+/// table is built once at its final size.
+class XrefTable {
+ public:
+  /// Empties the table and makes room for `count` keys.
+  void reset(std::size_t count);
+
+  /// Adds `key` with `value` (below 0xFFFFFFFF); false, leaving the first, when the key is there.
+  template <class KeyOf>
+  bool insert(std::string_view key, std::uint32_t value, const KeyOf& key_of) {
+    const std::uint64_t h = hash(key);
+    std::size_t i = static_cast<std::size_t>(h) & mask_;
+    for (; slots_[i].value != kEmpty; i = (i + 1) & mask_) {
+      if (matches(slots_[i], h, key, key_of)) return false;
+    }
+    Slot& s = slots_[i];
+    s.value = value;
+    s.check = static_cast<std::uint16_t>(h >> 48);
+    s.size = static_cast<std::uint8_t>(key.size() <= kInline ? key.size() : kLong);
+    if (key.size() <= kInline) key.copy(s.key, key.size());
+    return true;
+  }
+
+  /// The value of `key`, or 0xFFFFFFFF when it is not there.
+  template <class KeyOf>
+  std::uint32_t find(std::string_view key, const KeyOf& key_of) const {
+    if (slots_.empty()) return kEmpty;
+    const std::uint64_t h = hash(key);
+    for (std::size_t i = static_cast<std::size_t>(h) & mask_; slots_[i].value != kEmpty;
+         i = (i + 1) & mask_) {
+      if (matches(slots_[i], h, key, key_of)) return slots_[i].value;
+    }
+    return kEmpty;
+  }
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+  // Keys this short (nearly all: "I1234567") are kept in the slot, so a lookup reads one cache
+  // line instead of also the record and the text the key is in.
+  static constexpr std::size_t kInline = 9;
+  static constexpr std::uint8_t kLong = 0xFF;
+  struct Slot {
+    std::uint32_t value;
+    std::uint16_t check;
+    std::uint8_t size;
+    char key[kInline];
+  };
+  static_assert(sizeof(Slot) == 16);
+  template <class KeyOf>
+  static bool matches(const Slot& s, std::uint64_t h, std::string_view key, const KeyOf& key_of) {
+    if (s.check != static_cast<std::uint16_t>(h >> 48)) return false;
+    if (s.size != kLong) return key.size() == s.size && key == std::string_view(s.key, s.size);
+    return key.size() > kInline && key_of(s.value) == key;
+  }
+  static std::uint64_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  std::vector<Slot> slots_;
+  std::size_t mask_ = 0;
+};
+
+}  // namespace genlist::import
+
+#endif  // GENLIST_IMPORT_XREF_TABLE_H

@@ -1,0 +1,447 @@
+// The conversion in memory, one small GEDCOM file per behaviour: what each individual's block
+// says, and every warning, exactly.
+#include "import_gedcom.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "kvr_block.h"
+
+namespace genlist::import {
+namespace {
+
+struct Converted {
+  ImportResult result;
+  std::string out, diag;
+};
+
+Converted convert(std::string_view ged, std::string_view name = "t.ged",
+                  const ImportOptions& options = {}) {
+  Converted c;
+  Writer out;
+  Diagnostics diag("genlist-import", &c.diag);
+  c.result = import_gedcom(ged, name, out, diag, options);
+  c.out = out.str();
+  return c;
+}
+
+// Each block on one line, its non-empty fields as "XX=value" joined by " | "; the layout
+// (22 lines a block, prefixes, the end-of-data line) is checked on the way.
+std::string dump(const std::string& out) {
+  std::vector<std::string> lines;
+  std::size_t pos = 0;
+  while (pos < out.size()) {
+    const std::size_t nl = out.find('\n', pos);
+    if (nl == std::string::npos) {
+      ADD_FAILURE() << "output does not end with a line feed";
+      break;
+    }
+    lines.push_back(out.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+  std::string d;
+  if (lines.empty() || lines.back() != "EOF") ADD_FAILURE() << "no end-of-data line";
+  if ((lines.size() - 1) % 22 != 0) ADD_FAILURE() << "blocks are not 22 lines: " << out;
+  for (std::size_t b = 0; b + 22 < lines.size() + 1 && b + 1 < lines.size(); b += 22) {
+    EXPECT_EQ(lines[b], "REC");
+    EXPECT_EQ(lines[b + 21], "END");
+    std::string block;
+    for (std::size_t f = 0; f < kKvrFieldCount; ++f) {
+      const std::string& line = lines[b + 1 + f];
+      EXPECT_EQ(line.substr(0, 4), kKvrFields[f].prefix);
+      if (line.size() <= 4) continue;
+      if (!block.empty()) block += " | ";
+      block += line.substr(0, 2) + "=" + line.substr(4);
+    }
+    d += block + "\n";
+  }
+  return d;
+}
+
+constexpr std::string_view kHead = "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n";
+
+struct Case {
+  std::string_view name;
+  std::string ged;
+  std::string blocks;  // dump() of the output
+  std::string diag;    // every message, exactly
+};
+
+std::string head(std::string_view body) {
+  return std::string(kHead) + std::string(body) + "0 TRLR\n";
+}
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> kCases{
+      {"every field",
+       head("0 @I1@ INDI\n1 NAME Søren Peder /Kjær/\n1 SEX M\n1 BIRT\n2 DATE 3 MAR 1841\n"
+            "2 PLAC Ribe, Danmark\n2 NOTE Born at home\n1 DEAT\n2 DATE 17 NOV 1910\n2 PLAC Ribe\n"
+            "2 NOTE Fever\n1 BURI\n2 DATE 20 NOV 1910\n2 PLAC Ribe kirkegård\n2 NOTE Family grave\n"
+            "1 EDUC Navigation school\n1 OCCU Skibsfører\n1 RELI Lutheran\n"
+            "1 NOTE Emigrated briefly.\n1 FAMS @F1@\n"
+            "0 @I2@ INDI\n1 NAME Marie Élise /Dubois/\n1 SEX F\n1 FAMS @F1@\n"
+            "0 @I3@ INDI\n1 NAME Anders /Kjær/\n1 SEX U\n1 FAMC @F1@\n"
+            "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n"),
+       "ID=I1 | FN=Søren | MN=Peder | SN=Kjær | SX=M | BD=3 MAR 1841 | BP=Ribe, Danmark | "
+       "BN=Born at home | DD=17 NOV 1910 | DP=Ribe | DN=Fever | UP=Ribe kirkegård | "
+       "UN=Family grave | ED=Navigation school | OC=Skibsfører | RE=Lutheran | "
+       "GN=Emigrated briefly. | SP=I2\n"
+       "ID=I2 | FN=Marie | MN=Élise | SN=Dubois | SX=F | SP=I1\n"
+       "ID=I3 | FN=Anders | SN=Kjær | SX=U | FA=I1 | MO=I2\n",
+       ""},
+      {"the first of each is used",
+       head("0 @I1@ INDI\n1 NAME Ann /First/\n1 NAME Anna /Second/\n1 SEX F\n1 SEX M\n"
+            "1 BIRT\n2 PLAC Here\n1 BIRT\n2 DATE 1900\n1 OCCU Baker\n1 OCCU Miller\n"
+            "1 NOTE one\n1 NOTE two\n1 FAMC @F2@\n1 FAMC @F1@\n1 FAMS @F3@\n1 FAMS @F1@\n"
+            "0 @I2@ INDI\n0 @I3@ INDI\n0 @I4@ INDI\n0 @I5@ INDI\n"
+            "0 @F1@ FAM\n1 HUSB @I2@\n1 HUSB @I3@\n0 @F2@ FAM\n1 HUSB @I4@\n1 WIFE @I5@\n"
+            "0 @F3@ FAM\n1 WIFE @I1@\n1 HUSB @I3@\n"),
+       "ID=I1 | FN=Ann | SN=First | SX=F | BP=Here | OC=Baker | GN=one | FA=I4 | MO=I5 | SP=I3\n"
+       "ID=I2\nID=I3\nID=I4\nID=I5\n",
+       ""},
+      {"continuation lines",
+       head("0 @I1@ INDI\n1 NAME A /B/\n1 NOTE Emigrated to Ham\n2 CONC burg in\n"
+            "2 CONT 1866 and\n2 CONC  came back.\n2 CONT\n2 CONT end\n"
+            "1 BIRT\n2 PLAC Ribe,\n3 CONC  Danmark\n1 OCCU Ship\n2 CONC master\n"),
+       "ID=I1 | FN=A | SN=B | BP=Ribe, Danmark | OC=Shipmaster | "
+       "GN=Emigrated to Hamburg in 1866 and came back.  end\n",
+       ""},
+      {"notes by reference",
+       head("0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 NOTE @N2@\n1 NOTE @N1@\n"
+            "0 @I2@ INDI\n1 NOTE @N9@\n1 DEAT\n2 NOTE @N1@\n"
+            "0 @N1@ NOTE First line\n1 CONT second line\n1 CONC , joined\n"
+            "0 @N2@ NOTE\n1 CONC Born\n1 CONT at sea\n"),
+       "ID=I1 | FN=A | SN=B | BN=Born at sea | GN=First line second line, joined\n"
+       "ID=I2 | DN=First line second line, joined\n",
+       "genlist-import: t.ged:11: NOTE @N9@ is not the identifier of any note record; the note "
+       "is left out\n"},
+      {"GEDCOM 7 shared notes and escapes",
+       "0 HEAD\n1 GEDC\n2 VERS 7.0\n"
+       "0 @I1@ INDI\n1 NAME @@home /B@@x/\n1 SNOTE @S1@\n1 OCCU @@@@x\n"
+       "0 @I2@ INDI\n1 NOTE mail @@ here\n1 FAMC @VOID@\n"
+       "0 @S1@ SNOTE Shared text\n1 CONT more\n0 TRLR\n",
+       "ID=I1 | FN=@home | SN=B@@x | OC=@@@x | GN=Shared text more\n"
+       "ID=I2 | GN=mail @@ here\n",
+       ""},
+      {"GEDCOM 5 escapes",
+       head("0 @I1@ INDI\n1 NAME @@home /B@@x/\n1 OCCU a@@@@b\n"
+            "1 BIRT\n2 DATE @#DJULIAN@ 1 JAN 1700\n"),
+       "ID=I1 | FN=@home | SN=B@x | BD=@#DJULIAN@ 1 JAN 1700 | OC=a@@b\n", ""},
+      {"families with missing partners",
+       head("0 @I1@ INDI\n1 NAME Only /Mother/\n1 FAMS @F1@\n"
+            "0 @I2@ INDI\n1 NAME Child /One/\n1 FAMC @F1@\n1 FAMS @F9@\n"
+            "0 @I3@ INDI\n1 NAME Child /Two/\n1 FAMC @F2@\n1 FAMS @F2@\n"
+            "0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @I2@\n"
+            "0 @F2@ FAM\n1 HUSB @I99@\n1 WIFE @I1@\n"),
+       "ID=I1 | FN=Only | SN=Mother\n"
+       "ID=I2 | FN=Child | SN=One | MO=I1\n"
+       "ID=I3 | FN=Child | SN=Two | MO=I1 | SP=I1\n",
+       "genlist-import: t.ged:20: HUSB @I99@ is not the identifier of any individual record; the "
+       "link is dropped\n"
+       "genlist-import: t.ged:11: FAMS @F9@ is not the identifier of any family record; the link "
+       "is dropped\n"},
+      {"a link to a record of another kind", head("0 @I1@ INDI\n1 FAMC @I2@\n0 @I2@ INDI\n"),
+       "ID=I1\nID=I2\n",
+       "genlist-import: t.ged:6: FAMC @I2@ is not the identifier of any family record; the link "
+       "is dropped\n"},
+      {"names",
+       head("0 @I1@ INDI\n1 NAME John  Paul   George /Smith/ Jr.\n"
+            "0 @I2@ INDI\n1 NAME /Nakamura/ Hiroshi\n"
+            "0 @I3@ INDI\n1 NAME Maria Garcia\n2 GIVN Maria\n2 SURN Garcia\n"
+            "0 @I4@ INDI\n1 NAME\n2 GIVN Ole Bull\n2 SURN Hansen\n"
+            "0 @I5@ INDI\n1 NAME Eva //\n2 SURN Berg\n"
+            "0 @I6@ INDI\n1 NAME Open /Slash\n"
+            "0 @I7@ INDI\n1 NAME Prince\n"),
+       "ID=I1 | FN=John | MN=Paul George | SN=Smith\n"
+       "ID=I2 | FN=Hiroshi | SN=Nakamura\n"
+       "ID=I3 | FN=Maria | SN=Garcia\n"
+       "ID=I4 | FN=Ole | MN=Bull | SN=Hansen\n"
+       "ID=I5 | FN=Eva | SN=Berg\n"
+       "ID=I6 | FN=Open | SN=Slash\n"
+       "ID=I7 | FN=Prince\n",
+       ""},
+      {"control bytes in values",
+       head("0 @I1@ INDI\n1 NAME A\tB /C/\n1 OCCU x\ty\x01z\n1 NOTE a" + std::string(1, '\0') +
+            "b\n"),
+       "ID=I1 | FN=A | MN=B | SN=C | OC=x y z | GN=ab\n", ""},
+      {"broken lines and level jumps",
+       head("0 @I1@ INDI\n1 NAME A /B/\nthis line lost its CONT\n1 BIRT\n3 DATE 1900\n"
+            "1 OCCU Smith\n@ bad\n0 @I2@ INDI\n1 SEX F\n"),
+       "ID=I1 | FN=A | SN=B | BD=1900 | OC=Smith\nID=I2 | SX=F\n",
+       "genlist-import: t.ged:7: line skipped: it is not LEVEL [@ID@] TAG [VALUE]: this line lost "
+       "its CONT\n"
+       "genlist-import: t.ged:9: level 3 follows level 1; read as level 2\n"
+       "genlist-import: t.ged:11: line skipped: it is not LEVEL [@ID@] TAG [VALUE]: @ bad\n"},
+      {"values cut and links dropped",
+       head("0 @I1@ INDI\n1 NAME A /B/\n1 BIRT\n2 PLAC " + std::string(86, 'p') +
+            "øø\n1 FAMC @F1@\n"
+            "0 @" +
+            std::string(49, 'L') +
+            "@ INDI\n1 NAME Long /Id/\n"
+            "0 @I123456789012345@ INDI\n1 NAME Fifteen /Bytes/\n1 FAMS @F1@\n"
+            "0 @F1@ FAM\n1 HUSB @I123456789012345@\n1 WIFE @" +
+            std::string(49, 'L') + "@\n"),
+       "ID=I1 | FN=A | SN=B | BP=" + std::string(86, 'p') +
+           "ø\n"
+           "FN=Long | SN=Id\n"
+           "ID=I123456789012345 | FN=Fifteen | SN=Bytes\n",
+       "genlist-import: t.ged:10: the identifier @" + std::string(49, 'L') +
+           "@ is longer than 48 bytes; the individual is written without one\n"},
+      {"identifiers used twice, records without one",
+       head("0 @I1@ INDI\n1 NAME First /One/\n0 @I1@ INDI\n1 NAME Second /One/\n"
+            "0 INDI\n1 NAME No /Id/\n0 @I2@ INDI\n1 FAMC @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n"),
+       "ID=I1 | FN=First | SN=One\nID=I1 | FN=Second | SN=One\nFN=No | SN=Id\nID=I2 | FA=I1\n",
+       "genlist-import: t.ged:9: INDI record without an identifier; nothing can link to it\n"
+       "genlist-import: t.ged:7: @I1@ is used again; links to it go to its first record\n"},
+      {"no trailer", std::string(kHead) + "0 @I1@ INDI\n1 NAME A /B/\n", "ID=I1 | FN=A | SN=B\n",
+       "genlist-import: t.ged: the file ends without its trailer (0 TRLR); it may have been cut "
+       "short\n"},
+      {"lines after the trailer", head("0 @I1@ INDI\n") + "0 @I2@ INDI\n", "ID=I1\n",
+       "genlist-import: t.ged:7: lines after the trailer (0 TRLR) are ignored\n"},
+      {"an unknown character set",
+       "0 HEAD\n1 CHAR KLINGON\n0 @I1@ INDI\n1 NAME Søren /Kjær/\n0 TRLR\n",
+       "ID=I1 | FN=Søren | SN=Kjær\n",
+       "genlist-import: t.ged: unknown character set CHAR KLINGON; reading the file as UTF-8\n"},
+      {"no individuals", head(""), "", ""},
+  };
+  return kCases;
+}
+
+const Case& named(std::string_view name) {
+  for (const Case& c : cases()) {
+    if (c.name == name) return c;
+  }
+  ADD_FAILURE() << "no case " << name;
+  return cases()[0];
+}
+
+TEST(ImportGedcom, Fixtures) {
+  for (const Case& c : cases()) {
+    const Converted got = convert(c.ged);
+    EXPECT_TRUE(got.result.ok) << c.name;
+    EXPECT_EQ(dump(got.out), c.blocks) << c.name;
+    EXPECT_EQ(got.diag, c.diag) << c.name;
+  }
+}
+
+TEST(ImportGedcom, FixturesSplitIntoPartsReadTheSame) {
+  // Parts of a byte or more: every level-0 line where a part may start starts one.
+  ImportOptions split;
+  split.threads = 4;
+  split.min_part_bytes = 1;
+  for (const Case& c : cases()) {
+    const Converted got = convert(c.ged, "t.ged", split);
+    EXPECT_EQ(dump(got.out), c.blocks) << c.name;
+    EXPECT_EQ(got.diag, c.diag) << c.name;
+  }
+  for (std::size_t min_part : {1, 7, 40, 100}) {
+    split.min_part_bytes = min_part;
+    for (const std::string& ged :
+         {std::string("\n\n\n\n\n\n0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n"),
+          std::string("0 HEAD\r\n0 @I1@ INDI\r\n0 TRLR\r\n0 @I2@ INDI\r\n0 @I3@ INDI\r\n"),
+          std::string("0 HEAD\n\r0 @I1@ INDI\n\r1 NAME A /B/\n\r0 TRLR\n\r"),
+          std::string("0 HEAD\n0 TRLR\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n0 @I9@ INDI\n"),
+          std::string("Dear family,\n0 HEAD\n0 TRLR\n"),
+          // A second header, late in the file, still decides how escapes read.
+          std::string(
+              "0 HEAD\n0 @I1@ INDI\n1 NAME @@a /B@@c/\n0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n")}) {
+      const Converted one = convert(ged, "t.ged", ImportOptions{1, 1 << 22});
+      const Converted got = convert(ged, "t.ged", split);
+      EXPECT_EQ(got.out, one.out) << min_part << ": " << ged;
+      EXPECT_EQ(got.diag, one.diag) << min_part << ": " << ged;
+    }
+  }
+}
+
+TEST(ImportGedcom, Counts) {
+  // The "values cut and links dropped" case: one place cut; dropped are the long own
+  // identifier, the links to it (I1's mother, the 15-byte individual's spouse) and the link to
+  // the 15-byte one (I1's father).
+  const Converted got = convert(named("values cut and links dropped").ged);
+  EXPECT_EQ(got.result.individuals, 3u);
+  EXPECT_EQ(got.result.values_cut, 1u);
+  EXPECT_EQ(got.result.links_dropped, 4u);
+  // A pointer at nothing counts as a dropped link too.
+  const Converted broken = convert(named("families with missing partners").ged);
+  EXPECT_EQ(broken.result.links_dropped, 2u);
+  EXPECT_EQ(broken.result.values_cut, 0u);
+}
+
+TEST(ImportGedcom, EveryLineEndAndIndentingReadsTheSame) {
+  const std::string lf = named("every field").ged;
+  auto with_ends = [&lf](std::string_view end, std::string_view indent_per_level) {
+    std::string out;
+    std::size_t pos = 0;
+    while (pos < lf.size()) {
+      const std::size_t nl = lf.find('\n', pos);
+      const std::string line = lf.substr(pos, nl - pos);
+      for (int l = 0; l < line[0] - '0'; ++l) out += indent_per_level;
+      out += line;
+      out += end;
+      pos = nl + 1;
+    }
+    return out;
+  };
+  const std::string expected = dump(convert(lf).out);
+  ASSERT_EQ(expected, named("every field").blocks);
+  for (std::string_view end : {"\r\n", "\r", "\n\r", "\n"}) {
+    for (std::string_view indent : {"", "  ", "\t"}) {
+      const Converted got = convert(with_ends(end, indent));
+      EXPECT_EQ(dump(got.out), expected) << testing::PrintToString(std::string(end)) << " indent "
+                                         << testing::PrintToString(std::string(indent));
+      EXPECT_EQ(got.diag, "");
+    }
+  }
+  // Blank lines anywhere, and a line far longer than the standard's 255 bytes.
+  const std::string note(5000, 'n');
+  const Converted got = convert("\n\n  0 HEAD\n\n1 CHAR UTF-8\n0 @I1@ INDI\n\n1 NOTE " + note +
+                                "\n1 SEX M\n0 TRLR\n\n");
+  EXPECT_EQ(dump(got.out), "ID=I1 | SX=M | GN=" + note.substr(0, 148) + "\n");
+  EXPECT_EQ(got.diag, "");
+}
+
+// Bytes written as {E9}, so a table reads like the file: "Ren{E9}" is "Ren\xE9".
+std::string bytes(std::string_view notation) {
+  std::string out;
+  for (std::size_t i = 0; i < notation.size(); ++i) {
+    if (notation[i] == '{' && i + 3 < notation.size() && notation[i + 3] == '}') {
+      out += static_cast<char>(std::stoi(std::string(notation.substr(i + 1, 2)), nullptr, 16));
+      i += 3;
+    } else {
+      out += notation[i];
+    }
+  }
+  return out;
+}
+
+std::string utf16(std::string_view ascii_and_latin1, bool little) {
+  std::string out;
+  for (char c : ascii_and_latin1) {
+    const auto u = static_cast<unsigned char>(c);
+    out +=
+        little ? std::string{static_cast<char>(u), '\0'} : std::string{'\0', static_cast<char>(u)};
+  }
+  return out;
+}
+
+TEST(ImportGedcom, TheSameNamesInEveryCharacterSet) {
+  const std::string expected = "ID=I1 | FN=Søren | MN=Élise | SN=Kjær | BP=Århus\n";
+  struct Encoded {
+    std::string_view name;
+    std::string ged;
+  };
+  const std::string latin1_body =
+      "0 @I1@ INDI\n1 NAME S{F8}ren {C9}lise /Kj{E6}r/\n1 BIRT\n2 PLAC {C5}rhus\n0 TRLR\n";
+  const Encoded kCases[] = {
+      {"UTF-8",
+       "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Søren Élise /Kjær/\n1 BIRT\n"
+       "2 PLAC Århus\n0 TRLR\n"},
+      {"UTF-8 with a mark",
+       "\xEF\xBB\xBF"
+       "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n"
+       "1 NAME Søren Élise /Kjær/\n1 BIRT\n2 PLAC Århus\n0 TRLR\n"},
+      {"UTF-8 decomposed",
+       "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME S\xC3\xB8ren E\xCC\x81lise "
+       "/Kj\xC3\xA6r/\n1 BIRT\n2 PLAC A\xCC\x8Arhus\n0 TRLR\n"},
+      {"ANSEL", bytes("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME S{B2}ren {E2}Elise /Kj{B5}r/\n"
+                      "1 BIRT\n2 PLAC {EA}Arhus\n0 TRLR\n")},
+      {"Windows-1252", bytes("0 HEAD\n1 CHAR ANSI\n" + latin1_body)},
+      {"ISO-8859-1", bytes("0 HEAD\n1 CHAR ISO-8859-1\n" + latin1_body)},
+      {"UTF-16LE", "\xFF\xFE" + utf16(bytes("0 HEAD\n1 CHAR UNICODE\n" + latin1_body), true)},
+      {"UTF-16BE", "\xFE\xFF" + utf16(bytes("0 HEAD\n1 CHAR UNICODE\n" + latin1_body), false)},
+  };
+  for (const Encoded& c : kCases) {
+    const Converted got = convert(c.ged);
+    EXPECT_EQ(dump(got.out), expected) << c.name;
+    EXPECT_EQ(got.diag, "") << c.name;
+  }
+}
+
+TEST(ImportGedcom, UndecodableBytesAreReplacedAndReported) {
+  // 0xAF is a byte ANSEL gives no meaning.
+  const Converted got = convert("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Bad\xAF /X/\n0 TRLR\n");
+  EXPECT_EQ(dump(got.out), "ID=I1 | FN=Bad\xEF\xBF\xBD | SN=X\n");
+  EXPECT_EQ(got.diag,
+            "genlist-import: t.ged: 1 byte or sequence could not be read as ANSEL and became "
+            "U+FFFD\n");
+}
+
+TEST(ImportGedcom, NotGedcomWritesNothing) {
+  struct Input {
+    std::string_view name;
+    std::string bytes;
+  };
+  const Input kCases[] = {
+      {"empty", ""},
+      {"blank lines", "\n  \n\r\n"},
+      {"text", "Dear family,\nhere are the names.\n"},
+      {"no header", "0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n"},
+      {"header at level 1", "1 HEAD\n0 TRLR\n"},
+      {"a data file", "REC\nID: I1\nEND\nEOF\n"},
+      {"binary", std::string("\x89PNG\r\n\x1A\n\0\0\0", 11)},
+  };
+  for (const Input& c : kCases) {
+    const Converted got = convert(c.bytes, "x.ged");
+    EXPECT_FALSE(got.result.ok) << c.name;
+    EXPECT_EQ(got.out, "") << c.name;
+    EXPECT_EQ(got.diag,
+              "genlist-import: x.ged: not a GEDCOM file (it does not begin with 0 HEAD)\n")
+        << c.name;
+  }
+}
+
+TEST(ImportGedcom, ThreadsWriteTheSameBytesAndWarnings) {
+  // Enough individuals for several rounds of batches, with warnings and cuts spread over them.
+  std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+  const int n = 30000;
+  for (int i = 1; i <= n; ++i) {
+    const std::string id =
+        i % 7919 == 0 ? std::string(50, 'L') + std::to_string(i) : "I" + std::to_string(i);
+    ged += "0 @" + id + "@ INDI\n1 NAME Given" + std::to_string(i) + " /Family" +
+           std::to_string(i % 97) + "/\n1 FAMC @F" + std::to_string(i / 2 + 1) + "@\n";
+    if (i % 5003 == 0) ged += "1 NOTE @N" + std::to_string(i) + "@\n";
+    if (i % 3 == 0)
+      ged += "1 OCCU " + std::string(static_cast<std::size_t>(80 + i % 20), 'o') + "\n";
+  }
+  for (int f = 1; f <= n / 2; ++f) {
+    ged += "0 @F" + std::to_string(f) + "@ FAM\n1 HUSB @I" + std::to_string(f) + "@\n";
+  }
+  ged += "0 TRLR\n";
+  ImportOptions one;
+  one.threads = 1;
+  ImportOptions four;
+  four.threads = 4;
+  const Converted serial = convert(ged, "t.ged", one);
+  const Converted threaded = convert(ged, "t.ged", four);
+  EXPECT_EQ(serial.result.individuals, static_cast<std::size_t>(n));
+  EXPECT_GT(serial.result.values_cut, 0u);
+  EXPECT_GT(serial.result.links_dropped, 0u);
+  EXPECT_NE(serial.diag.find("N5003"), std::string::npos) << serial.diag;
+  EXPECT_TRUE(threaded.out == serial.out) << "the threads' output differs";
+  EXPECT_EQ(threaded.diag, serial.diag);
+  EXPECT_EQ(threaded.result.values_cut, serial.result.values_cut);
+  EXPECT_EQ(threaded.result.links_dropped, serial.result.links_dropped);
+  EXPECT_EQ(threaded.result.individuals, serial.result.individuals);
+}
+
+TEST(SummaryLine, CountsInWords) {
+  ImportResult r;
+  r.ok = true;
+  r.individuals = 1234;
+  r.values_cut = 3;
+  r.links_dropped = 1;
+  EXPECT_EQ(summary_line("family.ged", "idata.kvr", r, 2),
+            "family.ged: 1234 individuals written to idata.kvr; 3 values cut, 1 link dropped, 2 "
+            "warnings");
+  r.individuals = 1;
+  r.values_cut = 1;
+  r.links_dropped = 0;
+  EXPECT_EQ(summary_line("a.ged", "standard output", r, 1),
+            "a.ged: 1 individual written to standard output; 1 value cut, 0 links dropped, 1 "
+            "warning");
+}
+
+}  // namespace
+}  // namespace genlist::import

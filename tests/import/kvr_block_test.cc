@@ -1,0 +1,154 @@
+// Blocks as genlist reads them: every value clean and within its line, identifiers never cut,
+// masked individuals reduced to name, sex and links.
+#include "kvr_block.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace genlist::import {
+namespace {
+
+struct Written {
+  std::string text;
+  BlockChanges changes;
+};
+
+Written write(const KvrValues& values, bool masked = false) {
+  Writer out;
+  std::string scratch;
+  Written w;
+  w.changes = write_block(values, masked, out, scratch);
+  w.text = out.str();
+  return w;
+}
+
+// The block with every empty field line left out, for short expectations.
+std::string filled_lines(const std::string& block) {
+  std::string out;
+  std::size_t pos = 0;
+  while (pos < block.size()) {
+    const std::size_t nl = block.find('\n', pos);
+    const std::string line = block.substr(pos, nl - pos);
+    pos = nl + 1;
+    if (line.size() == 4 && line[2] == ':') continue;
+    out += line + "\n";
+  }
+  return out;
+}
+
+KvrValues person() {
+  KvrValues v{};
+  v[0] = "I1";
+  v[1] = "Søren";
+  v[2] = "Peder";
+  v[3] = "Kjær";
+  v[4] = "M";
+  v[5] = "3 MAR 1841";
+  v[6] = "Ribe";
+  v[16] = "A note";
+  v[17] = "I7";
+  v[18] = "I8";
+  v[19] = "I2";
+  return v;
+}
+
+TEST(WriteBlock, AllTwentyLinesWithTheirPrefixes) {
+  KvrValues v{};
+  for (std::size_t f = 0; f < kKvrFieldCount; ++f) v[f] = "x";
+  EXPECT_EQ(write(v).text,
+            "REC\nID: x\nFN: x\nMN: x\nSN: x\nSX: x\nBD: x\nBP: x\nBN: x\nDD: x\nDP: x\nDN: x\n"
+            "UP: x\nUN: x\nED: x\nOC: x\nRE: x\nGN: x\nFA: x\nMO: x\nSP: x\nEND\n");
+  EXPECT_EQ(write(KvrValues{}).text,
+            "REC\nID: \nFN: \nMN: \nSN: \nSX: \nBD: \nBP: \nBN: \nDD: \nDP: \nDN: \nUP: \nUN: \n"
+            "ED: \nOC: \nRE: \nGN: \nFA: \nMO: \nSP: \nEND\n");
+}
+
+TEST(WriteBlock, CleansValues) {
+  struct Case {
+    std::string_view value, written;
+  };
+  static const Case kCases[] = {
+      {"  Ribe  ", "Ribe"}, {"a\tb", "a b"},
+      {"a\rb\nc", "a b c"}, {std::string_view("a\0b", 3), "ab"},
+      {"\t\x01x\x7F", "x"}, {"Kjær", "Kjær"},
+  };
+  for (const Case& c : kCases) {
+    KvrValues v{};
+    v[6] = c.value;
+    EXPECT_EQ(filled_lines(write(v).text), "REC\nBP: " + std::string(c.written) + "\nEND\n")
+        << testing::PrintToString(std::string(c.value));
+  }
+}
+
+TEST(WriteBlock, CutsLongTextOnCharacterAndClusterBoundaries) {
+  struct Case {
+    std::size_t field;
+    std::string value, written;
+  };
+  const std::string a47(47, 'a');
+  const std::string a87(87, 'a');
+  static const std::string kE = "e\xCC\x81";  // e and a combining acute: one character
+  const Case cases[] = {
+      {3, std::string(48, 's'), std::string(48, 's')},  // fits exactly
+      {3, std::string(49, 's'), std::string(48, 's')},  // one too many
+      {3, a47 + "ø", a47},                              // ø would end past 48
+      {3, a47 + kE, a47},                               // no accent without its letter
+      {3, std::string(46, 'a') + kE + "x", std::string(46, 'a')},
+      {6, a87 + "øx", a87},                               // places have 88
+      {7, std::string(150, 'n'), std::string(148, 'n')},  // notes have 148
+      {5, std::string(40, 'd') + std::string(10, ' ') + "dd",
+       std::string(40, 'd')},  // no end blank
+  };
+  for (const Case& c : cases) {
+    KvrValues v{};
+    v[c.field] = c.value;
+    const Written w = write(v);
+    const std::string prefix(kKvrFields[c.field].prefix);
+    EXPECT_EQ(filled_lines(w.text), "REC\n" + prefix + c.written + "\nEND\n") << c.value;
+    EXPECT_EQ(w.changes.cut, c.value == c.written ? 0u : 1u) << c.value;
+    EXPECT_EQ(w.changes.dropped, 0u);
+  }
+}
+
+TEST(WriteBlock, IdentifiersThatDoNotFitAreLeftOutNotCut) {
+  KvrValues v = person();
+  const std::string long_link(15, 'I');
+  const std::string long_id(49, 'I');
+  const std::string fits(14, 'F');
+  v[17] = fits;
+  v[18] = long_link;
+  v[19] = long_link;
+  Written w = write(v);
+  EXPECT_EQ(filled_lines(w.text),
+            "REC\nID: I1\nFN: Søren\nMN: Peder\nSN: Kjær\nSX: M\nBD: 3 MAR 1841\nBP: Ribe\n"
+            "GN: A note\nFA: FFFFFFFFFFFFFF\nEND\n");
+  EXPECT_EQ(w.changes.dropped, 2u);
+  EXPECT_FALSE(w.changes.id_dropped);
+
+  v = person();
+  v[0] = long_id;
+  w = write(v);
+  EXPECT_NE(w.text.find("\nID: \n"), std::string::npos);
+  EXPECT_EQ(w.changes.dropped, 1u);
+  EXPECT_TRUE(w.changes.id_dropped);
+  EXPECT_EQ(w.changes.cut, 0u);
+}
+
+TEST(WriteBlock, MaskedKeepsOnlyNameSexAndLinks) {
+  KvrValues v = person();
+  v[8] = "1 JAN 1990";
+  v[14] = "Pilot";
+  EXPECT_EQ(write(v, true).text,
+            "REC\nID: I1\nFN: Living\nMN: \nSN: Kjær\nSX: M\nBD: \nBP: \nBN: \nDD: \nDP: \nDN: \n"
+            "UP: \nUN: \nED: \nOC: \nRE: \nGN: \nFA: I7\nMO: I8\nSP: I2\nEND\n");
+}
+
+TEST(WriteEndOfData, IsTheLastLine) {
+  Writer out;
+  write_end_of_data(out);
+  EXPECT_EQ(out.str(), "EOF\n");
+}
+
+}  // namespace
+}  // namespace genlist::import

@@ -1,0 +1,55 @@
+// Line splitting: every mix of the four line ends gives the same lines and line numbers.
+#include "line_scanner.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace genlist::import {
+namespace {
+
+// "number:text" for every line, joined by " | ".
+std::string lines_of(std::string_view text, std::size_t start = 0, std::uint64_t first = 1) {
+  LineScanner scan(text, start, first);
+  std::string out;
+  std::string_view line;
+  while (scan.next(line)) {
+    if (!out.empty()) out += " | ";
+    out += std::to_string(scan.line_number()) + ":" + std::string(line);
+  }
+  return out;
+}
+
+TEST(LineScanner, EveryLineEnd) {
+  struct Case {
+    std::string_view text, lines;
+  };
+  static const Case kCases[] = {
+      {"", ""},
+      {"0 HEAD", "1:0 HEAD"},
+      {"0 HEAD\n1 CHAR UTF-8\n0 TRLR\n", "1:0 HEAD | 2:1 CHAR UTF-8 | 3:0 TRLR"},
+      {"0 HEAD\r\n1 CHAR UTF-8\r\n0 TRLR\r\n", "1:0 HEAD | 2:1 CHAR UTF-8 | 3:0 TRLR"},
+      {"0 HEAD\r1 CHAR UTF-8\r0 TRLR\r", "1:0 HEAD | 2:1 CHAR UTF-8 | 3:0 TRLR"},
+      {"0 HEAD\n\r1 CHAR UTF-8\n\r0 TRLR\n\r", "1:0 HEAD | 2:1 CHAR UTF-8 | 3:0 TRLR"},
+      // Mixed in one file, and no line end after the last line.
+      {"a\rb\nc\r\nd\n\re", "1:a | 2:b | 3:c | 4:d | 5:e"},
+      // Two ends of one kind are an empty line between; CR LF CR LF is two line ends.
+      {"a\n\nb\r\rc\r\n\r\nd", "1:a | 2: | 3:b | 4: | 5:c | 6: | 7:d"},
+      // LF CR LF: one LF CR end, then an empty line.
+      {"a\n\r\nb", "1:a | 2: | 3:b"},
+      {"\n", "1:"},
+  };
+  for (const Case& c : kCases) {
+    EXPECT_EQ(lines_of(c.text), c.lines) << "text: " << testing::PrintToString(std::string(c.text));
+  }
+}
+
+TEST(LineScanner, StartsMidTextAndStopsAtTheViewsEnd) {
+  const std::string_view text = "0 HEAD\n0 @I1@ INDI\n1 NAME A\n0 TRLR\n";
+  const std::size_t start = text.find("0 @I1@");
+  const std::size_t end = text.find("0 TRLR");
+  EXPECT_EQ(lines_of(text.substr(0, end), start, 2), "2:0 @I1@ INDI | 3:1 NAME A");
+}
+
+}  // namespace
+}  // namespace genlist::import

@@ -1,0 +1,233 @@
+// Real sample GEDCOM files (tests/import/fetch_samples.sh puts them in a directory): each is
+// converted with one block per INDI record, a few individuals' names, sex, birth dates and
+// fathers read back as the file gives them, and genlist reads the output with no warning.
+// Exits 77 (skipped) when the directory is not given, absent or holds no .ged file.
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "charset.h"
+#include "import_gedcom.h"
+#include "run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using genlist::import::Detection;
+
+// The few facts of one individual a plain reading of the file gives.
+struct Expected {
+  std::string xref, surname, sex, birth_date, famc;
+  bool name_has_slashes = false, continued = false;
+};
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n' || c == '\r') {
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::string trimmed(std::string s) {
+  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+  std::size_t b = 0;
+  while (b < s.size() && (s[b] == ' ' || s[b] == '\t')) ++b;
+  return s.substr(b);
+}
+
+// "LEVEL rest" split at the first blanks; level -1 for lines that do not start so.
+int level_of(const std::string& line, std::string& rest) {
+  const std::string t = trimmed(line);
+  std::size_t i = 0;
+  while (i < t.size() && t[i] >= '0' && t[i] <= '9') ++i;
+  if (i == 0 || i >= t.size() || (t[i] != ' ' && t[i] != '\t')) return -1;
+  rest = trimmed(t.substr(i));
+  return std::atoi(t.substr(0, i).c_str());
+}
+
+// Tag and value of "TAG value".
+void tag_value(const std::string& rest, std::string& tag, std::string& value) {
+  const std::size_t sp = rest.find_first_of(" \t");
+  tag = rest.substr(0, sp);
+  value = sp == std::string::npos ? "" : trimmed(rest.substr(sp + 1));
+}
+
+struct Block {
+  std::map<std::string, std::string> field;  // "SN" -> value
+};
+
+int check_file(const fs::path& path, std::size_t& failures) {
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string name = path.filename().string();
+  auto fail = [&](const std::string& what) {
+    std::printf("  FAIL %s: %s\n", name.c_str(), what.c_str());
+    ++failures;
+  };
+
+  genlist::Writer out;
+  std::string diag_text;
+  genlist::Diagnostics diag("genlist-import", &diag_text);
+  const genlist::import::ImportResult result =
+      genlist::import::import_gedcom(bytes, name, out, diag);
+  if (!result.ok) {
+    fail("not converted: " + diag_text);
+    return 0;
+  }
+  const std::string kvr = out.str();
+
+  // A plain reading of the decoded file: INDI records, their first NAME, SEX, BIRT DATE and
+  // FAMC, and each FAM's first HUSB.
+  genlist::import::DecodeStats stats;
+  const Detection how = genlist::import::detect_charset(bytes);
+  const std::vector<std::string> lines =
+      split_lines(genlist::import::decode_to_utf8(bytes, how, stats));
+  std::vector<Expected> people;
+  std::map<std::string, std::string> husband_of;
+  std::string record_tag, record_xref, level1;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string rest, tag, value;
+    const int level = level_of(lines[i], rest);
+    if (level < 0) continue;
+    if (level == 0) {
+      record_xref.clear();
+      if (rest.size() > 2 && rest[0] == '@') {
+        const std::size_t close = rest.find('@', 1);
+        record_xref = rest.substr(1, close - 1);
+        rest = trimmed(rest.substr(close + 1));
+      }
+      tag_value(rest, record_tag, value);
+      if (record_tag == "INDI" && !record_xref.empty()) {
+        people.emplace_back();
+        people.back().xref = record_xref;
+      }
+      continue;
+    }
+    tag_value(rest, tag, value);
+    if (level == 1) level1 = tag;
+    if (record_tag == "FAM" && level == 1 && tag == "HUSB" && !husband_of.count(record_xref)) {
+      husband_of[record_xref] = value.size() > 2 ? value.substr(1, value.size() - 2) : "";
+    }
+    if (record_tag != "INDI" || record_xref.empty() || people.empty()) continue;
+    Expected& p = people.back();
+    if (level == 1 && tag == "NAME" && p.surname.empty() && !p.name_has_slashes) {
+      const std::size_t a = value.find('/');
+      const std::size_t b = a == std::string::npos ? a : value.find('/', a + 1);
+      if (b != std::string::npos) {
+        p.name_has_slashes = true;
+        p.surname = trimmed(value.substr(a + 1, b - a - 1));
+      }
+      p.continued = i + 1 < lines.size() && (lines[i + 1].find("CONC") != std::string::npos ||
+                                             lines[i + 1].find("CONT") != std::string::npos);
+    } else if (level == 1 && tag == "SEX" && p.sex.empty()) {
+      p.sex = value.empty() ? "-" : value;
+    } else if (level == 2 && level1 == "BIRT" && tag == "DATE" && p.birth_date.empty()) {
+      p.birth_date = value;
+    } else if (level == 1 && tag == "FAMC" && p.famc.empty() && value.size() > 2) {
+      p.famc = value.substr(1, value.size() - 2);
+    }
+  }
+
+  // The blocks written.
+  std::vector<Block> blocks;
+  const std::vector<std::string> out_lines = split_lines(kvr);
+  if (out_lines.empty() || out_lines.back() != "EOF" || (out_lines.size() - 1) % 22 != 0) {
+    fail("output is not whole 22-line blocks and an end-of-data line");
+    return 0;
+  }
+  for (std::size_t b = 0; b + 1 < out_lines.size(); b += 22) {
+    Block block;
+    for (std::size_t f = 1; f <= 20; ++f) {
+      const std::string& l = out_lines[b + f];
+      block.field[l.substr(0, 2)] = l.size() > 4 ? l.substr(4) : "";
+    }
+    blocks.push_back(block);
+  }
+  if (blocks.size() != people.size()) {
+    fail(std::to_string(blocks.size()) + " blocks for " + std::to_string(people.size()) +
+         " INDI records");
+    return 0;
+  }
+
+  std::size_t checked = 0;
+  auto expect = [&](const Block& b, const std::string& key, const std::string& want,
+                    const std::string& who) {
+    ++checked;
+    const std::string got = b.field.at(key);
+    if (got != want) fail(who + " " + key + ": got '" + got + "', the file says '" + want + "'");
+  };
+  const std::size_t sample = std::min<std::size_t>(people.size(), 12);
+  for (std::size_t k = 0; k < sample; ++k) {
+    // Spread over the file: the first, the last and evenly between.
+    const std::size_t i = sample < 2 ? 0 : k * (people.size() - 1) / (sample - 1);
+    const Expected& p = people[i];
+    const Block& b = blocks[i];
+    const std::string who = "@" + p.xref + "@";
+    if (p.xref.size() <= 48) expect(b, "ID", p.xref, who);
+    if (p.name_has_slashes && !p.continued && p.surname.size() <= 48 &&
+        p.surname.find("@@") == std::string::npos) {
+      expect(b, "SN", p.surname, who);
+    }
+    if (!p.sex.empty() && p.sex != "-") expect(b, "SX", p.sex, who);
+    if (!p.birth_date.empty() && p.birth_date.size() <= 48 &&
+        p.birth_date.find("@@") == std::string::npos) {
+      expect(b, "BD", p.birth_date, who);
+    }
+    if (!p.famc.empty() && husband_of.count(p.famc) && husband_of[p.famc].size() <= 14) {
+      const std::string& father = husband_of[p.famc];
+      const bool exists = std::any_of(people.begin(), people.end(),
+                                      [&](const Expected& e) { return e.xref == father; });
+      if (exists) expect(b, "FA", father, who);
+    }
+  }
+
+  const genlist::RunResult run = genlist::run_in_memory(kvr);
+  if (!run.diagnostics.empty()) fail("genlist warns: " + run.diagnostics);
+  if (run.records != blocks.size()) {
+    fail("genlist read " + std::to_string(run.records) + " records of " +
+         std::to_string(blocks.size()));
+  }
+  std::printf("%s: %zu individuals (%s), %zu fields compared; importer: %s", name.c_str(),
+              blocks.size(), std::string(genlist::import::charset_name(how.charset)).c_str(),
+              checked, diag_text.empty() ? "no warnings\n" : ("\n" + diag_text).c_str());
+  return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const char* env = std::getenv("GENLIST_SAMPLE_GEDCOM_DIR");
+  std::string dir = env != nullptr && *env != '\0' ? env : (argc > 1 ? argv[1] : "");
+  std::vector<fs::path> files;
+  std::error_code ec;
+  if (!dir.empty() && fs::is_directory(dir, ec)) {
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+      if (e.is_regular_file() && e.path().extension() == ".ged") files.push_back(e.path());
+    }
+  }
+  if (files.empty()) {
+    std::printf(
+        "no sample GEDCOM files (set GENLIST_SAMPLE_GEDCOM_DIR to a directory filled by "
+        "tests/import/fetch_samples.sh); skipped\n");
+    return 77;
+  }
+  std::sort(files.begin(), files.end());
+  std::size_t failures = 0;
+  for (const fs::path& f : files) check_file(f, failures);
+  std::printf("%zu files, %zu failures\n", files.size(), failures);
+  return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,60 @@
+// The identifier table: short keys kept in the slots, long ones looked up through the caller,
+// the first of two equal keys kept, and a full run of collisions still found.
+#include "xref_table.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace genlist::import {
+namespace {
+
+TEST(XrefTable, FindsWhatWasInsertedAndNothingElse) {
+  std::vector<std::string> keys;
+  for (int i = 0; i < 5000; ++i) keys.push_back("I" + std::to_string(i));
+  // Keys around the length kept in a slot, and keys differing only past it.
+  keys.push_back("12345678");
+  keys.push_back("123456789");
+  keys.push_back("1234567890");
+  keys.push_back("LONG_IDENTIFIER_0001");
+  keys.push_back("LONG_IDENTIFIER_0002");
+  keys.push_back("");
+  auto key_of = [&keys](std::uint32_t v) { return std::string_view(keys[v]); };
+  XrefTable table;
+  table.reset(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_TRUE(table.insert(keys[i], static_cast<std::uint32_t>(i), key_of)) << keys[i];
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    EXPECT_EQ(table.find(keys[i], key_of), i) << keys[i];
+  }
+  for (std::string_view missing : {"I5000", "i1", "1234567", "12345678901", "LONG_IDENTIFIER_0003",
+                                   "LONG_IDENTIFIER_000", "I1 "}) {
+    EXPECT_EQ(table.find(missing, key_of), 0xFFFFFFFFu) << missing;
+  }
+}
+
+TEST(XrefTable, KeepsTheFirstOfEqualKeys) {
+  const std::vector<std::string> keys{"F1", "F1", "A_VERY_LONG_FAMILY_ID", "A_VERY_LONG_FAMILY_ID"};
+  auto key_of = [&keys](std::uint32_t v) { return std::string_view(keys[v]); };
+  XrefTable table;
+  table.reset(keys.size());
+  EXPECT_TRUE(table.insert(keys[0], 0, key_of));
+  EXPECT_FALSE(table.insert(keys[1], 1, key_of));
+  EXPECT_TRUE(table.insert(keys[2], 2, key_of));
+  EXPECT_FALSE(table.insert(keys[3], 3, key_of));
+  EXPECT_EQ(table.find("F1", key_of), 0u);
+  EXPECT_EQ(table.find("A_VERY_LONG_FAMILY_ID", key_of), 2u);
+}
+
+TEST(XrefTable, EmptyTableFindsNothing) {
+  XrefTable table;
+  auto key_of = [](std::uint32_t) { return std::string_view(); };
+  EXPECT_EQ(table.find("I1", key_of), 0xFFFFFFFFu);
+  table.reset(0);
+  EXPECT_EQ(table.find("I1", key_of), 0xFFFFFFFFu);
+}
+
+}  // namespace
+}  // namespace genlist::import
