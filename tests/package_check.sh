@@ -46,14 +46,16 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = utils ] || bad "Section is '$(field Section)'"
 field Description | grep -q 'idata.kvr' || bad "the description does not say what the program reads"
 case "$(field Depends)" in
-  *libc6*libstdc++6*) ;;
+  *libc6*libstdc++6*utf8proc*|*libc6*utf8proc*libstdc++6*|*utf8proc*libc6*libstdc++6*) ;;
   *) bad "Depends is '$(field Depends)': is dpkg-shlibdeps (package dpkg-dev) installed?" ;;
 esac
 
 # Every file the package must hold, beside the source file it must equal (the program aside; a
 # name behind @ is made in the build tree).
 files='bin/genlist -
+bin/genlist-import -
 share/man/man1/genlist.1 @man/genlist.1
+share/man/man1/genlist-import.1 @man/genlist-import.1
 share/man/man5/idata.kvr.5 @man/idata.kvr.5
 share/genlist/female.gif examples/female.gif
 share/genlist/male.gif examples/male.gif
@@ -122,6 +124,25 @@ else
   printf '</body></html>' >>"$work/template/expected"
   cmp "$work/template/blank.html" "$work/template/expected" ||
     bad "the template's page is not one blank entry"
+fi
+
+# The packaged importer turns a small GEDCOM file into a data file the packaged genlist reads.
+importer=$root/usr/bin/genlist-import
+if [ ! -x "$importer" ]; then
+  bad "no runnable /usr/bin/genlist-import in the package"
+else
+  mkdir "$work/import"
+  printf '%s\r\n' '0 HEAD' '1 CHAR UTF-8' '0 @I1@ INDI' '1 NAME Anna Maria /Berg/' '1 SEX F' \
+    '1 BIRT' '2 DATE 1 JAN 1900' '0 TRLR' >"$work/import/family.ged"
+  status=0
+  (cd "$work/import" && "$importer" family.ged 2>import-stderr &&
+    "$program" family.html >stdout 2>stderr) || status=$?
+  [ "$status" = 0 ] || bad "the packaged importer and genlist exited with $status"
+  grep -q "Anna Maria Berg (1 JAN 1900 - )" "$work/import/family.html" ||
+    bad "the imported person is not on the page"
+  if [ -s "$work/import/stderr" ]; then
+    bad "genlist warned on the imported file: $(cat "$work/import/stderr")"
+  fi
 fi
 
 [ $fail = 0 ] && echo "package check passed: $(basename "$deb")"
