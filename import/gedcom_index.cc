@@ -454,8 +454,8 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     }
     return found;
   };
-  auto report = [&](std::vector<Range>& ranges) {
-    for (Range& r : ranges) {
+  auto report = [&](const std::vector<Range>& ranges) {
+    for (const Range& r : ranges) {
       for (const std::string& w : r.warnings) diag.warning(w);
       index.broken_links += r.broken;
     }

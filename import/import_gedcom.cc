@@ -373,7 +373,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   // Individuals written masked, by index; empty when none is.
   const std::vector<bool> masked;
 
-  auto take = [&](RangeResult& r) {
+  auto take = [&](const RangeResult& r) {
     for (const std::string& m : r.messages) diag.warning(m);
     result.individuals += r.individuals;
     result.values_cut += r.values_cut;

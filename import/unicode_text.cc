@@ -185,7 +185,7 @@ bool nfc_inert(char32_t cp) {
     const char32_t ranges[][2] = {
         {0x300, 0x900}, {0x1E00, 0x2C00}, {0x3000, 0xA000}, {0xAC00, 0xD7A4}};
     const auto options = static_cast<utf8proc_option_t>(UTF8PROC_COMPOSE | UTF8PROC_STABLE);
-    for (const auto& range : ranges) {
+    for (const char32_t* range : ranges) {
       for (char32_t c = range[0]; c < range[1]; ++c) {
         const auto code = static_cast<utf8proc_int32_t>(c);
         if (utf8proc_get_property(code)->combining_class != 0) continue;
