@@ -138,8 +138,8 @@ std::string ascii_of_utf16(std::string_view body, bool little_endian) {
   const std::size_t units = std::min(body.size(), kHeaderScanLimit) / 2;
   text.reserve(units);
   for (std::size_t u = 0; u < units; ++u) {
-    const unsigned char a = static_cast<unsigned char>(body[2 * u]);
-    const unsigned char b = static_cast<unsigned char>(body[2 * u + 1]);
+    const auto a = static_cast<unsigned char>(body[2 * u]);
+    const auto b = static_cast<unsigned char>(body[2 * u + 1]);
     const unsigned char lo = little_endian ? a : b;
     const unsigned char hi = little_endian ? b : a;
     text += hi == 0 && lo < 0x80 ? static_cast<char>(lo) : '?';
@@ -163,7 +163,8 @@ bool plausible_ansel(std::string_view bytes) {
 
 iconv_t open_iconv(const char* from) {
   iconv_t cd = iconv_open("UTF-8", from);
-  if (cd == reinterpret_cast<iconv_t>(-1)) {
+  // iconv_open reports failure as the value (iconv_t)-1.
+  if (cd == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
     throw std::runtime_error(std::string("no conversion from ") + from +
                              " to UTF-8 in this system's iconv");
   }

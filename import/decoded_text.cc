@@ -31,7 +31,9 @@ bool already_nfc(std::string_view text, unsigned threads) {
   }
   parts.push_back(text.substr(pos));
   std::vector<char> ok(parts.size(), 0);
-  auto check = [&](std::size_t k) { ok[k] = valid_utf8(parts[k]) && nfc_unchanged(parts[k]); };
+  auto check = [&](std::size_t k) {
+    ok[k] = static_cast<char>(valid_utf8(parts[k]) && nfc_unchanged(parts[k]) ? 1 : 0);
+  };
   std::vector<std::thread> workers;
   for (std::size_t k = 1; k < parts.size(); ++k) workers.emplace_back(check, k);
   check(0);
