@@ -7,8 +7,13 @@ set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz >/dev/null
+log=$(mktemp "${TMPDIR:-/tmp}/genlist-fuzz-build.XXXXXX")
+if ! { cmake --preset fuzz && cmake --build --preset fuzz; } >"$log" 2>&1; then
+  tail -n 40 "$log"
+  echo "fuzz/run.sh: the fuzz build failed (whole log: $log)"
+  exit 1
+fi
+rm -f "$log"
 [ $# -gt 0 ] || set -- $(ls fuzz/corpus)
 work=$(mktemp -d "${TMPDIR:-/tmp}/genlist-fuzz.XXXXXX")
 status=0

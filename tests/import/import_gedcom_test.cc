@@ -236,7 +236,8 @@ TEST(ImportGedcom, FixturesSplitIntoPartsReadTheSame) {
     EXPECT_EQ(dump(got.out), c.blocks) << c.name;
     EXPECT_EQ(got.diag, c.diag) << c.name;
   }
-  for (std::size_t min_part : {1, 7, 40, 100}) {
+  for (const std::size_t min_part :
+       {std::size_t{1}, std::size_t{7}, std::size_t{40}, std::size_t{100}}) {
     split.min_part_bytes = min_part;
     for (const std::string& ged :
          {std::string("\n\n\n\n\n\n0 HEAD\n0 @I1@ INDI\n1 NAME A /B/\n0 TRLR\n"),
