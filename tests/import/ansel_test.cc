@@ -8,51 +8,11 @@
 #include <cstdio>
 #include <string>
 
+#include "text_notation.h"
 #include "unicode_text.h"
 
 namespace genlist::import {
 namespace {
-
-// Printable ASCII as is, other characters as <U+XXXX>, bytes that are not UTF-8 as <xNN>.
-std::string dump(std::string_view s) {
-  std::string out;
-  char buf[16];
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    utf8proc_int32_t cp = 0;
-    const utf8proc_ssize_t len =
-        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                         static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (len < 0) {
-      std::snprintf(buf, sizeof buf, "<x%02X>", c);
-      ++i;
-    } else {
-      std::snprintf(buf, sizeof buf, "<U+%04X>", static_cast<unsigned>(cp));
-      i += static_cast<std::size_t>(len);
-    }
-    out += buf;
-  }
-  return out;
-}
-
-// ANSEL bytes written as {E2}, so a table reads like the text: "Jos{E2}e" is "Jos\xE2" "e".
-std::string ansel(std::string_view notation) {
-  std::string out;
-  for (std::size_t i = 0; i < notation.size(); ++i) {
-    if (notation[i] == '{' && i + 3 < notation.size() && notation[i + 3] == '}') {
-      out += static_cast<char>(std::stoi(std::string(notation.substr(i + 1, 2)), nullptr, 16));
-      i += 3;
-    } else {
-      out += notation[i];
-    }
-  }
-  return out;
-}
 
 struct AnselCase {
   const char* name;
@@ -105,8 +65,8 @@ TEST(Ansel, DecodesToComposedText) {
   };
   for (const AnselCase& c : cases) {
     std::size_t replaced = 0;
-    const std::string decoded = ansel_to_utf8(ansel(c.ansel), replaced);
-    EXPECT_EQ(dump(to_nfc(decoded)), dump(c.utf8)) << c.name;
+    const std::string decoded = ansel_to_utf8(test::from_notation(c.ansel), replaced);
+    EXPECT_EQ(test::code_points(to_nfc(decoded)), test::code_points(c.utf8)) << c.name;
     EXPECT_EQ(replaced, c.replaced) << c.name;
   }
 }
@@ -129,7 +89,9 @@ TEST(Ansel, MarksAreWrittenAfterTheirLetter) {
   };
   for (const AnselCase& c : cases) {
     std::size_t replaced = 0;
-    EXPECT_EQ(dump(ansel_to_utf8(ansel(c.ansel), replaced)), dump(c.utf8)) << c.name;
+    EXPECT_EQ(test::code_points(ansel_to_utf8(test::from_notation(c.ansel), replaced)),
+              test::code_points(c.utf8))
+        << c.name;
   }
 }
 

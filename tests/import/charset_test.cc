@@ -14,51 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "text_notation.h"
 #include "unicode_text.h"
 
 namespace genlist::import {
 namespace {
-
-// Printable ASCII as is, other characters as <U+XXXX>, bytes that are not UTF-8 as <xNN>.
-std::string dump(std::string_view s) {
-  std::string out;
-  char buf[16];
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    utf8proc_int32_t cp = 0;
-    const utf8proc_ssize_t len =
-        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                         static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (len < 0) {
-      std::snprintf(buf, sizeof buf, "<x%02X>", c);
-      ++i;
-    } else {
-      std::snprintf(buf, sizeof buf, "<U+%04X>", static_cast<unsigned>(cp));
-      i += static_cast<std::size_t>(len);
-    }
-    out += buf;
-  }
-  return out;
-}
-
-// Bytes written as {E9}, so a table reads like the file: "Ren{E9}" is "Ren\xE9".
-std::string bytes(std::string_view notation) {
-  std::string out;
-  for (std::size_t i = 0; i < notation.size(); ++i) {
-    if (notation[i] == '{' && i + 3 < notation.size() && notation[i + 3] == '}') {
-      out += static_cast<char>(std::stoi(std::string(notation.substr(i + 1, 2)), nullptr, 16));
-      i += 3;
-    } else {
-      out += notation[i];
-    }
-  }
-  return out;
-}
 
 std::string utf16(std::string_view utf8, bool little_endian) {
   std::string out;
@@ -207,7 +167,8 @@ TEST(DecodeToUtf8, SameNamesInEverySetGiveTheSameText) {
     const Detection how = detect_charset(file);
     EXPECT_EQ(charset_name(how.charset), charset_name(c.expected)) << c.name;
     DecodeStats stats;
-    EXPECT_EQ(dump(decode_to_utf8(file, how, stats)), dump(expected)) << c.name;
+    EXPECT_EQ(test::code_points(decode_to_utf8(file, how, stats)), test::code_points(expected))
+        << c.name;
     EXPECT_EQ(stats.replaced, 0u) << c.name;
   }
 }
@@ -234,12 +195,13 @@ TEST(DetectCharset, MarkThenHeaderThenContent) {
   const std::string head = "0 HEAD\r\n1 SOUR test\r\n";
   const std::string body = "0 @I1@ INDI\r\n1 NAME ";
   auto with_char = [&](std::string_view value, std::string_view name) {
-    return head + "1 CHAR " + std::string(value) + "\r\n" + body + bytes(name) + "\r\n0 TRLR\r\n";
+    return head + "1 CHAR " + std::string(value) + "\r\n" + body + test::from_notation(name) +
+           "\r\n0 TRLR\r\n";
   };
   const DetectCase cases[] = {
-      {"UTF-8 mark", bytes("{EF}{BB}{BF}") + with_char("UTF-8", "Jos\u00E9"),
+      {"UTF-8 mark", test::from_notation("{EF}{BB}{BF}") + with_char("UTF-8", "Jos\u00E9"),
        "UTF-8 bom=3 CHAR=UTF-8"},
-      {"UTF-8 mark beats CHAR ANSEL", bytes("{EF}{BB}{BF}") + with_char("ANSEL", "x"),
+      {"UTF-8 mark beats CHAR ANSEL", test::from_notation("{EF}{BB}{BF}") + with_char("ANSEL", "x"),
        "UTF-8 bom=3 CHAR=ANSEL overridden"},
       {"UTF-16LE mark", utf16("\uFEFF" + with_char("UNICODE", "x"), true),
        "UTF-16LE bom=2 CHAR=UNICODE"},
@@ -279,27 +241,30 @@ TEST(DetectCharset, MarkThenHeaderThenContent) {
       {"unknown set, not UTF-8", with_char("MACINTOSH", "Jos{8E}"),
        "Windows-1252 bom=0 CHAR=MACINTOSH unknown"},
       {"no CHAR, ASCII", head + body + "John\r\n", "ANSEL bom=0"},
-      {"no CHAR, reads as ANSEL", head + body + bytes("Jos{E2}e\r\n"), "ANSEL bom=0 guessed"},
-      {"no CHAR, letter before the line end", head + body + bytes("Ren{E9}\r\n"),
+      {"no CHAR, reads as ANSEL", head + body + test::from_notation("Jos{E2}e\r\n"),
+       "ANSEL bom=0 guessed"},
+      {"no CHAR, letter before the line end", head + body + test::from_notation("Ren{E9}\r\n"),
        "Windows-1252 bom=0 guessed"},
-      {"no CHAR, byte ANSEL leaves unassigned", head + body + bytes("Stra{DF}e\r\n"),
+      {"no CHAR, byte ANSEL leaves unassigned", head + body + test::from_notation("Stra{DF}e\r\n"),
        "Windows-1252 bom=0 guessed"},
       {"no CHAR, UTF-8", head + body + "Jos\u00E9\r\n", "UTF-8 bom=0"},
-      {"zero bytes without the UTF-16 pattern", bytes("0{00}{00}{00}HEAD"), "ANSEL bom=0"},
-      {"GEDCOM 7 is UTF-8", "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME " + bytes("Ren{E9}\n"),
+      {"zero bytes without the UTF-16 pattern", test::from_notation("0{00}{00}{00}HEAD"),
+       "ANSEL bom=0"},
+      {"GEDCOM 7 is UTF-8",
+       "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME " + test::from_notation("Ren{E9}\n"),
        "UTF-8 bom=0 gedcom7"},
       {"GEDCOM 7 ignores CHAR", "0 HEAD\n1 GEDC\n2 VERS 7.0.14\n1 CHAR ANSEL\n",
        "UTF-8 bom=0 CHAR=ANSEL overridden gedcom7"},
       {"GEDCOM 5.5.1 is not 7", "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR ANSEL\n",
        "ANSEL bom=0 CHAR=ANSEL"},
       {"VERS under CHAR is not the GEDCOM version",
-       "0 HEAD\n1 CHAR UTF-8\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME " + bytes("Ren{E9}\n"),
+       "0 HEAD\n1 CHAR UTF-8\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME " + test::from_notation("Ren{E9}\n"),
        "Windows-1252 bom=0 CHAR=UTF-8 overridden"},
       {"CHAR after the header does not count",
-       head + "0 @I1@ INDI\r\n1 CHAR ANSI\r\n1 NAME " + bytes("Jos{E2}e\r\n"),
+       head + "0 @I1@ INDI\r\n1 CHAR ANSI\r\n1 NAME " + test::from_notation("Jos{E2}e\r\n"),
        "ANSEL bom=0 guessed"},
       {"carriage-return line ends, indents and trailing blanks",
-       bytes("0 HEAD\r  1 CHAR ANSI  \r0 @I1@ INDI\r1 NAME Jos{E9}\r"),
+       test::from_notation("0 HEAD\r  1 CHAR ANSI  \r0 @I1@ INDI\r1 NAME Jos{E9}\r"),
        "Windows-1252 bom=0 CHAR=ANSI"},
   };
   for (const DetectCase& c : cases) {
@@ -318,26 +283,37 @@ struct BadCase {
 TEST(DecodeToUtf8, UndecodableBytesAreReplacedAndCounted) {
   const std::string fffd = "\uFFFD";
   const BadCase cases[] = {
-      {"UTF-8 stray byte", Charset::kUtf8, bytes("a{80}b\r\n"), "a" + fffd + "b\r\n", 1},
-      {"UTF-8 repaired, then composed", Charset::kUtf8, bytes("e\u0301{FF}"), "\u00E9" + fffd, 1},
-      {"UTF-8 sequence cut by the line end", Charset::kUtf8, bytes("{E2}{82}\nx"), fffd + "\nx", 1},
-      {"Windows-1252 undefined bytes", Charset::kCp1252, bytes("{81}{8D}{8F}{90}{9D}|{80}"),
+      {"UTF-8 stray byte", Charset::kUtf8, test::from_notation("a{80}b\r\n"), "a" + fffd + "b\r\n",
+       1},
+      {"UTF-8 repaired, then composed", Charset::kUtf8, test::from_notation("e\u0301{FF}"),
+       "\u00E9" + fffd, 1},
+      {"UTF-8 sequence cut by the line end", Charset::kUtf8, test::from_notation("{E2}{82}\nx"),
+       fffd + "\nx", 1},
+      {"Windows-1252 undefined bytes", Charset::kCp1252,
+       test::from_notation("{81}{8D}{8F}{90}{9D}|{80}"),
        fffd + fffd + fffd + fffd + fffd + "|\u20AC", 5},
-      {"IBM437 has every byte", Charset::kCp437, bytes("{91}{E1}{FF}"), "\u00E6\u00DF\u00A0", 0},
-      {"ISO-8859-1 has every byte", Charset::kLatin1, bytes("{E9}{A0}"), "\u00E9\u00A0", 0},
-      {"UTF-16LE lone high surrogate", Charset::kUtf16Le, bytes("{00}{D8}A{00}"), fffd + "A", 1},
-      {"UTF-16LE lone low surrogate", Charset::kUtf16Le, bytes("{00}{DC}A{00}"), fffd + "A", 1},
-      {"UTF-16LE odd last byte", Charset::kUtf16Le, bytes("A{00}B"), "A" + fffd, 1},
-      {"UTF-16BE surrogate pair", Charset::kUtf16Be, bytes("{D8}{3D}{DE}{00}"), "\U0001F600", 0},
-      {"UTF-16LE line ends", Charset::kUtf16Le, bytes("{0D}{00}{0A}{00}"), "\r\n", 0},
-      {"ANSEL unassigned byte", Charset::kAnsel, bytes("{E2}e{80}"), "\u00E9" + fffd, 1},
-      {"ASCII taken strictly", Charset::kAscii, bytes("a{E9}"), "a" + fffd, 1},
+      {"IBM437 has every byte", Charset::kCp437, test::from_notation("{91}{E1}{FF}"),
+       "\u00E6\u00DF\u00A0", 0},
+      {"ISO-8859-1 has every byte", Charset::kLatin1, test::from_notation("{E9}{A0}"),
+       "\u00E9\u00A0", 0},
+      {"UTF-16LE lone high surrogate", Charset::kUtf16Le, test::from_notation("{00}{D8}A{00}"),
+       fffd + "A", 1},
+      {"UTF-16LE lone low surrogate", Charset::kUtf16Le, test::from_notation("{00}{DC}A{00}"),
+       fffd + "A", 1},
+      {"UTF-16LE odd last byte", Charset::kUtf16Le, test::from_notation("A{00}B"), "A" + fffd, 1},
+      {"UTF-16BE surrogate pair", Charset::kUtf16Be, test::from_notation("{D8}{3D}{DE}{00}"),
+       "\U0001F600", 0},
+      {"UTF-16LE line ends", Charset::kUtf16Le, test::from_notation("{0D}{00}{0A}{00}"), "\r\n", 0},
+      {"ANSEL unassigned byte", Charset::kAnsel, test::from_notation("{E2}e{80}"), "\u00E9" + fffd,
+       1},
+      {"ASCII taken strictly", Charset::kAscii, test::from_notation("a{E9}"), "a" + fffd, 1},
   };
   for (const BadCase& c : cases) {
     Detection how;
     how.charset = c.charset;
     DecodeStats stats;
-    EXPECT_EQ(dump(decode_to_utf8(c.input, how, stats)), dump(c.expected)) << c.name;
+    EXPECT_EQ(test::code_points(decode_to_utf8(c.input, how, stats)), test::code_points(c.expected))
+        << c.name;
     EXPECT_EQ(stats.replaced, c.replaced) << c.name;
   }
 }
@@ -363,22 +339,22 @@ TEST(DecodeToUtf8, AnyBytesGiveValidText) {
       how.charset = set;
       DecodeStats stats;
       const std::string out = decode_to_utf8(input, how, stats);
-      ASSERT_TRUE(valid_utf8(out)) << charset_name(set) << " " << dump(input);
-      ASSERT_EQ(to_nfc(out), out) << charset_name(set) << " " << dump(input);
+      ASSERT_TRUE(valid_utf8(out)) << charset_name(set) << " " << test::code_points(input);
+      ASSERT_EQ(to_nfc(out), out) << charset_name(set) << " " << test::code_points(input);
       if (set != Charset::kUtf16Le && set != Charset::kUtf16Be) {
         ASSERT_EQ(std::count(out.begin(), out.end(), '\n'),
                   std::count(input.begin(), input.end(), '\n'))
-            << charset_name(set) << " " << dump(input);
+            << charset_name(set) << " " << test::code_points(input);
       }
     }
     const Detection detected = detect_charset(input);
     DecodeStats stats;
-    ASSERT_TRUE(valid_utf8(decode_to_utf8(input, detected, stats))) << dump(input);
+    ASSERT_TRUE(valid_utf8(decode_to_utf8(input, detected, stats))) << test::code_points(input);
   }
 }
 
 TEST(DecodeToUtf8, SkipsTheMark) {
-  const std::string file = bytes("{EF}{BB}{BF}0 HEAD\n");
+  const std::string file = test::from_notation("{EF}{BB}{BF}0 HEAD\n");
   DecodeStats stats;
   EXPECT_EQ(decode_to_utf8(file, detect_charset(file), stats), "0 HEAD\n");
 }
@@ -402,11 +378,11 @@ TEST(DecodeToUtf8, LongUtf16Text) {
 TEST(DetectionNote, SaysWhatWasDecided) {
   const DetectCase cases[] = {
       {"agreeing header", "0 HEAD\n1 CHAR UTF-8\n", ""},
-      {"lying header", bytes("0 HEAD\n1 CHAR UTF-8\n1 NOTE Ren{E9}\n"),
+      {"lying header", test::from_notation("0 HEAD\n1 CHAR UTF-8\n1 NOTE Ren{E9}\n"),
        "header says CHAR UTF-8 but the content is Windows-1252; reading it as Windows-1252"},
-      {"ASCII with accents", bytes("0 HEAD\n1 CHAR ASCII\n1 NOTE Ren{E9}\n"),
+      {"ASCII with accents", test::from_notation("0 HEAD\n1 CHAR ASCII\n1 NOTE Ren{E9}\n"),
        "header says CHAR ASCII but the file has non-ASCII bytes; reading it as Windows-1252"},
-      {"no CHAR line", bytes("0 HEAD\n1 NOTE Ren{E9}\n"),
+      {"no CHAR line", test::from_notation("0 HEAD\n1 NOTE Ren{E9}\n"),
        "the header has no CHAR line and the file is not UTF-8; reading it as Windows-1252"},
       {"unknown name", "0 HEAD\n1 CHAR MACINTOSH\n",
        "unknown character set CHAR MACINTOSH; reading the file as UTF-8"},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kvr_block.h"
+#include "text_notation.h"
 
 namespace genlist::import {
 namespace {
@@ -303,20 +304,6 @@ TEST(ImportGedcom, EveryLineEndAndIndentingReadsTheSame) {
   EXPECT_EQ(got.diag, "");
 }
 
-// Bytes written as {E9}, so a table reads like the file: "Ren{E9}" is "Ren\xE9".
-std::string bytes(std::string_view notation) {
-  std::string out;
-  for (std::size_t i = 0; i < notation.size(); ++i) {
-    if (notation[i] == '{' && i + 3 < notation.size() && notation[i + 3] == '}') {
-      out += static_cast<char>(std::stoi(std::string(notation.substr(i + 1, 2)), nullptr, 16));
-      i += 3;
-    } else {
-      out += notation[i];
-    }
-  }
-  return out;
-}
-
 std::string utf16(std::string_view ascii_and_latin1, bool little) {
   std::string out;
   for (char c : ascii_and_latin1) {
@@ -346,12 +333,15 @@ TEST(ImportGedcom, TheSameNamesInEveryCharacterSet) {
       {"UTF-8 decomposed",
        "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME S\xC3\xB8ren E\xCC\x81lise "
        "/Kj\xC3\xA6r/\n1 BIRT\n2 PLAC A\xCC\x8Arhus\n0 TRLR\n"},
-      {"ANSEL", bytes("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME S{B2}ren {E2}Elise /Kj{B5}r/\n"
-                      "1 BIRT\n2 PLAC {EA}Arhus\n0 TRLR\n")},
-      {"Windows-1252", bytes("0 HEAD\n1 CHAR ANSI\n" + latin1_body)},
-      {"ISO-8859-1", bytes("0 HEAD\n1 CHAR ISO-8859-1\n" + latin1_body)},
-      {"UTF-16LE", "\xFF\xFE" + utf16(bytes("0 HEAD\n1 CHAR UNICODE\n" + latin1_body), true)},
-      {"UTF-16BE", "\xFE\xFF" + utf16(bytes("0 HEAD\n1 CHAR UNICODE\n" + latin1_body), false)},
+      {"ANSEL", test::from_notation(
+                    "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME S{B2}ren {E2}Elise /Kj{B5}r/\n"
+                    "1 BIRT\n2 PLAC {EA}Arhus\n0 TRLR\n")},
+      {"Windows-1252", test::from_notation("0 HEAD\n1 CHAR ANSI\n" + latin1_body)},
+      {"ISO-8859-1", test::from_notation("0 HEAD\n1 CHAR ISO-8859-1\n" + latin1_body)},
+      {"UTF-16LE",
+       "\xFF\xFE" + utf16(test::from_notation("0 HEAD\n1 CHAR UNICODE\n" + latin1_body), true)},
+      {"UTF-16BE",
+       "\xFE\xFF" + utf16(test::from_notation("0 HEAD\n1 CHAR UNICODE\n" + latin1_body), false)},
   };
   for (const Encoded& c : kCases) {
     const Converted got = convert(c.ged);

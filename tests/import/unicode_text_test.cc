@@ -11,35 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "text_notation.h"
+
 namespace genlist::import {
 namespace {
-
-// Printable ASCII as is, other characters as <U+XXXX>, bytes that are not UTF-8 as <xNN>.
-std::string dump(std::string_view s) {
-  std::string out;
-  char buf[16];
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c < 0x7F) {
-      out += static_cast<char>(c);
-      ++i;
-      continue;
-    }
-    utf8proc_int32_t cp = 0;
-    const utf8proc_ssize_t len =
-        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
-                         static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
-    if (len < 0) {
-      std::snprintf(buf, sizeof buf, "<x%02X>", c);
-      ++i;
-    } else {
-      std::snprintf(buf, sizeof buf, "<U+%04X>", static_cast<unsigned>(cp));
-      i += static_cast<std::size_t>(len);
-    }
-    out += buf;
-  }
-  return out;
-}
 
 struct NfcCase {
   const char* name;
@@ -69,7 +44,7 @@ TEST(ToNfc, ComposesOnlyWhatNeedsIt) {
       {"empty text", "", ""},
   };
   for (const NfcCase& c : cases) {
-    EXPECT_EQ(dump(to_nfc(c.input)), dump(c.expected)) << c.name;
+    EXPECT_EQ(test::code_points(to_nfc(c.input)), test::code_points(c.expected)) << c.name;
   }
 }
 
@@ -91,14 +66,15 @@ TEST(ToNfc, MatchesWholeTextNormalisation) {
     utf8proc_uint8_t* whole = utf8proc_NFC(reinterpret_cast<const utf8proc_uint8_t*>(text.c_str()));
     const std::string expected(reinterpret_cast<char*>(whole));
     std::free(whole);
-    ASSERT_EQ(dump(to_nfc(text)), dump(expected)) << dump(text);
+    ASSERT_EQ(test::code_points(to_nfc(text)), test::code_points(expected))
+        << test::code_points(text);
   }
 }
 
 TEST(ToNfc, AppendKeepsWhatIsAlreadyThere) {
   std::string out = "kept|";
   append_nfc("A\u030A", out);
-  EXPECT_EQ(dump(out), dump("kept|\u00C5"));
+  EXPECT_EQ(test::code_points(out), test::code_points("kept|\u00C5"));
 }
 
 // The quick check lets a line through untouched only if normal form C would
@@ -188,7 +164,7 @@ TEST(Utf8, ValidityAndRepair) {
     EXPECT_EQ(valid_utf8(c.input), c.valid) << c.name;
     std::string out;
     EXPECT_EQ(append_repaired_utf8(c.input, out), c.replaced) << c.name;
-    EXPECT_EQ(dump(out), dump(c.repaired)) << c.name;
+    EXPECT_EQ(test::code_points(out), test::code_points(c.repaired)) << c.name;
     EXPECT_TRUE(valid_utf8(out)) << c.name;
   }
 }
@@ -226,7 +202,9 @@ TEST(CutToFit, EndsOnClusterBoundaries) {
        3, "ab\xFF"},
   };
   for (const CutCase& c : cases) {
-    EXPECT_EQ(dump(c.text.substr(0, cut_to_fit(c.text, c.max_bytes))), dump(c.kept)) << c.name;
+    EXPECT_EQ(test::code_points(c.text.substr(0, cut_to_fit(c.text, c.max_bytes))),
+              test::code_points(c.kept))
+        << c.name;
   }
 }
 
@@ -266,7 +244,7 @@ TEST(CutToFit, MatchesWalkFromTheStart) {
       for (std::size_t b : all) {
         if (b <= max) want = b;
       }
-      ASSERT_EQ(cut_to_fit(text, max), want) << dump(text) << " max " << max;
+      ASSERT_EQ(cut_to_fit(text, max), want) << test::code_points(text) << " max " << max;
     }
   }
 }

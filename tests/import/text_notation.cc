@@ -1,0 +1,51 @@
+// Readable forms of text for the importer's tests.
+#include "text_notation.h"
+
+#include <utf8proc.h>
+
+#include <cstdio>
+
+namespace genlist::import::test {
+
+std::string code_points(std::string_view s) {
+  std::string out;
+  char buf[16];
+  for (std::size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      ++i;
+      continue;
+    }
+    utf8proc_int32_t cp = 0;
+    const utf8proc_ssize_t len =
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(s.data() + i),
+                         static_cast<utf8proc_ssize_t>(s.size() - i), &cp);
+    if (len < 0) {
+      std::snprintf(buf, sizeof buf, "<x%02X>", c);
+      ++i;
+    } else {
+      std::snprintf(buf, sizeof buf, "<U+%04X>", static_cast<unsigned>(cp));
+      i += static_cast<std::size_t>(len);
+    }
+    out += buf;
+  }
+  return out;
+}
+
+// ANSEL bytes written as {E2}, so a table reads like the text: "Jos{E2}
+
+std::string from_notation(std::string_view notation) {
+  std::string out;
+  for (std::size_t i = 0; i < notation.size(); ++i) {
+    if (notation[i] == '{' && i + 3 < notation.size() && notation[i + 3] == '}') {
+      out += static_cast<char>(std::stoi(std::string(notation.substr(i + 1, 2)), nullptr, 16));
+      i += 3;
+    } else {
+      out += notation[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace genlist::import::test
