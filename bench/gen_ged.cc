@@ -15,21 +15,9 @@
 #include <string_view>
 #include <vector>
 
-namespace {
+#include "rng.h"
 
-struct Rng {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-  int below(int n) { return static_cast<int>(next() % static_cast<unsigned>(n)); }
-  bool chance(unsigned percent) { return below(std::size_t{100}) < percent; }
-  std::string_view pick(std::span<const std::string_view> list) { return list[below(list.size())]; }
-};
+namespace {
 
 struct Surname {
   std::string_view male, female;

@@ -9,23 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace {
+#include "rng.h"
 
-struct Rng {
-  std::uint64_t state;
-  std::uint64_t next() {
-    std::uint64_t z = (state += 0x9e3779b97f4a7c15ULL);
-    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9ULL;
-    z = (z ^ (z >> 27)) * 0x94d049bb133111ebULL;
-    return z ^ (z >> 31);
-  }
-  std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
-  bool chance(unsigned percent) { return below(100) < percent; }
-  template <std::size_t N>
-  std::string_view pick(const std::string_view (&list)[N]) {
-    return list[below(N)];
-  }
-};
+namespace {
 
 constexpr std::string_view kFemale[] = {
     "Anna",       "Maria",  "Åse",    "Ingrid",    "Zofia",   "Małgorzata", "Renée",
