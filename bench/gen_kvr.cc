@@ -70,7 +70,7 @@ std::string date(Rng& r, int year) {
 std::string note(Rng& r) {
   std::string n;
   // At most 148 characters, so the note's line (with its prefix) fits the read whole.
-  std::size_t target = r.below(149);
+  std::size_t target = r.below(std::size_t{149});
   while (n.size() < target) {
     if (!n.empty()) n += ' ';
     n += r.pick(kNoteWords);

@@ -36,7 +36,8 @@ void BM_LineReads(benchmark::State& state) {
     while (in.read(54, line, dropped) == genlist::LineReader::Status::kLine) bytes += line.size();
     benchmark::DoNotOptimize(bytes);
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * data.size()));
 }
 BENCHMARK(BM_LineReads);
 
@@ -50,7 +51,8 @@ void BM_ReadData(benchmark::State& state) {
     genlist::read_data(data, table, console, diag);
     benchmark::DoNotOptimize(table.num_of_entries());
   }
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * data.size()));
+  state.SetBytesProcessed(
+      static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * data.size()));
 }
 BENCHMARK(BM_ReadData);
 
