@@ -38,26 +38,18 @@ void RecordTable::set_source(std::string_view bytes, std::shared_ptr<const void>
   places_.reserve(guess);
 }
 
-void RecordTable::add_record(const char* at, const StoredRecord& read, bool may_hold_zero) {
-  Place place{};
-  place.may_hold_zero = may_hold_zero;
+bool RecordTable::in_place(const char* at, const StoredRecord& read) {
   const char* expect = at;
-  bool regular = true;
-  for (std::size_t k = 0; k < kShownCount; ++k) {
-    const std::string_view slot = read[static_cast<std::size_t>(kShown[k])];
-    place.size[k] = static_cast<std::uint8_t>(slot.size());
-    if (kShown[k] == Field::death_date) {
-      const std::size_t offset = slot.empty() ? 0 : static_cast<std::size_t>(slot.data() - at);
-      if (offset >= kIrregular || (!slot.empty() && slot.data() < at)) regular = false;
-      place.death_at = static_cast<std::uint16_t>(offset);
-    } else if (!slot.empty()) {
-      if (slot.data() != expect) regular = false;
-      expect += slot.size();
+  for (const Field f : kShown) {
+    const std::string_view slot = read[static_cast<std::size_t>(f)];
+    if (slot.empty()) continue;
+    if (f == Field::death_date) {
+      return slot.data() >= at && static_cast<std::size_t>(slot.data() - at) < kIrregular;
     }
+    if (slot.data() != expect) return false;
+    expect += slot.size();
   }
-  if (!regular) place.death_at = kIrregular;
-  records_.push_back(at);
-  places_.push_back(place);
+  return true;
 }
 
 StoredRecord RecordTable::read_anew(std::size_t n, std::size_t count) const {
@@ -355,11 +347,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
     }
     if (fields_read > 0) {
       const bool zeros = may_hold_zero(fields, fields_read);
-      if (whole_lines) {
-        table.add_whole_record(record_start, fields, zeros);
-      } else {
-        table.add_record(record_start, fields, zeros);
-      }
+      table.add_record(record_start, fields, zeros, whole_lines);
       step.check(table.num_of_entries(), start_at, start_line, fields, fields_read, end_line, diag);
       std::array<std::string_view, 4> echo{fields[0], fields[1], fields[2], fields[3]};
       if (zeros) {

@@ -126,19 +126,19 @@ class RecordTable {
   void set_source(std::string_view bytes, std::shared_ptr<const void> owner = nullptr);
   /// Adds record num_of_entries() + 1 with what its reads stored; its identifier line begins
   /// at `at` in the source. `may_hold_zero` is false when the reader found no zero byte in
-  /// the shown slots. For the reader only.
-  void add_record(const char* at, const StoredRecord& read, bool may_hold_zero);
-  /// add_record() for a record whose twenty lines were all read whole, one after another: the
-  /// usual record, added without checking where its slots lie.
-  void add_whole_record(const char* at, const StoredRecord& read, bool may_hold_zero) {
+  /// the shown slots; `whole_lines` says that all twenty lines were read whole, one after
+  /// another, so the shown slots lie where their sizes put them. For the reader only.
+  void add_record(const char* at, const StoredRecord& read, bool may_hold_zero, bool whole_lines) {
     Place place;
     for (std::size_t k = 0; k < kShownCount; ++k) {
       place.size[k] = static_cast<std::uint8_t>(read[static_cast<std::size_t>(kShown[k])].size());
     }
     place.may_hold_zero = may_hold_zero;
+    const std::string_view death = read[static_cast<std::size_t>(Field::death_date)];
     // Eight whole lines of at most 153 bytes lie before the death date: well within 16 bits.
-    place.death_at =
-        static_cast<std::uint16_t>(read[static_cast<std::size_t>(Field::death_date)].data() - at);
+    place.death_at = whole_lines || in_place(at, read)
+                         ? static_cast<std::uint16_t>(death.empty() ? 0 : death.data() - at)
+                         : kIrregular;
     records_.push_back(at);
     places_.push_back(place);
   }
@@ -179,6 +179,9 @@ class RecordTable {
   };
   static constexpr std::uint16_t kIrregular = 0xFFFF;
 
+  // Whether the first six shown slots follow each other from `at` and the death date lies
+  // within reach of a Place, as they do unless a line of the record was cut.
+  static bool in_place(const char* at, const StoredRecord& read);
   StoredRecord read_anew(std::size_t n, std::size_t count) const;
   StoredShown shown_read_anew(std::size_t n) const;
 
