@@ -272,16 +272,6 @@ bool may_hold_zero(const StoredRecord& fields, std::size_t fields_read) {
   return std::memchr(from, '\0', size) != nullptr;
 }
 
-// A slot's text as "%s" shows it: up to its first zero byte.
-std::string_view as_text(std::string_view slot) {
-  if (slot.empty()) return slot;  // an empty slot may have no bytes behind it at all
-  const void* zero = std::memchr(slot.data(), '\0', slot.size());
-  return zero == nullptr
-             ? slot
-             : slot.substr(0,
-                           static_cast<std::size_t>(static_cast<const char*>(zero) - slot.data()));
-}
-
 // "Input file opened....", then an empty line.
 void put_opened(Writer& console) {
   console.put("Input file opened....\n\n");
@@ -351,7 +341,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
       step.check(table.num_of_entries(), start_at, start_line, fields, fields_read, end_line, diag);
       std::array<std::string_view, 4> echo{fields[0], fields[1], fields[2], fields[3]};
       if (zeros) {
-        for (std::string_view& e : echo) e = as_text(e);
+        for (std::string_view& e : echo) e = before_first(e, '\0');
       }
       // Four slots of at most 53 bytes and the separators between them.
       char* out = console.reserve(256);
@@ -360,8 +350,7 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
           *out++ = ' ';
           *out++ = '|';
         }
-        if (!echo[i].empty()) std::memcpy(out, echo[i].data(), echo[i].size());
-        out += echo[i].size();
+        out = Writer::copy(out, echo[i]);
       }
       *out++ = '\n';
       console.commit(out);

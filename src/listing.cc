@@ -11,15 +11,6 @@ namespace {
 
 constexpr std::size_t kPrefix = 4;
 
-// The text before the first `c`, or all of it.
-std::string_view up_to(std::string_view text, char c) {
-  if (text.empty()) return text;
-  const void* at = std::memchr(text.data(), c, text.size());
-  return at == nullptr
-             ? text
-             : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(at) - text.data()));
-}
-
 }  // namespace
 
 // The clean-up turns a line feed into a zero byte (all shown fields but sex), moves the slot four
@@ -32,8 +23,8 @@ std::string_view clean_field(Field f, std::string_view stored, bool may_hold_zer
   if (stored.size() <= kPrefix) return {};
   std::string_view text = stored.substr(kPrefix);
   if (f != Field::sex && text.back() == '\n') text.remove_suffix(1);
-  if (may_hold_zero) text = up_to(text, '\0');
-  return f == Field::idnum ? up_to(text, ' ') : text;
+  if (may_hold_zero) text = before_first(text, '\0');
+  return f == Field::idnum ? before_first(text, ' ') : text;
 }
 
 CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
@@ -45,16 +36,6 @@ CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
   return r;
 }
 
-namespace {
-
-char* copy(char* out, std::string_view bytes) {
-  // An empty text may have no bytes behind it at all.
-  if (!bytes.empty()) std::memcpy(out, bytes.data(), bytes.size());
-  return out + bytes.size();
-}
-
-}  // namespace
-
 void write_i_data(const RecordTable& table, Writer& page) {
   page.put(
       "<html>\n"
@@ -65,25 +46,25 @@ void write_i_data(const RecordTable& table, Writer& page) {
     const CleanRecord r = clean_i_fields(table, n);
     // Seven texts of at most 49 bytes each and the fixed text around them.
     char* out = page.reserve(512);
-    out = copy(out, "Individual: ");
-    out = copy(out, r[Field::idnum]);
-    out = copy(out, " <br />\n");
+    out = Writer::copy(out, "Individual: ");
+    out = Writer::copy(out, r[Field::idnum]);
+    out = Writer::copy(out, " <br />\n");
     const std::string_view sex = r[Field::sex];
     if (!sex.empty() && sex[0] == 'F') {
-      out = copy(out, "<img src='female.gif' /> ");
+      out = Writer::copy(out, "<img src='female.gif' /> ");
     } else if (!sex.empty() && sex[0] == 'M') {
-      out = copy(out, "<img src='male.gif' /> ");
+      out = Writer::copy(out, "<img src='male.gif' /> ");
     }
-    out = copy(out, r[Field::firstname]);
+    out = Writer::copy(out, r[Field::firstname]);
     *out++ = ' ';
-    out = copy(out, r[Field::middlename]);
+    out = Writer::copy(out, r[Field::middlename]);
     *out++ = ' ';
-    out = copy(out, r[Field::surname]);
-    out = copy(out, " (");
-    out = copy(out, r[Field::birth_date]);
-    out = copy(out, " - ");
-    out = copy(out, r[Field::death_date]);
-    out = copy(out, ")<br />\n<br />\n");
+    out = Writer::copy(out, r[Field::surname]);
+    out = Writer::copy(out, " (");
+    out = Writer::copy(out, r[Field::birth_date]);
+    out = Writer::copy(out, " - ");
+    out = Writer::copy(out, r[Field::death_date]);
+    out = Writer::copy(out, ")<br />\n<br />\n");
     page.commit(out);
   }
   page.put("</body></html>");

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -90,6 +91,16 @@ inline constexpr std::array<Field, kShownCount> kShown = [] {
   }
   return shown;
 }();
+
+/// The bytes of `text` before its first `c`, or all of it: with a zero byte, a slot's text as
+/// "%s" shows it.
+inline std::string_view before_first(std::string_view text, char c) {
+  if (text.empty()) return text;  // an empty view may have no bytes behind it at all
+  const void* at = std::memchr(text.data(), c, text.size());
+  return at == nullptr
+             ? text
+             : text.substr(0, static_cast<std::size_t>(static_cast<const char*>(at) - text.data()));
+}
 
 /// What the bounded reads of one record stored, its twenty fields and then its end line: views
 /// into the data file's bytes, empty for a read that found no input left.

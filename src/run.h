@@ -41,7 +41,7 @@ struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
   std::string page{kDefaultPage};    ///< the page's name, for kRun
-  std::vector<std::string> ignored;  ///< page names beyond the first of several, all ignored
+  std::vector<std::string> ignored;  ///< every page name when there are several, all ignored
   std::string bad_option;            ///< the argument that made a usage error
 };
 

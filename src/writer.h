@@ -43,6 +43,12 @@ class Writer {
   }
   /// Keeps the bytes written into reserve()'s room, up to `end`.
   void commit(const char* end) { used_ = static_cast<std::size_t>(end - buf_.get()); }
+  /// Writes `bytes` at `out`, in reserve()'s room; returns their end.
+  static char* copy(char* out, std::string_view bytes) {
+    // char_traits copies nothing for an empty view, whose data may be null.
+    std::char_traits<char>::copy(out, bytes.data(), bytes.size());
+    return out + bytes.size();
+  }
   /// The most reserve() may ask for.
   static constexpr std::size_t kMaxReserve = 4096;
 
