@@ -201,25 +201,25 @@ bool replace_file(const std::string& name, const Produce& produce, Diagnostics& 
   if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
 
   int err = 0;
+  // A file written directly, not replaced: its contents, then the input check.
+  auto write_directly = [&](int fd) {
+    if (!write_to_fd(fd, produce, err)) return fail(err);
+    return still_valid();
+  };
   struct stat out {};
   if (exists && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev &&
       out.st_ino == st.st_ino) {
     // The page is the program's own standard output (say /dev/stdout sent to a file): go on
     // where the console report ended instead of starting the file over.
-    if (!write_to_fd(STDOUT_FILENO, produce, err)) return fail(err);
-    return still_valid();
+    return write_directly(STDOUT_FILENO);
   }
 
   if (exists && !S_ISREG(st.st_mode)) {
-    int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return fail(errno);
-    bool ok = write_to_fd(fd, produce, err);
-    if (::close(fd) != 0 && ok) {
-      ok = false;
-      err = errno;
-    }
-    if (!ok) return fail(err);
-    return still_valid();
+    const bool ok = write_directly(fd);
+    if (::close(fd) != 0 && ok) return fail(errno);
+    return ok;
   }
 
   // A page its user may not write is not replaced, as the shell's `>` would not write it,
