@@ -8,6 +8,7 @@
 
 #include "gedcom_line.h"
 #include "line_scanner.h"
+#include "restriction.h"
 
 namespace genlist::import {
 
@@ -41,7 +42,6 @@ struct Current {
   Event event = Event::kNone;
   bool in_gedc = false;
   bool seen_birth = false, seen_baptism = false, seen_death = false, seen_burial = false;
-  TextSpan baptism_date, burial_date;
 };
 
 // A pointer whose target is known only once the whole file is read.
@@ -112,14 +112,6 @@ void scan_part(std::string_view text, bool first, Part& part) {
   auto close_record = [&](std::uint64_t end) {
     if (open != nullptr) open->end = end;
     open = nullptr;
-    if (cur.kind == Current::Kind::kIndividual) {
-      PersonFacts& p = part.people.back();
-      if (p.birth_date.empty() && !cur.baptism_date.empty()) {
-        p.birth_date = cur.baptism_date;
-        p.birth_from_baptism = true;
-      }
-      if (p.death_date.empty()) p.death_date = cur.burial_date;
-    }
     cur = Current{};
   };
   auto warn = [&part](std::uint64_t line, std::string text_of) {
@@ -230,7 +222,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
             cur.seen_burial = true;
             p.died = true;
           } else if (l.code == tag_code("RESN")) {
-            if (p.restriction.empty()) p.restriction = TextSpan::of(text, l.value);
+            if (restriction_hides(l.value)) p.restricted = true;
           }
         } else if (level == 2 && l.code == tag_code("DATE")) {
           const TextSpan date = TextSpan::of(text, l.value);
@@ -239,13 +231,13 @@ void scan_part(std::string_view text, bool first, Part& part) {
               if (p.birth_date.empty()) p.birth_date = date;
               break;
             case Event::kBaptism:
-              if (cur.baptism_date.empty()) cur.baptism_date = date;
+              if (p.baptism_date.empty()) p.baptism_date = date;
               break;
             case Event::kDeath:
               if (p.death_date.empty()) p.death_date = date;
               break;
             case Event::kBurial:
-              if (cur.burial_date.empty()) cur.burial_date = date;
+              if (p.burial_date.empty()) p.burial_date = date;
               break;
             case Event::kNone:
               break;

@@ -371,7 +371,20 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   result.links_dropped = index.broken_links;
 
   // Individuals written masked, by index; empty when none is.
-  const std::vector<bool> masked;
+  std::vector<bool> masked;
+  if (options.privacy) {
+    result.privacy = true;
+    const std::vector<Privacy> verdicts = decide_privacy(index, *options.privacy);
+    masked.resize(verdicts.size());
+    for (std::size_t i = 0; i < verdicts.size(); ++i) {
+      masked[i] = is_masked(verdicts[i]);
+      if (verdicts[i] == Privacy::kRestricted) {
+        ++result.masked_restricted;
+      } else if (masked[i]) {
+        ++result.masked_living;
+      }
+    }
+  }
 
   auto take = [&](const RangeResult& r) {
     for (const std::string& m : r.messages) diag.warning(m);
@@ -420,8 +433,14 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
 
 std::string summary_line(std::string_view file_name, std::string_view output_name,
                          const ImportResult& result, std::size_t warnings) {
+  std::string masked;
+  if (result.privacy) {
+    masked = ", " + std::to_string(result.masked_living + result.masked_restricted) +
+             " of them masked (" + std::to_string(result.masked_living) + " presumed living, " +
+             std::to_string(result.masked_restricted) + " marked private)";
+  }
   return std::string(file_name) + ": " + counted(result.individuals, "individual", "individuals") +
-         " written to " + std::string(output_name) + "; " +
+         " written to " + std::string(output_name) + masked + "; " +
          counted(result.values_cut, "value", "values") + " cut, " +
          counted(result.links_dropped, "link", "links") + " dropped, " +
          counted(warnings, "warning", "warnings");

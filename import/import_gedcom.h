@@ -3,11 +3,13 @@
 #define GENLIST_IMPORT_IMPORT_GEDCOM_H
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "decoded_text.h"
 #include "diagnostics.h"
+#include "privacy.h"
 #include "writer.h"
 
 namespace genlist::import {
@@ -18,6 +20,9 @@ struct ImportOptions {
   unsigned threads = 0;
   /// The smallest part of the text one thread indexes; tests make it small to split small files.
   std::size_t min_part_bytes = std::size_t{1} << 22;
+  /// When set, the people the rule presumes living, and the records marked private, are
+  /// written masked.
+  std::optional<PrivacyRule> privacy;
 };
 
 /// What one conversion did.
@@ -30,6 +35,10 @@ struct ImportResult {
   std::size_t values_cut = 0;
   /// Links left empty: they point at nothing, or the identifier does not fit its line.
   std::size_t links_dropped = 0;
+  /// The privacy rule was applied.
+  bool privacy = false;
+  /// Individuals written masked: presumed living, and marked private by a RESN.
+  std::size_t masked_living = 0, masked_restricted = 0;
 };
 
 /// Converts a GEDCOM file's `bytes` (named `file_name` in messages), writing one block per
@@ -40,7 +49,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
                            const ReleaseInput& release = {});
 
 /// The one-line summary of a conversion, without the program's name and line feed:
-/// "family.ged: 3 individuals written to idata.kvr; 1 value cut, 0 links dropped, 2 warnings".
+/// "family.ged: 3 individuals written to idata.kvr; 1 value cut, 0 links dropped, 2 warnings";
+/// with the privacy rule, "..., 2 of them masked (1 presumed living, 1 marked private); ...".
 std::string summary_line(std::string_view file_name, std::string_view output_name,
                          const ImportResult& result, std::size_t warnings);
 

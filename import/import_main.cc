@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
+#include <ctime>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -28,11 +31,18 @@ constexpr std::string_view kUsage =
     "Converts a GEDCOM file into the data file genlist reads (idata.kvr by default).\n"
     "  -o, --output OUTPUT  write OUTPUT instead of idata.kvr ('-' for standard output)\n"
     "  -f, --force          replace OUTPUT when it exists\n"
+    "      --private        mask the people presumed living and the records marked\n"
+    "                       private: first name Living, surname, sex and links kept\n"
+    "      --living-years N presume living those born up to N years ago (default 110)\n"
+    "      --today DATE     count years from DATE, as YYYY-MM-DD, instead of today\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n";
 
 struct Options {
   bool force = false;
+  bool privacy = false;
+  std::optional<int> living_years;
+  std::optional<int> today_year;
   std::string output{kDefaultOutput};
   std::string input;
 };
@@ -40,6 +50,41 @@ struct Options {
 int usage_error(Diagnostics& diag, const std::string& message) {
   diag.error(message + " (try 'genlist-import --help')");
   return 2;
+}
+
+// A whole number from 1 to 1000, or nullopt.
+std::optional<int> parse_years(std::string_view v) {
+  int n = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > 1000) return std::nullopt;
+  return n;
+}
+
+// The year of a real date written YYYY-MM-DD, or nullopt.
+std::optional<int> parse_date_year(std::string_view v) {
+  if (v.size() != 10 || v[4] != '-' || v[7] != '-') return std::nullopt;
+  auto part = [v](std::size_t at, std::size_t size) -> int {
+    int n = 0;
+    for (std::size_t i = at; i < at + size; ++i) {
+      if (v[i] < '0' || v[i] > '9') return -1;
+      n = n * 10 + (v[i] - '0');
+    }
+    return n;
+  };
+  const int year = part(0, 4), month = part(5, 2), day = part(8, 2);
+  if (year < 1 || month < 1 || month > 12 || day < 1) return std::nullopt;
+  static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return std::nullopt;
+  return year;
+}
+
+// This year where the program runs, by the local clock.
+int current_year() {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (localtime_r(&now, &local) == nullptr) return 1970;
+  return local.tm_year + 1900;
 }
 
 }  // namespace
@@ -70,6 +115,33 @@ int import_main(int argc, char** argv) {
         if (i + 1 >= argc)
           return usage_error(diag, "option " + std::string(arg) + " needs a file name");
         opt.output = argv[++i];
+      } else if (arg == "--private") {
+        opt.privacy = true;
+      } else if (arg == "--living-years" || arg.substr(0, 15) == "--living-years=" ||
+                 arg == "--today" || arg.substr(0, 8) == "--today=") {
+        const std::size_t eq = arg.find('=');
+        const std::string_view name = arg.substr(0, eq);
+        std::string_view value;
+        if (eq != std::string_view::npos) {
+          value = arg.substr(eq + 1);
+        } else if (i + 1 < argc) {
+          value = argv[++i];
+        } else {
+          return usage_error(diag, "option " + std::string(name) + " needs a value");
+        }
+        if (name == "--today") {
+          opt.today_year = parse_date_year(value);
+          if (!opt.today_year) {
+            return usage_error(
+                diag, "--today needs a date written YYYY-MM-DD, not '" + std::string(value) + "'");
+          }
+        } else {
+          opt.living_years = parse_years(value);
+          if (!opt.living_years) {
+            return usage_error(diag, "--living-years needs a whole number from 1 to 1000, not '" +
+                                         std::string(value) + "'");
+          }
+        }
       } else if (arg.substr(0, 9) == "--output=") {
         opt.output = std::string(arg.substr(9));
       } else if (arg.size() > 2 && arg.substr(0, 2) == "-o") {
@@ -85,6 +157,16 @@ int import_main(int argc, char** argv) {
   }
   if (!have_input) return usage_error(diag, "no GEDCOM file given");
   if (opt.output.empty()) return usage_error(diag, "the output file name is empty");
+  if (!opt.privacy && (opt.living_years || opt.today_year)) {
+    return usage_error(diag, "--living-years and --today only apply with --private");
+  }
+  ImportOptions import_options;
+  if (opt.privacy) {
+    PrivacyRule rule;
+    if (opt.living_years) rule.living_years = *opt.living_years;
+    rule.this_year = opt.today_year ? *opt.today_year : current_year();
+    import_options.privacy = rule;
+  }
 
   const bool to_stdout = opt.output == "-";
   struct stat st {};
@@ -101,7 +183,7 @@ int import_main(int argc, char** argv) {
 
   ImportResult result;
   auto produce = [&](Writer& out) {
-    result = import_gedcom(input.bytes(), opt.input, out, diag, ImportOptions{},
+    result = import_gedcom(input.bytes(), opt.input, out, diag, import_options,
                            [&input](std::size_t done) { input.release(done); });
     return result.ok;
   };

@@ -14,22 +14,20 @@ inline constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
 /// One individual's facts, in file order of the INDI records.
 struct PersonFacts {
-  /// Date of the first BIRT; when that has none, of the first CHR or BAPM.
-  TextSpan birth_date;
-  /// Date of the first DEAT; when that has none, of the first BURI or CREM.
-  TextSpan death_date;
-  /// The RESN value ("confidential", "locked", "privacy"), or empty.
-  TextSpan restriction;
+  /// Dates of the first BIRT and of the first CHR or BAPM.
+  TextSpan birth_date, baptism_date;
+  /// Dates of the first DEAT and of the first BURI or CREM.
+  TextSpan death_date, burial_date;
   /// The first FAMC and FAMS pointers as written, without @s.
   TextSpan famc_xref, fams_xref;
   /// Families of the first FAMC and FAMS, or kNone.
   std::uint32_t child_of = kNone, partner_in = kNone;
   /// Individuals written as father, mother and spouse, or kNone.
   std::uint32_t father = kNone, mother = kNone, spouse = kNone;
-  /// The birth date came from a christening or baptism.
-  bool birth_from_baptism = false;
   /// A DEAT, BURI or CREM is present (with or without a date).
   bool died = false;
+  /// A RESN of the record lists privacy or confidential.
+  bool restricted = false;
 };
 
 /// One family's partners.

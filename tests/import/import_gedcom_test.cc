@@ -249,7 +249,7 @@ TEST(ImportGedcom, FixturesSplitIntoPartsReadTheSame) {
           // A second header, late in the file, still decides how escapes read.
           std::string(
               "0 HEAD\n0 @I1@ INDI\n1 NAME @@a /B@@c/\n0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n")}) {
-      const Converted one = convert(ged, "t.ged", ImportOptions{1, 1 << 22});
+      const Converted one = convert(ged, "t.ged", ImportOptions{1, 1 << 22, std::nullopt});
       const Converted got = convert(ged, "t.ged", split);
       EXPECT_EQ(got.out, one.out) << min_part << ": " << ged;
       EXPECT_EQ(got.diag, one.diag) << min_part << ": " << ged;

@@ -1,0 +1,103 @@
+// The privacy rule over the whole index: every date is read once, then each family passes its
+// partners' and children's years to one another, so the rule runs in time linear in the file.
+#include "privacy.h"
+
+#include <algorithm>
+#include <climits>
+#include <optional>
+
+#include "gedcom_date.h"
+
+namespace genlist::import {
+
+namespace {
+
+constexpr int kNoYear = INT_MIN;
+
+// The first of the two dates that names a year.
+int year_of(std::string_view text, TextSpan first, TextSpan second) {
+  if (std::optional<int> y = date_year(first.in(text))) return *y;
+  if (std::optional<int> y = date_year(second.in(text))) return *y;
+  return kNoYear;
+}
+
+// What a person's relatives say, gathered family by family.
+struct Evidence {
+  // The latest estimate of the person's birth year, or kNoYear.
+  int estimate = kNoYear;
+  // A child was born long enough ago to show the person by itself.
+  bool old_child = false;
+
+  void estimate_from(int relative_year, int offset) {
+    if (relative_year != kNoYear) estimate = std::max(estimate, relative_year + offset);
+  }
+};
+
+}  // namespace
+
+std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule& rule) {
+  const std::size_t n = index.people.size();
+  // Born in this year or later: presumed living.
+  const int recent = rule.this_year - rule.living_years;
+  // Own years: birth, else baptism. A relative's year falls back on their death or burial,
+  // the latest they can have been born, which keeps the estimate on the living side.
+  std::vector<int> born(n, kNoYear), relative_year(n, kNoYear);
+  for (std::size_t i = 0; i < n; ++i) {
+    const PersonFacts& p = index.people[i];
+    born[i] = year_of(index.text, p.birth_date, p.baptism_date);
+    relative_year[i] =
+        born[i] != kNoYear ? born[i] : year_of(index.text, p.death_date, p.burial_date);
+  }
+
+  // Each family's children's latest and earliest years.
+  const std::size_t families = index.family_links.size();
+  std::vector<int> youngest_child(families, kNoYear), oldest_child(families, INT_MAX);
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::uint32_t f = index.people[i].child_of;
+    if (f == kNone || relative_year[i] == kNoYear) continue;
+    youngest_child[f] = std::max(youngest_child[f], relative_year[i]);
+    oldest_child[f] = std::min(oldest_child[f], relative_year[i]);
+  }
+
+  std::vector<Evidence> evidence(n);
+  for (std::size_t f = 0; f < families; ++f) {
+    const FamilyLinks& fam = index.family_links[f];
+    for (const std::uint32_t partner : {fam.husband, fam.wife}) {
+      if (partner == kNone) continue;
+      Evidence& e = evidence[partner];
+      const std::uint32_t other = partner == fam.husband ? fam.wife : fam.husband;
+      if (other != kNone && other != partner) e.estimate_from(relative_year[other], 0);
+      e.estimate_from(youngest_child[f], -20);
+      if (oldest_child[f] != INT_MAX && oldest_child[f] < recent) e.old_child = true;
+    }
+  }
+  for (std::size_t i = 0; i < n; ++i) {
+    const PersonFacts& p = index.people[i];
+    for (const std::uint32_t parent : {p.father, p.mother}) {
+      if (parent != kNone && parent != i) evidence[i].estimate_from(relative_year[parent], 20);
+    }
+  }
+
+  std::vector<Privacy> verdicts(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const PersonFacts& p = index.people[i];
+    const Evidence& e = evidence[i];
+    Privacy& v = verdicts[i];
+    if (p.restricted) {
+      v = Privacy::kRestricted;
+    } else if (p.died) {
+      v = Privacy::kDied;
+    } else if (born[i] != kNoYear) {
+      v = born[i] < recent ? Privacy::kBornLongAgo : Privacy::kBornRecently;
+    } else if (e.old_child) {
+      v = Privacy::kRelativesLongAgo;
+    } else if (e.estimate != kNoYear) {
+      v = e.estimate < recent ? Privacy::kRelativesLongAgo : Privacy::kRelativesRecently;
+    } else {
+      v = Privacy::kNothingKnown;
+    }
+  }
+  return verdicts;
+}
+
+}  // namespace genlist::import

@@ -1,0 +1,131 @@
+// Who the privacy rule masks, on one family over four generations and a few strangers, each
+// person chosen for one way the rule decides.
+#include "privacy.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "diagnostics.h"
+
+namespace genlist::import {
+namespace {
+
+// Four generations of one family (F1 to F4), a family whose children were born eighty years
+// apart (F5), a parent known only by a death (F6), and people with no family.
+constexpr std::string_view kFamily =
+    "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Johan /Berg/\n1 SEX M\n1 BIRT\n2 DATE 1850\n1 DEAT\n2 DATE 1920\n"
+    "1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Karin /Berg/\n1 SEX F\n1 FAMS @F1@\n"
+    "0 @I3@ INDI\n1 NAME Erik /Berg/\n1 SEX M\n1 BIRT\n2 DATE 3 MAR 1880\n1 FAMC @F1@\n"
+    "1 FAMS @F2@\n"
+    "0 @I4@ INDI\n1 NAME Anna /Lund/\n1 SEX F\n1 CHR\n2 DATE 1884\n1 FAMS @F2@\n"
+    "0 @I5@ INDI\n1 NAME Nils /Berg/\n1 SEX M\n1 BIRT\n2 DATE ABT 1918\n1 FAMC @F2@\n"
+    "1 FAMS @F3@\n"
+    "0 @I6@ INDI\n1 NAME Greta /Holm/\n1 SEX F\n1 FAMS @F3@\n"
+    "0 @I7@ INDI\n1 NAME Lena /Berg/\n1 SEX F\n1 BIRT\n2 DATE 12 MAY 1950\n1 FAMC @F3@\n"
+    "0 @I8@ INDI\n1 NAME Per /Berg/\n1 SEX M\n1 FAMC @F3@\n"
+    "0 @I10@ INDI\n1 NAME Olof /Berg/\n1 SEX M\n1 BIRT\n2 DATE 1921\n1 DEAT Y\n1 FAMC @F2@\n"
+    "0 @I12@ INDI\n1 NAME Maria /Berg/\n1 SEX F\n1 BIRT\n2 DATE (long ago)\n1 FAMC @F1@\n"
+    "0 @I13@ INDI\n1 NAME Karl /Dahl/\n1 SEX M\n1 FAMS @F5@\n"
+    "0 @I14@ INDI\n1 NAME Eva /Dahl/\n1 SEX F\n1 BIRT\n2 DATE 1910\n1 BURI\n1 FAMC @F5@\n"
+    "0 @I15@ INDI\n1 NAME Jan /Dahl/\n1 SEX M\n1 BIRT\n2 DATE 1990\n1 FAMC @F5@\n"
+    "0 @I16@ INDI\n1 NAME Ida /Ek/\n1 SEX F\n1 FAMC @F6@\n"
+    "0 @I17@ INDI\n1 NAME Gustav /Ek/\n1 SEX M\n1 DEAT\n2 DATE 1890\n1 FAMS @F6@\n"
+    "0 @I9@ INDI\n1 NAME Sven /Berg/\n1 SEX M\n1 RESN privacy\n1 BIRT\n2 DATE 1851\n"
+    "1 DEAT\n2 DATE 1900\n"
+    "0 @I18@ INDI\n1 NAME Tora /Ek/\n1 RESN CONFIDENTIAL, LOCKED\n"
+    "0 @I19@ INDI\n1 NAME Alf /Ek/\n1 RESN locked\n1 BIRT\n2 DATE 1800\n"
+    "0 @I11@ INDI\n1 NAME Ghost /Nobody/\n1 SEX U\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I3@\n1 CHIL @I12@\n"
+    "0 @F2@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 CHIL @I5@\n1 CHIL @I10@\n"
+    "0 @F3@ FAM\n1 HUSB @I5@\n1 WIFE @I6@\n1 CHIL @I7@\n1 CHIL @I8@\n"
+    "0 @F5@ FAM\n1 HUSB @I13@\n1 CHIL @I14@\n1 CHIL @I15@\n"
+    "0 @F6@ FAM\n1 HUSB @I17@\n1 CHIL @I16@\n"
+    "0 TRLR\n";
+
+std::string_view name_of(Privacy p) {
+  switch (p) {
+    case Privacy::kDied:
+      return "shown, died";
+    case Privacy::kBornLongAgo:
+      return "shown, born long ago";
+    case Privacy::kRelativesLongAgo:
+      return "shown, relatives long ago";
+    case Privacy::kRestricted:
+      return "MASKED, restricted";
+    case Privacy::kBornRecently:
+      return "MASKED, born recently";
+    case Privacy::kRelativesRecently:
+      return "MASKED, relatives recently";
+    case Privacy::kNothingKnown:
+      return "MASKED, nothing known";
+  }
+  return "?";
+}
+
+// "I1 shown, died" for every individual, a line each.
+std::string verdicts(std::string_view ged, const PrivacyRule& rule) {
+  std::string diag_text;
+  Diagnostics diag("genlist-import", &diag_text);
+  GedcomIndex index;
+  EXPECT_TRUE(build_index(ged, "family.ged", diag, index));
+  EXPECT_EQ(diag_text, "");
+  const std::vector<Privacy> v = decide_privacy(index, rule);
+  EXPECT_EQ(v.size(), index.individuals.size());
+  std::string out;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    out +=
+        std::string(index.xref_of(index.individuals[i])) + " " + std::string(name_of(v[i])) + "\n";
+  }
+  return out;
+}
+
+TEST(DecidePrivacy, FourGenerations) {
+  // Each person and what decides them, with today in 2026 and 110 years: born in 1916 or
+  // later counts as recent.
+  EXPECT_EQ(verdicts(kFamily, PrivacyRule{110, 2026}),
+            "I1 shown, died\n"                 // a dated death
+            "I2 shown, relatives long ago\n"   // no dates; husband 1850, son 1880
+            "I3 shown, born long ago\n"        // born 1880, no death recorded
+            "I4 shown, born long ago\n"        // only a christening, 1884
+            "I5 MASKED, born recently\n"       // ABT 1918: could be 108
+            "I6 MASKED, relatives recently\n"  // no dates; husband 1918, daughter 1950 - 20
+            "I7 MASKED, born recently\n"       // 1950
+            "I8 MASKED, relatives recently\n"  // no dates; father 1918 + 20
+            "I10 shown, died\n"                // DEAT Y, born 1921
+            "I12 shown, relatives long ago\n"  // a date with no year; father 1850 + 20
+            "I13 shown, relatives long ago\n"  // a child born in 1910, another in 1990
+            "I14 shown, died\n"                // a burial without a date
+            "I15 MASKED, born recently\n"      // 1990
+            "I16 shown, relatives long ago\n"  // father known only by his death: 1890 + 20
+            "I17 shown, died\n"                // a death only
+            "I9 MASKED, restricted\n"          // RESN privacy, though long dead
+            "I18 MASKED, restricted\n"         // RESN CONFIDENTIAL, LOCKED (7.0 list)
+            "I19 shown, born long ago\n"       // RESN locked alone hides nothing
+            "I11 MASKED, nothing known\n");    // no dates, no relatives
+}
+
+TEST(DecidePrivacy, TheYearsAndTheDateMoveTheLine) {
+  // Fewer years, or a later today, shows more of the family; both move the same line,
+  // to 1936: Nils (1918) and Greta (1918, or 1950 - 20) are shown, Per (1918 + 20) is not.
+  const std::string fewer = verdicts(kFamily, PrivacyRule{90, 2026});
+  EXPECT_EQ(fewer, verdicts(kFamily, PrivacyRule{110, 2046}));
+  std::string expected = verdicts(kFamily, PrivacyRule{110, 2026});
+  for (const auto& [from, to] :
+       {std::pair<std::string, std::string>{"I5 MASKED, born recently", "I5 shown, born long ago"},
+        {"I6 MASKED, relatives recently", "I6 shown, relatives long ago"}}) {
+    expected.replace(expected.find(from), from.size(), to);
+  }
+  EXPECT_EQ(fewer, expected);
+  // The boundary: with 1916 the first recent year, 1915 is long ago.
+  constexpr std::string_view kEdge =
+      "0 HEAD\n0 @A@ INDI\n1 BIRT\n2 DATE 31 DEC 1915\n0 @B@ INDI\n1 BIRT\n2 DATE 1 JAN 1916\n"
+      "0 TRLR\n";
+  EXPECT_EQ(verdicts(kEdge, PrivacyRule{110, 2026}),
+            "A shown, born long ago\nB MASKED, born recently\n");
+}
+
+}  // namespace
+}  // namespace genlist::import

@@ -1,0 +1,24 @@
+// Which RESN values keep a record from the public.
+#include "restriction.h"
+
+#include <gtest/gtest.h>
+
+namespace genlist::import {
+namespace {
+
+TEST(RestrictionHides, Values) {
+  struct Case {
+    std::string_view value;
+    bool hides;
+  };
+  static const Case kCases[] = {
+      {"privacy", true},         {"confidential", true}, {"PRIVACY", true},
+      {"Confidential", true},    {" privacy ", true},    {"CONFIDENTIAL, LOCKED", true},
+      {"LOCKED, PRIVACY", true}, {"locked", false},      {"", false},
+      {"private", false},        {"privacyx", false},    {"not confidential-ish", false},
+  };
+  for (const Case& c : kCases) EXPECT_EQ(restriction_hides(c.value), c.hides) << c.value;
+}
+
+}  // namespace
+}  // namespace genlist::import
