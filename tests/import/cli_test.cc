@@ -140,6 +140,23 @@ TEST(ImportProgram, HelpVersionAndUsageErrors) {
       {"a.ged b.ged",
        "genlist-import: more than one input file: b.ged (try 'genlist-import --help')\n"},
       {"-f", "genlist-import: no GEDCOM file given (try 'genlist-import --help')\n"},
+      {"--private --today 2026-02-29 a.ged",
+       "genlist-import: --today needs a date written YYYY-MM-DD, not '2026-02-29' (try "
+       "'genlist-import --help')\n"},
+      {"--private --today=18.12.2026 a.ged",
+       "genlist-import: --today needs a date written YYYY-MM-DD, not '18.12.2026' (try "
+       "'genlist-import --help')\n"},
+      {"--private a.ged --today",
+       "genlist-import: option --today needs a value (try 'genlist-import --help')\n"},
+      {"--private --living-years 0 a.ged",
+       "genlist-import: --living-years needs a whole number from 1 to 1000, not '0' (try "
+       "'genlist-import --help')\n"},
+      {"--private --living-years=110y a.ged",
+       "genlist-import: --living-years needs a whole number from 1 to 1000, not '110y' (try "
+       "'genlist-import --help')\n"},
+      {"--today 2026-12-18 a.ged",
+       "genlist-import: --living-years and --today only apply with --private (try "
+       "'genlist-import --help')\n"},
   };
   for (const Case& c : kCases) {
     r = import(dir, std::string(c.args));
@@ -168,6 +185,53 @@ TEST(RoundTrip, GenlistReadsTheOutputWithoutAWarning) {
                                  "Élise", "Dubois", "Anders"}) {
     EXPECT_NE(page.find(shown), std::string::npos) << shown;
   }
+}
+
+// A family whose youngest two are alive: the daughter by her birth year, her son by hers.
+constexpr std::string_view kLivingGed =
+    "0 HEAD\n1 CHAR UTF-8\n"
+    "0 @I1@ INDI\n1 NAME Karl Otto /Berg/\n1 SEX M\n1 BIRT\n2 DATE 4 APR 1890\n"
+    "2 PLAC Uppsala\n1 DEAT\n2 DATE 9 SEP 1960\n1 FAMS @F1@\n"
+    "0 @I2@ INDI\n1 NAME Lena Sofia /Berg/\n1 SEX F\n1 BIRT\n2 DATE 12 MAY 1950\n"
+    "2 PLAC Gävle\n2 NOTE born in the snow\n1 OCCU Pilot\n1 FAMC @F1@\n1 FAMS @F2@\n"
+    "0 @I3@ INDI\n1 NAME Nils /Holm/\n1 SEX M\n1 FAMS @F2@\n1 NOTE @N1@\n"
+    "0 @N1@ NOTE Nils keeps bees\n"
+    "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I2@\n0 @F2@ FAM\n1 HUSB @I3@\n1 WIFE @I2@\n0 TRLR\n";
+
+TEST(RoundTrip, PrivatePagesShowNothingOfTheLiving) {
+  TempDir dir;
+  test::write_file(dir / "family.ged", kLivingGed);
+  const Outcome r = import(dir, "--private --today 2026-12-18 family.ged");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err,
+            "genlist-import: family.ged: 3 individuals written to idata.kvr, 2 of them masked (2 "
+            "presumed living, 0 marked private); 0 values cut, 0 links dropped, 0 warnings\n");
+  const Outcome g = test::run_genlist(dir.path(), {"family.html"});
+  EXPECT_EQ(g.status, 0);
+  EXPECT_EQ(g.err, "");
+  EXPECT_EQ(g.out,
+            "family.html = filename\nInput file opened....\n\n"
+            "ID: I1\n |FN: Karl\n |MN: Otto\n |SN: Berg\n\n"
+            "ID: I2\n |FN: Living\n |MN: \n |SN: Berg\n\n"
+            "ID: I3\n |FN: Living\n |MN: \n |SN: Holm\n\n\n"
+            "Input file read....\nNumber of individuals read =3\nInput file closed...\n");
+  const std::string page = test::read_file(dir / "family.html");
+  EXPECT_NE(page.find("Karl Otto Berg (4 APR 1890 - 9 SEP 1960)"), std::string::npos) << page;
+  EXPECT_NE(page.find("<img src='female.gif' /> Living  Berg ( - )"), std::string::npos) << page;
+  EXPECT_NE(page.find("<img src='male.gif' /> Living  Holm ( - )"), std::string::npos) << page;
+  const std::string data = test::read_file(dir / "idata.kvr");
+  for (std::string_view theirs :
+       {"Lena", "Sofia", "1950", "MAY", "Gävle", "snow", "Pilot", "Nils", "bees"}) {
+    EXPECT_EQ(page.find(theirs), std::string::npos) << theirs;
+    EXPECT_EQ(g.out.find(theirs), std::string::npos) << theirs;
+    EXPECT_EQ(data.find(theirs), std::string::npos) << theirs;
+  }
+  // The rule counts from today when no date is given.
+  ASSERT_EQ(import(dir, "--private -o today.kvr family.ged").status, 0);
+  EXPECT_EQ(test::read_file(dir / "today.kvr"), data);
+  // Without --private the same file shows them.
+  ASSERT_EQ(import(dir, "-f -o open.kvr family.ged").status, 0);
+  EXPECT_NE(test::read_file(dir / "open.kvr").find("FN: Lena\nMN: Sofia\n"), std::string::npos);
 }
 
 }  // namespace

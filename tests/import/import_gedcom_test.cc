@@ -417,6 +417,64 @@ TEST(ImportGedcom, ThreadsWriteTheSameBytesAndWarnings) {
   EXPECT_EQ(threaded.result.individuals, serial.result.individuals);
 }
 
+TEST(ImportGedcom, PrivateMasksTheLivingAndTheRestricted) {
+  // Both masked people have a value in every field a block holds; only their identifier,
+  // surname, sex and links are written, with "Living" for a first name.
+  const std::string ged = head(
+      "0 @I1@ INDI\n1 NAME Anna Maria /Lund/\n1 SEX F\n1 BIRT\n2 DATE 2 FEB 1801\n"
+      "2 PLAC Lund\n1 DEAT\n2 DATE 1870\n1 FAMS @F1@\n"
+      "0 @I2@ INDI\n1 NAME Erik Johan /Berg/\n1 SEX M\n1 BIRT\n2 DATE 3 MAR 1990\n"
+      "2 PLAC Malmö\n2 NOTE born at home\n1 DEAT\n2 PLAC nowhere yet\n1 BURI\n2 PLAC Ystad\n"
+      "2 NOTE family grave\n1 EDUC Lund University\n1 OCCU Baker\n1 RELI Lutheran\n"
+      "1 NOTE @N1@\n1 RESN privacy\n1 FAMC @F1@\n1 FAMS @F2@\n"
+      "0 @I3@ INDI\n1 NAME Per /Berg/\n1 SEX M\n1 BIRT\n2 DATE ABT 1988\n2 PLAC Malmö\n"
+      "1 OCCU Carpenter\n1 FAMS @F2@\n"
+      "0 @N1@ NOTE a private note\n"
+      "0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @I2@\n"
+      "0 @F2@ FAM\n1 HUSB @I3@\n1 WIFE @I2@\n");
+  ImportOptions options;
+  options.privacy = PrivacyRule{110, 2026};
+  const Converted got = convert(ged, "t.ged", options);
+  EXPECT_EQ(dump(got.out),
+            "ID=I1 | FN=Anna | MN=Maria | SN=Lund | SX=F | BD=2 FEB 1801 | BP=Lund | DD=1870\n"
+            "ID=I2 | FN=Living | SN=Berg | SX=M | MO=I1 | SP=I3\n"
+            "ID=I3 | FN=Living | SN=Berg | SX=M | SP=I2\n");
+  EXPECT_EQ(got.diag, "");
+  EXPECT_EQ(got.result.masked_living, 1u);
+  EXPECT_EQ(got.result.masked_restricted, 1u);
+  EXPECT_TRUE(got.result.privacy);
+  // Without the rule every value is written, and nothing is counted as masked.
+  const Converted open = convert(ged);
+  EXPECT_NE(dump(open.out).find("ID=I2 | FN=Erik | MN=Johan | SN=Berg | SX=M | BD=3 MAR 1990"),
+            std::string::npos)
+      << dump(open.out);
+  EXPECT_FALSE(open.result.privacy);
+  EXPECT_EQ(open.result.masked_living + open.result.masked_restricted, 0u);
+}
+
+TEST(ImportGedcom, ThreadsMaskTheSamePeople) {
+  // Old and recent births alternate over several rounds of batches.
+  std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+  const int n = 20000;
+  for (int i = 1; i <= n; ++i) {
+    ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Given /Family/\n1 BIRT\n2 DATE " +
+           (i % 3 == 0 ? "1800" : "1990") + "\n";
+  }
+  ged += "0 TRLR\n";
+  ImportOptions one;
+  one.threads = 1;
+  one.privacy = PrivacyRule{110, 2026};
+  ImportOptions four = one;
+  four.threads = 4;
+  const Converted serial = convert(ged, "t.ged", one);
+  const Converted threaded = convert(ged, "t.ged", four);
+  EXPECT_EQ(serial.result.masked_living, static_cast<std::size_t>(n - n / 3));
+  EXPECT_NE(serial.out.find("ID: I3\nFN: Given\n"), std::string::npos);
+  EXPECT_NE(serial.out.find("ID: I19999\nFN: Living\n"), std::string::npos);
+  EXPECT_TRUE(threaded.out == serial.out) << "the threads' output differs";
+  EXPECT_EQ(threaded.result.masked_living, serial.result.masked_living);
+}
+
 TEST(SummaryLine, CountsInWords) {
   ImportResult r;
   r.ok = true;
@@ -432,6 +490,11 @@ TEST(SummaryLine, CountsInWords) {
   EXPECT_EQ(summary_line("a.ged", "standard output", r, 1),
             "a.ged: 1 individual written to standard output; 1 value cut, 0 links dropped, 1 "
             "warning");
+  r.privacy = true;
+  r.masked_living = 1;
+  EXPECT_EQ(summary_line("a.ged", "idata.kvr", r, 0),
+            "a.ged: 1 individual written to idata.kvr, 1 of them masked (1 presumed living, 0 "
+            "marked private); 1 value cut, 0 links dropped, 0 warnings");
 }
 
 }  // namespace
