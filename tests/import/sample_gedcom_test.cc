@@ -1,6 +1,8 @@
 // Real sample GEDCOM files (tests/import/fetch_samples.sh puts them in a directory): each is
 // converted with one block per INDI record, a few individuals' names, sex, birth dates and
 // fathers read back as the file gives them, and genlist reads the output with no warning.
+// Converted again under the privacy rule (as of 2026-12-18), no masked person's date, place or
+// note is in the page genlist makes, and everyone shown has a sign of being long dead.
 // Exits 77 (skipped) when the directory is not given, absent or holds no .ged file.
 #include <algorithm>
 #include <cstdio>
@@ -25,7 +27,26 @@ using genlist::import::Detection;
 struct Expected {
   std::string xref, surname, sex, birth_date, famc;
   bool name_has_slashes = false, continued = false;
+  // Dates, places and notes of the record, as written; any death, burial or cremation.
+  std::vector<std::string> private_values;
+  bool died = false;
+  // The earliest year in a birth or christening date, and in any event's date.
+  int birth_year = 9999, any_year = 9999;
+  // Families the individual is a partner in or a child of.
+  std::vector<std::string> partner_in, child_in;
 };
+
+// The earliest number of three or four digits in a date, or 9999.
+int earliest_year(const std::string& date) {
+  int best = 9999;
+  for (std::size_t i = 0; i < date.size();) {
+    std::size_t j = i;
+    while (j < date.size() && date[j] >= '0' && date[j] <= '9') ++j;
+    if (j - i == 3 || j - i == 4) best = std::min(best, std::atoi(date.substr(i, j - i).c_str()));
+    i = j == i ? i + 1 : j;
+  }
+  return best;
+}
 
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -98,6 +119,9 @@ int check_file(const fs::path& path, std::size_t& failures) {
       split_lines(genlist::import::decode_to_utf8(bytes, how, stats));
   std::vector<Expected> people;
   std::map<std::string, std::string> husband_of;
+  // Each family's partners and children, and each note record's text.
+  std::map<std::string, std::vector<std::string>> partners_of, children_of;
+  std::map<std::string, std::string> note_text;
   std::string record_tag, record_xref, level1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string rest, tag, value;
@@ -111,6 +135,7 @@ int check_file(const fs::path& path, std::size_t& failures) {
         rest = trimmed(rest.substr(close + 1));
       }
       tag_value(rest, record_tag, value);
+      if (record_tag == "NOTE") note_text[record_xref] = value;
       if (record_tag == "INDI" && !record_xref.empty()) {
         people.emplace_back();
         people.back().xref = record_xref;
@@ -122,8 +147,32 @@ int check_file(const fs::path& path, std::size_t& failures) {
     if (record_tag == "FAM" && level == 1 && tag == "HUSB" && !husband_of.count(record_xref)) {
       husband_of[record_xref] = value.size() > 2 ? value.substr(1, value.size() - 2) : "";
     }
+    const std::string pointer = value.size() > 2 && value.front() == '@' && value.back() == '@'
+                                    ? value.substr(1, value.size() - 2)
+                                    : "";
+    if (record_tag == "FAM" && level == 1 && (tag == "HUSB" || tag == "WIFE")) {
+      partners_of[record_xref].push_back(pointer);
+    } else if (record_tag == "FAM" && level == 1 && tag == "CHIL") {
+      children_of[record_xref].push_back(pointer);
+    } else if (record_tag == "NOTE" && level == 1 && (tag == "CONC" || tag == "CONT")) {
+      note_text[record_xref] += " " + value;
+    }
     if (record_tag != "INDI" || record_xref.empty() || people.empty()) continue;
     Expected& p = people.back();
+    if (level == 1 && (tag == "DEAT" || tag == "BURI" || tag == "CREM")) p.died = true;
+    if (level == 1 && tag == "FAMS") p.partner_in.push_back(pointer);
+    if (level == 1 && tag == "FAMC") p.child_in.push_back(pointer);
+    if (tag == "DATE" && level == 2) {
+      p.any_year = std::min(p.any_year, earliest_year(value));
+      if (level1 == "BIRT" || level1 == "CHR" || level1 == "BAPM") {
+        p.birth_year = std::min(p.birth_year, earliest_year(value));
+      }
+    }
+    if ((level >= 2 &&
+         (tag == "DATE" || tag == "PLAC" || tag == "NOTE" || tag == "CONT" || tag == "CONC")) ||
+        (level == 1 && (tag == "NOTE" || tag == "EDUC" || tag == "OCCU" || tag == "RELI"))) {
+      p.private_values.push_back(pointer.empty() ? value : "@note " + pointer);
+    }
     if (level == 1 && tag == "NAME" && p.surname.empty() && !p.name_has_slashes) {
       const std::size_t a = value.find('/');
       const std::size_t b = a == std::string::npos ? a : value.find('/', a + 1);
@@ -204,6 +253,93 @@ int check_file(const fs::path& path, std::size_t& failures) {
   std::printf("%s: %zu individuals (%s), %zu fields compared; importer: %s", name.c_str(),
               blocks.size(), std::string(genlist::import::charset_name(how.charset)).c_str(),
               checked, diag_text.empty() ? "no warnings\n" : ("\n" + diag_text).c_str());
+
+  // Under the privacy rule, as genlist-import --private --today 2026-12-18 runs it.
+  genlist::Writer private_out;
+  std::string private_diag_text;
+  genlist::Diagnostics private_diag("genlist-import", &private_diag_text);
+  genlist::import::ImportOptions options;
+  options.privacy = genlist::import::PrivacyRule{110, 2026};
+  const genlist::import::ImportResult masked_result =
+      genlist::import::import_gedcom(bytes, name, private_out, private_diag, options);
+  const std::string private_kvr = private_out.str();
+  const genlist::RunResult private_run = genlist::run_in_memory(private_kvr);
+  if (!private_run.diagnostics.empty()) fail("genlist warns: " + private_run.diagnostics);
+  const std::vector<std::string> private_lines = split_lines(private_kvr);
+  if (private_lines.size() != out_lines.size()) {
+    fail("the private output has another number of lines");
+    return 1;
+  }
+  std::map<std::string, const Expected*> by_xref;
+  for (const Expected& p : people) by_xref[p.xref] = &p;
+  // A shown person's years, and their relatives'; the rule shows nobody without one old enough.
+  // Families are taken from both ends: an individual's FAMC and FAMS, and a family's HUSB, WIFE
+  // and CHIL.
+  auto relatives_years = [&](const Expected& p) {
+    int best = 9999;
+    auto has = [](const std::vector<std::string>& list, const std::string& x) {
+      return std::find(list.begin(), list.end(), x) != list.end();
+    };
+    for (const auto& [f, partners] : partners_of) {
+      const bool child = has(p.child_in, f) || has(children_of[f], p.xref);
+      const bool partner = has(p.partner_in, f) || has(partners, p.xref);
+      for (const std::string& x : partners) {
+        if (x == p.xref || !by_xref.count(x)) continue;
+        if (child) best = std::min(best, by_xref[x]->any_year + 20);
+        if (partner) best = std::min(best, by_xref[x]->any_year);
+      }
+      if (!partner) continue;
+      for (const std::string& x : children_of[f]) {
+        if (by_xref.count(x)) best = std::min(best, by_xref[x]->any_year - 20);
+      }
+    }
+    return best;
+  };
+  std::vector<bool> masked(people.size());
+  std::size_t masked_count = 0;
+  std::vector<std::string> shown_values;
+  for (std::size_t i = 0; i < people.size(); ++i) {
+    const std::string* l = &private_lines[i * 22 + 1];
+    masked[i] = l[1] == "FN: Living";
+    for (std::size_t f = 5; f <= 16 && masked[i]; ++f) {
+      if (l[f].size() > 4) masked[i] = false;
+    }
+    if (l[2] != "MN: ") masked[i] = false;
+    const Expected& p = people[i];
+    if (masked[i]) {
+      ++masked_count;
+      continue;
+    }
+    for (const std::string& v : p.private_values) shown_values.push_back(v);
+    if (!p.died && p.birth_year > 1915 && relatives_years(p) > 1915) {
+      fail("@" + p.xref + "@ is shown with no sign of being dead long ago");
+    }
+  }
+  if (masked_count != masked_result.masked_living + masked_result.masked_restricted) {
+    fail(std::to_string(masked_count) + " blocks are masked, the summary says " +
+         std::to_string(masked_result.masked_living + masked_result.masked_restricted));
+  }
+  std::size_t values_checked = 0;
+  for (std::size_t i = 0; i < people.size(); ++i) {
+    if (!masked[i]) continue;
+    for (std::string v : people[i].private_values) {
+      if (v.rfind("@note ", 0) == 0) v = trimmed(note_text[v.substr(6)]);
+      if (v.size() < 4) continue;
+      // A value that is also a shown person's, or part of one, proves nothing.
+      if (std::any_of(shown_values.begin(), shown_values.end(),
+                      [&v](const std::string& s) { return s.find(v) != std::string::npos; })) {
+        continue;
+      }
+      ++values_checked;
+      for (const std::string* where : {&private_run.page, &private_run.console, &private_kvr}) {
+        if (where->find(v) != std::string::npos) {
+          fail("@" + people[i].xref + "@ is masked, but '" + v + "' is written");
+        }
+      }
+    }
+  }
+  std::printf("  private: %zu of %zu masked, %zu of their dates, places and notes looked for\n",
+              masked_count, people.size(), values_checked);
   return 1;
 }
 
