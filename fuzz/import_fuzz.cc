@@ -1,7 +1,8 @@
 // Arbitrary bytes as a GEDCOM file, through the whole conversion in memory, with the promises
 // every conversion keeps: nothing written unless converted, valid UTF-8 out, whole 22-line
 // blocks that genlist reads whole and without a warning, and the same result however many
-// threads share the work. A broken promise aborts.
+// threads share the work. Under the privacy rule every block is the same or masked: only the
+// identifier, surname, sex and links kept, "Living" for a first name. A broken promise aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -100,5 +101,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const genlist::RunResult run = genlist::run_in_memory(kvr);
   check(run.diagnostics.empty(), "genlist reads the output without a warning");
   check(run.records == blocks, "genlist reads every block");
+
+  // The same file under the privacy rule, split into parts as well.
+  genlist::Writer private_out;
+  std::string private_messages;
+  genlist::Diagnostics private_diag("genlist-import", &private_messages);
+  genlist::import::ImportOptions private_options = split;
+  private_options.privacy = genlist::import::PrivacyRule{110, 2026};
+  const genlist::import::ImportResult private_result = genlist::import::import_gedcom(
+      input, "fuzz.ged", private_out, private_diag, private_options);
+  const std::string& masked_kvr = private_out.str();
+  check(private_messages == messages, "the privacy rule adds no message");
+  std::size_t open_pos = 0, masked_pos = 0;
+  auto line_of = [](const std::string& text, std::size_t& at) {
+    const std::size_t nl = text.find('\n', at);
+    check(nl != std::string::npos, "every line ends with a line feed");
+    const std::string_view line = std::string_view(text).substr(at, nl - at);
+    at = nl + 1;
+    return line;
+  };
+  std::size_t differ = 0, masked_shape = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    check(line_of(masked_kvr, masked_pos) == line_of(kvr, open_pos), "REC in its place");
+    bool same = true, shape = true;
+    for (std::size_t f = 0; f < genlist::import::kKvrFieldCount; ++f) {
+      const std::string_view open = line_of(kvr, open_pos);
+      const std::string_view masked = line_of(masked_kvr, masked_pos);
+      const auto field = static_cast<genlist::import::KvrField>(f);
+      same = same && open == masked;
+      if (genlist::import::kKvrFields[f].identifier ||
+          field == genlist::import::KvrField::kSurname ||
+          field == genlist::import::KvrField::kSex) {
+        check(open == masked, "identifiers, links, surname and sex are always kept");
+      } else if (field == genlist::import::KvrField::kFirstName) {
+        shape = shape && masked == "FN: Living";
+      } else {
+        shape = shape && masked.size() == 4;
+      }
+    }
+    check(line_of(masked_kvr, masked_pos) == "END", "END in its place");
+    (void)line_of(kvr, open_pos);
+    check(same || shape, "a block is either as it was or masked");
+    differ += same ? 0 : 1;
+    masked_shape += shape ? 1 : 0;
+  }
+  check(line_of(masked_kvr, masked_pos) == "EOF" && masked_pos == masked_kvr.size(),
+        "the masked output ends as the other does");
+  const std::size_t counted = private_result.masked_living + private_result.masked_restricted;
+  check(differ <= counted && counted <= masked_shape, "the masked count is the blocks masked");
   return 0;
 }
