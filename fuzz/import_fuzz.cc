@@ -108,8 +108,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   genlist::Diagnostics private_diag("genlist-import", &private_messages);
   genlist::import::ImportOptions private_options = split;
   private_options.privacy = genlist::import::PrivacyRule{110, 2026};
-  const genlist::import::ImportResult private_result = genlist::import::import_gedcom(
-      input, "fuzz.ged", private_out, private_diag, private_options);
+  const genlist::import::ImportResult private_result =
+      genlist::import::import_gedcom(input, "fuzz.ged", private_out, private_diag, private_options);
   const std::string& masked_kvr = private_out.str();
   check(private_messages == messages, "the privacy rule adds no message");
   std::size_t open_pos = 0, masked_pos = 0;

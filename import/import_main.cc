@@ -27,7 +27,8 @@ constexpr std::string_view kProgram = "genlist-import";
 constexpr std::string_view kDefaultOutput = "idata.kvr";
 
 constexpr std::string_view kUsage =
-    "usage: genlist-import [-f] [-o OUTPUT] FILE.ged\n"
+    "usage: genlist-import [-f] [-o OUTPUT] [--private [--living-years N] [--today DATE]]\n"
+    "                      FILE.ged\n"
     "Converts a GEDCOM file into the data file genlist reads (idata.kvr by default).\n"
     "  -o, --output OUTPUT  write OUTPUT instead of idata.kvr ('-' for standard output)\n"
     "  -f, --force          replace OUTPUT when it exists\n"

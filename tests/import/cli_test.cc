@@ -120,7 +120,8 @@ TEST(ImportProgram, HelpVersionAndUsageErrors) {
       continue;
     }
     EXPECT_EQ(r.status, 0) << help;
-    EXPECT_EQ(r.out.substr(0, 44), "usage: genlist-import [-f] [-o OUTPUT] FILE.") << help;
+    EXPECT_EQ(r.out.substr(0, 51), "usage: genlist-import [-f] [-o OUTPUT] [--private [") << help;
+    EXPECT_NE(r.out.find("--today DATE"), std::string::npos) << help;
     EXPECT_EQ(r.err, "") << help;
   }
   Outcome r = import(dir, "--version");
