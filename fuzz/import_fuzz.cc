@@ -1,8 +1,9 @@
 // Arbitrary bytes as a GEDCOM file, through the whole conversion in memory, with the promises
 // every conversion keeps: nothing written unless converted, valid UTF-8 out, whole 22-line
 // blocks that genlist reads whole and without a warning, and the same result however many
-// threads share the work. Under the privacy rule every block is the same or masked: only the
-// identifier, surname, sex and links kept, "Living" for a first name. A broken promise aborts.
+// threads share the work. Under the privacy rule every block is masked (only the identifier,
+// surname, sex and links kept, "Living" for a first name) or as it was, less events left out.
+// A broken promise aborts.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -120,34 +121,38 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     at = nl + 1;
     return line;
   };
-  std::size_t differ = 0, masked_shape = 0;
+  std::size_t renamed = 0, masked_shape = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
     check(line_of(masked_kvr, masked_pos) == line_of(kvr, open_pos), "REC in its place");
-    bool same = true, shape = true;
+    bool kept = true, shape = true, same_name = true;
     for (std::size_t f = 0; f < genlist::import::kKvrFieldCount; ++f) {
       const std::string_view open = line_of(kvr, open_pos);
       const std::string_view masked = line_of(masked_kvr, masked_pos);
       const auto field = static_cast<genlist::import::KvrField>(f);
-      same = same && open == masked;
+      // A field as it was, or left out with the event or attribute it belongs to.
+      const bool of_an_event = (field >= genlist::import::KvrField::kBirthDate &&
+                                field <= genlist::import::KvrField::kReligion);
+      kept = kept && (open == masked || (of_an_event && masked.size() == 4));
       if (genlist::import::kKvrFields[f].identifier ||
           field == genlist::import::KvrField::kSurname ||
           field == genlist::import::KvrField::kSex) {
         check(open == masked, "identifiers, links, surname and sex are always kept");
       } else if (field == genlist::import::KvrField::kFirstName) {
         shape = shape && masked == "FN: Living";
+        same_name = open == masked;
       } else {
         shape = shape && masked.size() == 4;
       }
     }
     check(line_of(masked_kvr, masked_pos) == "END", "END in its place");
     (void)line_of(kvr, open_pos);
-    check(same || shape, "a block is either as it was or masked");
-    differ += same ? 0 : 1;
+    check((kept && same_name) || shape, "a block is masked, or as it was less some events");
+    renamed += same_name ? 0 : 1;
     masked_shape += shape ? 1 : 0;
   }
   check(line_of(masked_kvr, masked_pos) == "EOF" && masked_pos == masked_kvr.size(),
         "the masked output ends as the other does");
   const std::size_t counted = private_result.masked_living + private_result.masked_restricted;
-  check(differ <= counted && counted <= masked_shape, "the masked count is the blocks masked");
+  check(renamed <= counted && counted <= masked_shape, "the masked count is the blocks masked");
   return 0;
 }

@@ -15,6 +15,7 @@
 #include "gedcom_line.h"
 #include "kvr_block.h"
 #include "line_scanner.h"
+#include "restriction.h"
 
 namespace genlist::import {
 
@@ -120,13 +121,35 @@ void split_given(std::string_view given, std::string& first, std::string& middle
   }
 }
 
+// Who and what is written masked.
+struct Masking {
+  // Individuals written masked, by index; empty when none is.
+  std::vector<bool> people;
+  // Events and attributes whose own RESN says privacy or confidential are left out.
+  bool restricted_parts = false;
+};
+
+// True when a line directly below line `i` is a RESN that keeps it from the public.
+bool restricted(const std::vector<Line>& lines, std::size_t i) {
+  for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
+    if (lines[j].level == lines[i].level + 1 && lines[j].code == tag_code("RESN") &&
+        restriction_hides(lines[j].value)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // Everything the writing pass reuses from one individual to the next.
 class BlockBuilder {
  public:
   // Warnings go to `messages`, for the caller to report in file order.
   BlockBuilder(const GedcomIndex& index, std::string_view file_name,
-               std::vector<std::string>& messages)
-      : index_(index), file_name_(file_name), messages_(messages) {}
+               std::vector<std::string>& messages, bool leave_out_restricted)
+      : index_(index),
+        file_name_(file_name),
+        messages_(messages),
+        leave_out_restricted_(leave_out_restricted) {}
 
   // Fills values_ for individual `i` and returns views of them.
   const KvrValues& build(std::size_t i) {
@@ -185,6 +208,11 @@ class BlockBuilder {
           break;
       }
       if (t != kTags && first[t] == kNoLine) first[t] = j;
+    }
+    if (leave_out_restricted_) {
+      for (const Tag t : {kBirth, kDeath, kBurial, kEduc, kOccu, kReli}) {
+        if (first[t] != kNoLine && restricted(lines_, first[t])) first[t] = kNoLine;
+      }
     }
 
     views_[index_of(KvrField::kId)] = index_.xref_of(record);
@@ -291,6 +319,7 @@ class BlockBuilder {
   const GedcomIndex& index_;
   std::string_view file_name_;
   std::vector<std::string>& messages_;
+  bool leave_out_restricted_;
   std::vector<Line> lines_, note_lines_;
   std::array<std::string, kKvrFieldCount> values_;
   KvrValues views_;
@@ -308,10 +337,10 @@ struct RangeResult {
 };
 
 // Writes the blocks of individuals [begin, end).
-void write_range(const GedcomIndex& index, std::string_view file_name,
-                 const std::vector<bool>& masked, std::size_t begin, std::size_t end, Writer& out,
-                 RangeResult& r) {
-  BlockBuilder builder(index, file_name, r.messages);
+void write_range(const GedcomIndex& index, std::string_view file_name, const Masking& masking,
+                 std::size_t begin, std::size_t end, Writer& out, RangeResult& r) {
+  BlockBuilder builder(index, file_name, r.messages, masking.restricted_parts);
+  const std::vector<bool>& masked = masking.people;
   std::string scratch;
   for (std::size_t i = begin; i < end; ++i) {
     const KvrValues& values = builder.build(i);
@@ -370,11 +399,12 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   }
   result.links_dropped = index.broken_links;
 
-  // Individuals written masked, by index; empty when none is.
-  std::vector<bool> masked;
+  Masking masking;
   if (options.privacy) {
     result.privacy = true;
+    masking.restricted_parts = true;
     const std::vector<Privacy> verdicts = decide_privacy(index, *options.privacy);
+    std::vector<bool>& masked = masking.people;
     masked.resize(verdicts.size());
     for (std::size_t i = 0; i < verdicts.size(); ++i) {
       masked[i] = is_masked(verdicts[i]);
@@ -396,7 +426,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   if (threads <= 1 || n < 2 * kBatch) {
     for (std::size_t begin = 0; begin < n; begin += kBatch) {
       RangeResult r;
-      write_range(index, file_name, masked, begin, std::min(n, begin + kBatch), out, r);
+      write_range(index, file_name, masking, begin, std::min(n, begin + kBatch), out, r);
       take(r);
     }
   } else {
@@ -413,7 +443,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
         results[t] = RangeResult{};
         parts[t] = std::make_unique<Writer>();
         workers.emplace_back([&, t, begin] {
-          write_range(index, file_name, masked, begin, std::min(n, begin + kBatch), *parts[t],
+          write_range(index, file_name, masking, begin, std::min(n, begin + kBatch), *parts[t],
                       results[t]);
         });
       }

@@ -21,7 +21,7 @@ struct ImportOptions {
   /// The smallest part of the text one thread indexes; tests make it small to split small files.
   std::size_t min_part_bytes = std::size_t{1} << 22;
   /// When set, the people the rule presumes living, and the records marked private, are
-  /// written masked.
+  /// written masked; so are the events and attributes of anyone that a RESN marks private.
   std::optional<PrivacyRule> privacy;
 };
 

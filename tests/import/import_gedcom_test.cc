@@ -419,7 +419,8 @@ TEST(ImportGedcom, ThreadsWriteTheSameBytesAndWarnings) {
 
 TEST(ImportGedcom, PrivateMasksTheLivingAndTheRestricted) {
   // Both masked people have a value in every field a block holds; only their identifier,
-  // surname, sex and links are written, with "Living" for a first name.
+  // surname, sex and links are written, with "Living" for a first name. Of a person shown,
+  // the events and attributes marked private are left out.
   const std::string ged = head(
       "0 @I1@ INDI\n1 NAME Anna Maria /Lund/\n1 SEX F\n1 BIRT\n2 DATE 2 FEB 1801\n"
       "2 PLAC Lund\n1 DEAT\n2 DATE 1870\n1 FAMS @F1@\n"
@@ -429,6 +430,9 @@ TEST(ImportGedcom, PrivateMasksTheLivingAndTheRestricted) {
       "1 NOTE @N1@\n1 RESN privacy\n1 FAMC @F1@\n1 FAMS @F2@\n"
       "0 @I3@ INDI\n1 NAME Per /Berg/\n1 SEX M\n1 BIRT\n2 DATE ABT 1988\n2 PLAC Malmö\n"
       "1 OCCU Carpenter\n1 FAMS @F2@\n"
+      "0 @I4@ INDI\n1 NAME Olof /Lund/\n1 BIRT\n2 DATE 1799\n2 PLAC Lund\n2 RESN confidential\n"
+      "1 DEAT\n2 DATE 1850\n2 PLAC Ystad\n1 OCCU Smith\n2 RESN PRIVACY\n1 RELI Lutheran\n"
+      "2 RESN locked\n"
       "0 @N1@ NOTE a private note\n"
       "0 @F1@ FAM\n1 WIFE @I1@\n1 CHIL @I2@\n"
       "0 @F2@ FAM\n1 HUSB @I3@\n1 WIFE @I2@\n");
@@ -438,7 +442,8 @@ TEST(ImportGedcom, PrivateMasksTheLivingAndTheRestricted) {
   EXPECT_EQ(dump(got.out),
             "ID=I1 | FN=Anna | MN=Maria | SN=Lund | SX=F | BD=2 FEB 1801 | BP=Lund | DD=1870\n"
             "ID=I2 | FN=Living | SN=Berg | SX=M | MO=I1 | SP=I3\n"
-            "ID=I3 | FN=Living | SN=Berg | SX=M | SP=I2\n");
+            "ID=I3 | FN=Living | SN=Berg | SX=M | SP=I2\n"
+            "ID=I4 | FN=Olof | SN=Lund | DD=1850 | DP=Ystad | RE=Lutheran\n");
   EXPECT_EQ(got.diag, "");
   EXPECT_EQ(got.result.masked_living, 1u);
   EXPECT_EQ(got.result.masked_restricted, 1u);
@@ -446,6 +451,10 @@ TEST(ImportGedcom, PrivateMasksTheLivingAndTheRestricted) {
   // Without the rule every value is written, and nothing is counted as masked.
   const Converted open = convert(ged);
   EXPECT_NE(dump(open.out).find("ID=I2 | FN=Erik | MN=Johan | SN=Berg | SX=M | BD=3 MAR 1990"),
+            std::string::npos)
+      << dump(open.out);
+  EXPECT_NE(dump(open.out).find("ID=I4 | FN=Olof | SN=Lund | BD=1799 | BP=Lund | DD=1850 | "
+                                "DP=Ystad | OC=Smith | RE=Lutheran\n"),
             std::string::npos)
       << dump(open.out);
   EXPECT_FALSE(open.result.privacy);
