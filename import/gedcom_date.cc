@@ -14,12 +14,135 @@ namespace {
 
 enum class Calendar : std::uint8_t { kGregorian, kJulian, kFrench, kHebrew, kOther };
 
-// A token in capitals without its dots ("B.C." is "BC", "Nov." is "NOV"); longer tokens than
-// any word a date has are kept cut, and so never match one.
+// What a word of a date is.
+enum class Kind : std::uint8_t {
+  kOther,     // a number, an escape, or a word no date has
+  kKeyword,   // parts the dates of a value, or qualifies one (ABT, BET, AND, TO...)
+  kWeekday,   // read over
+  kMonth,     // of the Gregorian and Julian calendars; value 0 to 11
+  kFrench,    // a French Republican month; value 0 to 12
+  kHebrew,    // a Hebrew month; value 0 to 12
+  kEpoch,     // B.C. or BCE
+  kCalendar,  // a GEDCOM 7 calendar name; value a Calendar
+};
+
+// Up to sixteen bytes as two numbers, so a word is found in the table by two compares.
+struct Packed {
+  std::uint64_t low = 0, high = 0;
+  bool operator==(const Packed&) const = default;
+};
+
+constexpr Packed pack(std::string_view word) {
+  Packed p;
+  for (std::size_t i = 0; i < word.size() && i < 16; ++i) {
+    const auto byte = static_cast<std::uint64_t>(static_cast<unsigned char>(word[i]));
+    (i < 8 ? p.low : p.high) |= byte << (8 * (i % 8));
+  }
+  return p;
+}
+
+struct Entry {
+  Packed word;
+  Kind kind;
+  std::uint8_t value;
+};
+
+constexpr Entry entry(std::string_view word, Kind kind, int value = 0) {
+  return Entry{pack(word), kind, static_cast<std::uint8_t>(value)};
+}
+
+// Every word a date may have. Looking words up here, rather than list by list, took reading a
+// million individuals' birth and death dates from 0.93 s to 0.40 s.
+constexpr std::array kWords = {
+    entry("ABT", Kind::kKeyword),
+    entry("ABOUT", Kind::kKeyword),
+    entry("CIRCA", Kind::kKeyword),
+    entry("CA", Kind::kKeyword),
+    entry("C", Kind::kKeyword),
+    entry("CAL", Kind::kKeyword),
+    entry("EST", Kind::kKeyword),
+    entry("BEF", Kind::kKeyword),
+    entry("BEFORE", Kind::kKeyword),
+    entry("AFT", Kind::kKeyword),
+    entry("AFTER", Kind::kKeyword),
+    entry("INT", Kind::kKeyword),
+    entry("BET", Kind::kKeyword),
+    entry("BETWEEN", Kind::kKeyword),
+    entry("AND", Kind::kKeyword),
+    entry("FROM", Kind::kKeyword),
+    entry("TO", Kind::kKeyword),
+    entry("JAN", Kind::kMonth, 0),
+    entry("FEB", Kind::kMonth, 1),
+    entry("MAR", Kind::kMonth, 2),
+    entry("APR", Kind::kMonth, 3),
+    entry("MAY", Kind::kMonth, 4),
+    entry("JUN", Kind::kMonth, 5),
+    entry("JUL", Kind::kMonth, 6),
+    entry("AUG", Kind::kMonth, 7),
+    entry("SEP", Kind::kMonth, 8),
+    entry("OCT", Kind::kMonth, 9),
+    entry("NOV", Kind::kMonth, 10),
+    entry("DEC", Kind::kMonth, 11),
+    entry("JANUARY", Kind::kMonth, 0),
+    entry("FEBRUARY", Kind::kMonth, 1),
+    entry("MARCH", Kind::kMonth, 2),
+    entry("APRIL", Kind::kMonth, 3),
+    entry("JUNE", Kind::kMonth, 5),
+    entry("JULY", Kind::kMonth, 6),
+    entry("AUGUST", Kind::kMonth, 7),
+    entry("SEPTEMBER", Kind::kMonth, 8),
+    entry("OCTOBER", Kind::kMonth, 9),
+    entry("NOVEMBER", Kind::kMonth, 10),
+    entry("DECEMBER", Kind::kMonth, 11),
+    entry("VEND", Kind::kFrench, 0),
+    entry("BRUM", Kind::kFrench, 1),
+    entry("FRIM", Kind::kFrench, 2),
+    entry("NIVO", Kind::kFrench, 3),
+    entry("PLUV", Kind::kFrench, 4),
+    entry("VENT", Kind::kFrench, 5),
+    entry("GERM", Kind::kFrench, 6),
+    entry("FLOR", Kind::kFrench, 7),
+    entry("PRAI", Kind::kFrench, 8),
+    entry("MESS", Kind::kFrench, 9),
+    entry("THER", Kind::kFrench, 10),
+    entry("FRUC", Kind::kFrench, 11),
+    entry("COMP", Kind::kFrench, 12),
+    entry("TSH", Kind::kHebrew, 0),
+    entry("CSH", Kind::kHebrew, 1),
+    entry("KSL", Kind::kHebrew, 2),
+    entry("TVT", Kind::kHebrew, 3),
+    entry("SHV", Kind::kHebrew, 4),
+    entry("ADR", Kind::kHebrew, 5),
+    entry("ADS", Kind::kHebrew, 6),
+    entry("NSN", Kind::kHebrew, 7),
+    entry("IYR", Kind::kHebrew, 8),
+    entry("SVN", Kind::kHebrew, 9),
+    entry("TMZ", Kind::kHebrew, 10),
+    entry("AAV", Kind::kHebrew, 11),
+    entry("ELL", Kind::kHebrew, 12),
+    entry("MONDAY", Kind::kWeekday),
+    entry("TUESDAY", Kind::kWeekday),
+    entry("WEDNESDAY", Kind::kWeekday),
+    entry("THURSDAY", Kind::kWeekday),
+    entry("FRIDAY", Kind::kWeekday),
+    entry("SATURDAY", Kind::kWeekday),
+    entry("SUNDAY", Kind::kWeekday),
+    entry("BC", Kind::kEpoch),
+    entry("BCE", Kind::kEpoch),
+    entry("GREGORIAN", Kind::kCalendar, static_cast<int>(Calendar::kGregorian)),
+    entry("JULIAN", Kind::kCalendar, static_cast<int>(Calendar::kJulian)),
+    entry("FRENCH_R", Kind::kCalendar, static_cast<int>(Calendar::kFrench)),
+    entry("HEBREW", Kind::kCalendar, static_cast<int>(Calendar::kHebrew)),
+};
+
+// A token in capitals without its dots ("B.C." is "BC", "Nov." is "NOV"), and what it is.
+// Tokens longer than any word a date has are marked cut, and so never read.
 struct Token {
   std::array<char, 16> text{};
   std::size_t size = 0;
   bool cut = false;
+  Kind kind = Kind::kOther;
+  std::uint8_t value = 0;
   std::string_view view() const { return {text.data(), size}; }
 };
 
@@ -29,61 +152,43 @@ Token make_token(std::string_view raw) {
     if (c == '.') continue;
     if (t.size == t.text.size()) {
       t.cut = true;
-      break;
+      return t;
     }
     t.text[t.size++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  if (t.size == 0 || (t.text[0] >= '0' && t.text[0] <= '9') || t.text[0] == '@') return t;
+  const Packed word = pack(t.view());
+  for (const Entry& e : kWords) {
+    if (e.word == word) {
+      t.kind = e.kind;
+      t.value = e.value;
+      break;
+    }
   }
   return t;
 }
 
-template <std::size_t N>
-int index_in(std::string_view word, const std::array<std::string_view, N>& words) {
-  for (std::size_t i = 0; i < N; ++i) {
-    if (words[i] == word) return static_cast<int>(i);
-  }
-  return -1;
-}
-
-constexpr std::array<std::string_view, 12> kMonths = {"JAN", "FEB", "MAR", "APR", "MAY", "JUN",
-                                                      "JUL", "AUG", "SEP", "OCT", "NOV", "DEC"};
-constexpr std::array<std::string_view, 12> kMonthNames = {
-    "JANUARY", "FEBRUARY", "MARCH",     "APRIL",   "MAY",      "JUNE",
-    "JULY",    "AUGUST",   "SEPTEMBER", "OCTOBER", "NOVEMBER", "DECEMBER"};
-constexpr std::array<std::string_view, 13> kFrenchMonths = {"VEND", "BRUM", "FRIM", "NIVO", "PLUV",
-                                                            "VENT", "GERM", "FLOR", "PRAI", "MESS",
-                                                            "THER", "FRUC", "COMP"};
-constexpr std::array<std::string_view, 13> kHebrewMonths = {
-    "TSH", "CSH", "KSL", "TVT", "SHV", "ADR", "ADS", "NSN", "IYR", "SVN", "TMZ", "AAV", "ELL"};
-constexpr std::array<std::string_view, 7> kWeekdays = {
-    "MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
-// Words that part the dates of a value (and the qualifiers before a single date).
-constexpr std::array<std::string_view, 17> kKeywords = {
-    "ABT", "ABOUT", "CIRCA", "CA",  "C",       "CAL", "EST",  "BEF", "BEFORE",
-    "AFT", "AFTER", "INT",   "BET", "BETWEEN", "AND", "FROM", "TO"};
-
-// The month's number (0-based) in the calendar, or -1.
-int month_of(std::string_view word, Calendar calendar) {
+// The month's number (0-based) when the token is a month of the calendar, or -1.
+int month_of(const Token& t, Calendar calendar) {
   switch (calendar) {
     case Calendar::kGregorian:
-    case Calendar::kJulian: {
-      const int m = index_in(word, kMonths);
-      return m >= 0 ? m : index_in(word, kMonthNames);
-    }
+    case Calendar::kJulian:
+      return t.kind == Kind::kMonth ? t.value : -1;
     case Calendar::kFrench:
-      return index_in(word, kFrenchMonths);
+      return t.kind == Kind::kFrench ? t.value : -1;
     case Calendar::kHebrew:
-      return index_in(word, kHebrewMonths);
+      return t.kind == Kind::kHebrew ? t.value : -1;
     case Calendar::kOther:
       break;
   }
   return -1;
 }
 
-// The calendar a 5.5.1 escape ("@#DJULIAN@") or a 7.0 calendar name names.
+// The calendar a 5.5.1 escape names ("JULIAN" of "@#DJULIAN@").
 Calendar calendar_of(std::string_view name) {
   if (name == "GREGORIAN") return Calendar::kGregorian;
   if (name == "JULIAN") return Calendar::kJulian;
-  if (name == "FRENCH R" || name == "FRENCH_R") return Calendar::kFrench;
+  if (name == "FRENCH R") return Calendar::kFrench;
   if (name == "HEBREW") return Calendar::kHebrew;
   return Calendar::kOther;
 }
@@ -102,26 +207,27 @@ int number(std::string_view digits) {
 class DateReader {
  public:
   // Takes the next token; false when the date cannot be read.
-  bool take(std::string_view word, std::string_view next) {
+  bool take(const Token& token, const Token& next) {
+    const std::string_view word = token.view();
     if (tokens_++ == 0) {
       if (word.substr(0, 3) == "@#D") {
         calendar_ = calendar_of(word.substr(3, word.size() - 4));
         return calendar_ != Calendar::kOther;
       }
       if (word.front() == '_') return false;  // a calendar of a program's own
-      if (word == "GREGORIAN" || word == "JULIAN" || word == "FRENCH_R" || word == "HEBREW") {
-        calendar_ = calendar_of(word);
+      if (token.kind == Kind::kCalendar) {
+        calendar_ = static_cast<Calendar>(token.value);
         return true;
       }
     }
     if (year_ != kNoYear) {
       // Only an epoch may follow the year.
-      if (bc_ || (word != "BC" && word != "BCE")) return false;
+      if (bc_ || token.kind != Kind::kEpoch) return false;
       bc_ = true;
       return true;
     }
-    if (index_in(word, kWeekdays) >= 0) return true;
-    if (const int m = month_of(word, calendar_); m >= 0) {
+    if (token.kind == Kind::kWeekday) return true;
+    if (const int m = month_of(token, calendar_); m >= 0) {
       if (month_ >= 0) return false;
       month_ = m;
       return true;
@@ -131,9 +237,9 @@ class DateReader {
         word.begin());
     if (digits == 0) return false;
     const std::string_view rest = word.substr(digits);
-    if (rest == "ST" || rest == "ND" || rest == "RD" || rest == "TH") return day(word);
-    if (month_of(next, calendar_) >= 0 && rest.empty()) return day(word);
-    return year(word.substr(0, digits), rest, next == "BC" || next == "BCE");
+    if (rest == "ST" || rest == "ND" || rest == "RD" || rest == "TH") return day();
+    if (month_of(next, calendar_) >= 0 && rest.empty()) return day();
+    return year(word.substr(0, digits), rest, next.kind == Kind::kEpoch);
   }
 
   // The date's latest Gregorian year, once every token is taken.
@@ -162,7 +268,7 @@ class DateReader {
  private:
   static constexpr int kNoYear = -1;
 
-  bool day(std::string_view) {
+  bool day() {
     if (seen_day_ || month_ >= 0) return false;
     seen_day_ = true;
     return true;
@@ -241,16 +347,12 @@ std::optional<int> date_year(std::string_view date) {
     const Token token = next_token;
     next_token = k + 1 < count ? make_token(raw[k + 1]) : Token{};
     if (token.cut || token.size == 0) return std::nullopt;
-    // Escapes keep their own spelling ("@#DFRENCH R@"), blanks and all.
-    const std::string_view word = token.view();
-    if (word.substr(0, 3) != "@#D" && index_in(word, kKeywords) >= 0) {
+    if (token.kind == Kind::kKeyword) {
       if (!close()) return std::nullopt;
       continue;
     }
     open = true;
-    if (!reader.take(word, next_token.cut ? std::string_view{} : next_token.view())) {
-      return std::nullopt;
-    }
+    if (!reader.take(token, next_token)) return std::nullopt;
   }
   if (!close()) return std::nullopt;
   return best;

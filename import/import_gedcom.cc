@@ -403,7 +403,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   if (options.privacy) {
     result.privacy = true;
     masking.restricted_parts = true;
-    const std::vector<Privacy> verdicts = decide_privacy(index, *options.privacy);
+    const std::vector<Privacy> verdicts = decide_privacy(index, *options.privacy, threads);
     std::vector<bool>& masked = masking.people;
     masked.resize(verdicts.size());
     for (std::size_t i = 0; i < verdicts.size(); ++i) {

@@ -41,8 +41,10 @@ inline bool is_masked(Privacy p) {
 /// decide: a child born that long ago shows the person; else the latest estimate is weighed the
 /// same way (a parent's year + 20, a child's year - 20, a spouse's year, where a relative's
 /// year is their birth or baptism year, or the year they died when that is unknown). With
-/// nothing to go on, the person is masked.
-std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule& rule);
+/// nothing to go on, the person is masked. Up to `threads` threads read the dates; the verdicts
+/// are the same whatever the number.
+std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule& rule,
+                                    unsigned threads = 1);
 
 }  // namespace genlist::import
 

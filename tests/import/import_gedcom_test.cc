@@ -462,9 +462,10 @@ TEST(ImportGedcom, PrivateMasksTheLivingAndTheRestricted) {
 }
 
 TEST(ImportGedcom, ThreadsMaskTheSamePeople) {
-  // Old and recent births alternate over several rounds of batches.
+  // Old and recent births alternate over several rounds of batches, and over the parts the
+  // dates are read in.
   std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
-  const int n = 20000;
+  const int n = 40000;
   for (int i = 1; i <= n; ++i) {
     ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Given /Family/\n1 BIRT\n2 DATE " +
            (i % 3 == 0 ? "1800" : "1990") + "\n";
@@ -479,7 +480,8 @@ TEST(ImportGedcom, ThreadsMaskTheSamePeople) {
   const Converted threaded = convert(ged, "t.ged", four);
   EXPECT_EQ(serial.result.masked_living, static_cast<std::size_t>(n - n / 3));
   EXPECT_NE(serial.out.find("ID: I3\nFN: Given\n"), std::string::npos);
-  EXPECT_NE(serial.out.find("ID: I19999\nFN: Living\n"), std::string::npos);
+  EXPECT_NE(serial.out.find("ID: I39998\nFN: Living\n"), std::string::npos);
+  EXPECT_NE(serial.out.find("ID: I39999\nFN: Given\n"), std::string::npos);
   EXPECT_TRUE(threaded.out == serial.out) << "the threads' output differs";
   EXPECT_EQ(threaded.result.masked_living, serial.result.masked_living);
 }

@@ -127,5 +127,33 @@ TEST(DecidePrivacy, TheYearsAndTheDateMoveTheLine) {
             "A shown, born long ago\nB MASKED, born recently\n");
 }
 
+TEST(DecidePrivacy, ThreadsGiveTheSameVerdicts) {
+  // Enough people for the dates to be read in several parts, each with a different kind of
+  // date, so a person read in no part or in the wrong one changes a verdict.
+  std::string ged = "0 HEAD\n";
+  const int n = 70000;
+  static constexpr std::string_view kDates[] = {"1800", "1990", "(none)", "ABT 1900", "BEF 2001"};
+  for (int i = 0; i < n; ++i) {
+    ged += "0 @I" + std::to_string(i) + "@ INDI\n1 BIRT\n2 DATE " +
+           std::string(kDates[static_cast<std::size_t>(i) % 5]) + "\n";
+  }
+  ged += "0 TRLR\n";
+  std::string diag_text;
+  Diagnostics diag("genlist-import", &diag_text);
+  GedcomIndex index;
+  ASSERT_TRUE(build_index(ged, "many.ged", diag, index));
+  const std::vector<Privacy> one = decide_privacy(index, PrivacyRule{110, 2026}, 1);
+  const std::vector<Privacy> many = decide_privacy(index, PrivacyRule{110, 2026}, 4);
+  ASSERT_EQ(one.size(), static_cast<std::size_t>(n));
+  for (int i = 0; i < n; ++i) {
+    const auto k = static_cast<std::size_t>(i);
+    const Privacy want = k % 5 == 2                 ? Privacy::kNothingKnown
+                         : k % 5 == 1 || k % 5 == 4 ? Privacy::kBornRecently
+                                                    : Privacy::kBornLongAgo;
+    ASSERT_EQ(one[k], want) << i;
+    ASSERT_EQ(many[k], want) << i;
+  }
+}
+
 }  // namespace
 }  // namespace genlist::import
