@@ -232,7 +232,7 @@ class DateReader {
       month_ = m;
       return true;
     }
-    const std::size_t digits = static_cast<std::size_t>(
+    const auto digits = static_cast<std::size_t>(
         std::find_if(word.begin(), word.end(), [](char c) { return c < '0' || c > '9'; }) -
         word.begin());
     if (digits == 0) return false;
