@@ -3,9 +3,9 @@
 #include "decoded_text.h"
 
 #include <algorithm>
-#include <thread>
 #include <vector>
 
+#include "parallel.h"
 #include "unicode_text.h"
 
 namespace genlist::import {
@@ -34,10 +34,7 @@ bool already_nfc(std::string_view text, unsigned threads) {
   auto check = [&](std::size_t k) {
     ok[k] = static_cast<char>(valid_utf8(parts[k]) && nfc_unchanged(parts[k]) ? 1 : 0);
   };
-  std::vector<std::thread> workers;
-  for (std::size_t k = 1; k < parts.size(); ++k) workers.emplace_back(check, k);
-  check(0);
-  for (std::thread& w : workers) w.join();
+  run_parallel(parts.size(), threads, check);
   return std::all_of(ok.begin(), ok.end(), [](char b) { return b != 0; });
 }
 

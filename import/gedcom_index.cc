@@ -4,10 +4,10 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
-#include <thread>
 
 #include "gedcom_line.h"
 #include "line_scanner.h"
+#include "parallel.h"
 #include "restriction.h"
 
 namespace genlist::import {
@@ -291,18 +291,6 @@ std::vector<std::size_t> part_starts(std::string_view text, unsigned parts, std:
     }
   }
   return starts;
-}
-
-// Runs fn(k) for k in [0, count), on up to `threads` threads.
-template <class Fn>
-void run_parallel(std::size_t count, unsigned threads, const Fn& fn) {
-  if (count <= 1 || threads <= 1) {
-    for (std::size_t k = 0; k < count; ++k) fn(k);
-    return;
-  }
-  std::vector<std::thread> workers;
-  for (std::size_t k = 0; k < count; ++k) workers.emplace_back([&fn, k] { fn(k); });
-  for (std::thread& w : workers) w.join();
 }
 
 template <class T>

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <climits>
 #include <optional>
-#include <thread>
 
 #include "gedcom_date.h"
+#include "parallel.h"
 
 namespace genlist::import {
 
@@ -56,15 +56,8 @@ std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule&
   // shared by eight threads the whole rule went from 0.35 s to 0.12 s on a million
   // individuals.
   const std::size_t parts = std::clamp<std::size_t>(n / 16384, 1, std::max(threads, 1u));
-  if (parts == 1) {
-    read_years(0, n);
-  } else {
-    std::vector<std::thread> workers;
-    for (std::size_t k = 0; k < parts; ++k) {
-      workers.emplace_back(read_years, n * k / parts, n * (k + 1) / parts);
-    }
-    for (std::thread& w : workers) w.join();
-  }
+  run_parallel(parts, threads,
+               [&](std::size_t k) { read_years(n * k / parts, n * (k + 1) / parts); });
 
   // Each family's children's latest and earliest years.
   const std::size_t families = index.family_links.size();
