@@ -45,9 +45,11 @@ std::string_view decode_text(std::string_view bytes, const Detection& how, Decod
                              unsigned threads) {
   storage.clear();
   if (how.charset != Charset::kUtf8) {
-    storage = decode_to_utf8(bytes, how, stats);
-    if (release) release(bytes.size());
-    return storage;
+    const std::string_view text = decode_view(bytes, how, stats, storage);
+    // Text that needed no change (all ASCII, as most files declared ANSEL are) is the input
+    // itself, which must then stay.
+    if (release && text.data() == storage.data()) release(bytes.size());
+    return text;
   }
   const std::size_t start = std::min(how.bom_size, bytes.size());
   const std::string_view body = bytes.substr(start);

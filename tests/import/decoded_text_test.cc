@@ -63,6 +63,20 @@ TEST(DecodeText, OtherSetsDecodeWhole) {
   EXPECT_EQ(released, std::vector<std::size_t>{in.size()});
 }
 
+TEST(DecodeText, AsciiUnderAnEightBitSetIsReadInPlace) {
+  const std::string in = "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Soren /Kjaer/\n0 TRLR\n";
+  const Detection how = detect_charset(in);
+  ASSERT_EQ(how.charset, Charset::kAnsel);
+  DecodeStats stats;
+  std::vector<std::size_t> released;
+  std::string storage;
+  const std::string_view text = decode_text(
+      in, how, stats, storage, [&](std::size_t n) { released.push_back(n); }, 4);
+  EXPECT_EQ(text.data(), in.data());
+  EXPECT_EQ(text, in);
+  EXPECT_TRUE(released.empty()) << "the input is the text, so none of it may go";
+}
+
 TEST(DecodeText, ThreadsCheckEveryPiece) {
   // Big enough to be checked in pieces; the one character to normalise sits in each piece in
   // turn.
