@@ -92,6 +92,7 @@ TEST(Ansel, MarksAreWrittenAfterTheirLetter) {
     EXPECT_EQ(test::code_points(ansel_to_utf8(test::from_notation(c.ansel), replaced)),
               test::code_points(c.utf8))
         << c.name;
+    EXPECT_EQ(replaced, c.replaced) << c.name;
   }
 }
 

@@ -2,7 +2,9 @@
 // round trip through the real genlist.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 
@@ -62,12 +64,17 @@ TEST(ImportProgram, OutputOptions) {
                        "values cut, 1 link dropped, 1 warning\n");
   EXPECT_FALSE(test::exists(dir / "idata.kvr"));
 
+  // Each form writes other.kvr anew, and nothing else.
   for (const std::string args :
        {"-o other.kvr family.ged", "--output other.kvr family.ged", "--output=other.kvr family.ged",
-        "family.ged -o other.kvr", "-f -o other.kvr -- -odd.ged"}) {
-    r = import(dir, "-f " + args);
+        "-oother.kvr family.ged", "family.ged -o other.kvr", "-o other.kvr -- -odd.ged"}) {
+    std::filesystem::remove(dir / "other.kvr");
+    r = import(dir, args);
     EXPECT_EQ(r.status, 0) << args << ": " << r.err;
     EXPECT_EQ(test::read_file(dir / "other.kvr"), kKvr) << args;
+    EXPECT_EQ(test::list_dir(dir.path()),
+              (std::vector<std::string>{"-odd.ged", "family.ged", "other.kvr"}))
+        << args;
   }
   EXPECT_FALSE(test::exists(dir / "idata.kvr"));
 }
@@ -113,12 +120,8 @@ TEST(ImportProgram, Failures) {
 
 TEST(ImportProgram, HelpVersionAndUsageErrors) {
   TempDir dir;
-  for (const char* help : {"-h", "--help", "--help family.ged", "-x --help"}) {
+  for (const char* help : {"-h", "--help", "--help family.ged"}) {
     const Outcome r = import(dir, help);
-    if (std::string_view(help) == "-x --help") {
-      EXPECT_EQ(r.status, 2) << "an unknown option before --help is still an error";
-      continue;
-    }
     EXPECT_EQ(r.status, 0) << help;
     EXPECT_EQ(r.out.substr(0, 51), "usage: genlist-import [-f] [-o OUTPUT] [--private [") << help;
     EXPECT_NE(r.out.find("--today DATE"), std::string::npos) << help;
@@ -135,6 +138,8 @@ TEST(ImportProgram, HelpVersionAndUsageErrors) {
   static const Case kCases[] = {
       {"", "genlist-import: no GEDCOM file given (try 'genlist-import --help')\n"},
       {"-x a.ged", "genlist-import: unknown option -x (try 'genlist-import --help')\n"},
+      // An unknown option before --help is still an error.
+      {"-x --help", "genlist-import: unknown option -x (try 'genlist-import --help')\n"},
       {"--frobnicate a.ged",
        "genlist-import: unknown option --frobnicate (try 'genlist-import --help')\n"},
       {"a.ged -o", "genlist-import: option -o needs a file name (try 'genlist-import --help')\n"},

@@ -33,8 +33,6 @@ std::string code_points(std::string_view s) {
   return out;
 }
 
-// ANSEL bytes written as {E2}, so a table reads like the text: "Jos{E2}
-
 std::string from_notation(std::string_view notation) {
   std::string out;
   for (std::size_t i = 0; i < notation.size(); ++i) {
