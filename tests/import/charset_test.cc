@@ -20,36 +20,24 @@
 namespace genlist::import {
 namespace {
 
-std::string utf16(std::string_view utf8, bool little_endian) {
+// The library's normal forms. Its calls take text ended by a zero byte, so text with zero
+// bytes goes piece by piece; nothing composes across a zero byte.
+std::string normalized(std::string_view utf8, utf8proc_uint8_t* (*form)(const utf8proc_uint8_t*)) {
   std::string out;
-  auto unit = [&](unsigned u) {
-    const char hi = static_cast<char>(u >> 8);
-    const char lo = static_cast<char>(u & 0xFF);
-    out += little_endian ? lo : hi;
-    out += little_endian ? hi : lo;
-  };
-  for (std::size_t i = 0; i < utf8.size();) {
-    utf8proc_int32_t cp = 0;
-    i += static_cast<std::size_t>(
-        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data() + i),
-                         static_cast<utf8proc_ssize_t>(utf8.size() - i), &cp));
-    const auto c = static_cast<unsigned>(cp);
-    if (c < 0x10000) {
-      unit(c);
-    } else {
-      unit(0xD800 + ((c - 0x10000) >> 10));
-      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
-    }
+  for (std::size_t pos = 0;;) {
+    const std::size_t zero = std::min(utf8.find('\0', pos), utf8.size());
+    utf8proc_uint8_t* d = form(reinterpret_cast<const utf8proc_uint8_t*>(
+        std::string(utf8.substr(pos, zero - pos)).c_str()));
+    out += reinterpret_cast<const char*>(d);
+    std::free(d);
+    if (zero == utf8.size()) return out;
+    out += '\0';
+    pos = zero + 1;
   }
-  return out;
 }
 
 std::string nfd(std::string_view utf8) {
-  utf8proc_uint8_t* d =
-      utf8proc_NFD(reinterpret_cast<const utf8proc_uint8_t*>(std::string(utf8).c_str()));
-  std::string out(reinterpret_cast<const char*>(d));
-  std::free(d);
-  return out;
+  return normalized(utf8, utf8proc_NFD);
 }
 
 // Each non-ASCII letter of the test names replaced by its bytes in some set.
@@ -139,15 +127,15 @@ TEST(DecodeToUtf8, SameNamesInEverySetGiveTheSameText) {
       {"UTF-8 under CHAR ANSEL", "ANSEL", kLatinGreekCyrillic,
        [](std::string_view t) { return std::string(t); }, Charset::kUtf8},
       {"UTF-16LE with mark", "UNICODE", kLatinGreekCyrillic,
-       [](std::string_view t) { return utf16("\uFEFF" + std::string(t), true); },
+       [](std::string_view t) { return test::utf16("\uFEFF" + std::string(t), true); },
        Charset::kUtf16Le},
       {"UTF-16BE with mark", "UNICODE", kLatinGreekCyrillic,
-       [](std::string_view t) { return utf16("\uFEFF" + std::string(t), false); },
+       [](std::string_view t) { return test::utf16("\uFEFF" + std::string(t), false); },
        Charset::kUtf16Be},
       {"UTF-16LE without mark, decomposed", "UNICODE", kLatinGreekCyrillic,
-       [](std::string_view t) { return utf16(nfd(t), true); }, Charset::kUtf16Le},
+       [](std::string_view t) { return test::utf16(nfd(t), true); }, Charset::kUtf16Le},
       {"UTF-16BE without mark", "UTF-16", kLatinGreekCyrillic,
-       [](std::string_view t) { return utf16(t, false); }, Charset::kUtf16Be},
+       [](std::string_view t) { return test::utf16(t, false); }, Charset::kUtf16Be},
       {"ANSEL", "ANSEL", kLatin, [](std::string_view t) { return recode(t, kAnsel); },
        Charset::kAnsel},
       {"Windows-1252 as ANSI", "ANSI", kLatin,
@@ -203,15 +191,15 @@ TEST(DetectCharset, MarkThenHeaderThenContent) {
        "UTF-8 bom=3 CHAR=UTF-8"},
       {"UTF-8 mark beats CHAR ANSEL", test::from_notation("{EF}{BB}{BF}") + with_char("ANSEL", "x"),
        "UTF-8 bom=3 CHAR=ANSEL overridden"},
-      {"UTF-16LE mark", utf16("\uFEFF" + with_char("UNICODE", "x"), true),
+      {"UTF-16LE mark", test::utf16("\uFEFF" + with_char("UNICODE", "x"), true),
        "UTF-16LE bom=2 CHAR=UNICODE"},
-      {"UTF-16BE mark", utf16("\uFEFF" + with_char("UNICODE", "x"), false),
+      {"UTF-16BE mark", test::utf16("\uFEFF" + with_char("UNICODE", "x"), false),
        "UTF-16BE bom=2 CHAR=UNICODE"},
-      {"UTF-16LE told by its zero bytes", utf16(with_char("UNICODE", "x"), true),
+      {"UTF-16LE told by its zero bytes", test::utf16(with_char("UNICODE", "x"), true),
        "UTF-16LE bom=0 CHAR=UNICODE"},
-      {"UTF-16BE told by its zero bytes", utf16(with_char("UNICODE", "x"), false),
+      {"UTF-16BE told by its zero bytes", test::utf16(with_char("UNICODE", "x"), false),
        "UTF-16BE bom=0 CHAR=UNICODE"},
-      {"UTF-16 under CHAR ANSEL", utf16(with_char("ANSEL", "x"), true),
+      {"UTF-16 under CHAR ANSEL", test::utf16(with_char("ANSEL", "x"), true),
        "UTF-16LE bom=0 CHAR=ANSEL overridden"},
       {"ANSEL, all ASCII", with_char("ANSEL", "John"), "ANSEL bom=0 CHAR=ANSEL"},
       {"ANSEL with marks", with_char("ANSEL", "Jos{E2}e"), "ANSEL bom=0 CHAR=ANSEL"},
@@ -340,7 +328,9 @@ TEST(DecodeToUtf8, AnyBytesGiveValidText) {
       DecodeStats stats;
       const std::string out = decode_to_utf8(input, how, stats);
       ASSERT_TRUE(valid_utf8(out)) << charset_name(set) << " " << test::code_points(input);
-      ASSERT_EQ(to_nfc(out), out) << charset_name(set) << " " << test::code_points(input);
+      // Judged by the library itself, not by the importer's own normaliser.
+      ASSERT_EQ(normalized(out, utf8proc_NFC), out)
+          << charset_name(set) << " " << test::code_points(input);
       if (set != Charset::kUtf16Le && set != Charset::kUtf16Be) {
         ASSERT_EQ(std::count(out.begin(), out.end(), '\n'),
                   std::count(input.begin(), input.end(), '\n'))
@@ -369,7 +359,7 @@ TEST(DecodeToUtf8, LongUtf16Text) {
   Detection how;
   how.charset = Charset::kUtf16Be;
   DecodeStats stats;
-  const std::string decoded = decode_to_utf8(utf16(text, false), how, stats);
+  const std::string decoded = decode_to_utf8(test::utf16(text, false), how, stats);
   EXPECT_EQ(decoded.size(), expected.size());
   EXPECT_TRUE(decoded == expected);
   EXPECT_EQ(stats.replaced, 0u);

@@ -43,9 +43,12 @@ std::string dump(const std::string& out) {
     pos = nl + 1;
   }
   std::string d;
-  if (lines.empty() || lines.back() != "EOF") ADD_FAILURE() << "no end-of-data line";
-  if ((lines.size() - 1) % 22 != 0) ADD_FAILURE() << "blocks are not 22 lines: " << out;
-  for (std::size_t b = 0; b + 22 < lines.size() + 1 && b + 1 < lines.size(); b += 22) {
+  if (lines.empty() || lines.back() != "EOF") {
+    ADD_FAILURE() << "no end-of-data line";
+  } else if ((lines.size() - 1) % 22 != 0) {
+    ADD_FAILURE() << "blocks are not 22 lines: " << out;
+  }
+  for (std::size_t b = 0; b + 22 < lines.size(); b += 22) {
     EXPECT_EQ(lines[b], "REC");
     EXPECT_EQ(lines[b + 21], "END");
     std::string block;
@@ -237,6 +240,8 @@ TEST(ImportGedcom, FixturesSplitIntoPartsReadTheSame) {
     EXPECT_EQ(dump(got.out), c.blocks) << c.name;
     EXPECT_EQ(got.diag, c.diag) << c.name;
   }
+  ImportOptions one_thread;
+  one_thread.threads = 1;
   for (const std::size_t min_part :
        {std::size_t{1}, std::size_t{7}, std::size_t{40}, std::size_t{100}}) {
     split.min_part_bytes = min_part;
@@ -249,7 +254,7 @@ TEST(ImportGedcom, FixturesSplitIntoPartsReadTheSame) {
           // A second header, late in the file, still decides how escapes read.
           std::string(
               "0 HEAD\n0 @I1@ INDI\n1 NAME @@a /B@@c/\n0 HEAD\n1 GEDC\n2 VERS 7.0\n0 TRLR\n")}) {
-      const Converted one = convert(ged, "t.ged", ImportOptions{1, 1 << 22, std::nullopt});
+      const Converted one = convert(ged, "t.ged", one_thread);
       const Converted got = convert(ged, "t.ged", split);
       EXPECT_EQ(got.out, one.out) << min_part << ": " << ged;
       EXPECT_EQ(got.diag, one.diag) << min_part << ": " << ged;
@@ -304,16 +309,6 @@ TEST(ImportGedcom, EveryLineEndAndIndentingReadsTheSame) {
   EXPECT_EQ(got.diag, "");
 }
 
-std::string utf16(std::string_view ascii_and_latin1, bool little) {
-  std::string out;
-  for (char c : ascii_and_latin1) {
-    const auto u = static_cast<unsigned char>(c);
-    out +=
-        little ? std::string{static_cast<char>(u), '\0'} : std::string{'\0', static_cast<char>(u)};
-  }
-  return out;
-}
-
 TEST(ImportGedcom, TheSameNamesInEveryCharacterSet) {
   const std::string expected = "ID=I1 | FN=Søren | MN=Élise | SN=Kjær | BP=Århus\n";
   struct Encoded {
@@ -322,10 +317,10 @@ TEST(ImportGedcom, TheSameNamesInEveryCharacterSet) {
   };
   const std::string latin1_body =
       "0 @I1@ INDI\n1 NAME S{F8}ren {C9}lise /Kj{E6}r/\n1 BIRT\n2 PLAC {C5}rhus\n0 TRLR\n";
+  const std::string utf8_body =
+      "0 @I1@ INDI\n1 NAME Søren Élise /Kjær/\n1 BIRT\n2 PLAC Århus\n0 TRLR\n";
   const Encoded kCases[] = {
-      {"UTF-8",
-       "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 NAME Søren Élise /Kjær/\n1 BIRT\n"
-       "2 PLAC Århus\n0 TRLR\n"},
+      {"UTF-8", "0 HEAD\n1 CHAR UTF-8\n" + utf8_body},
       {"UTF-8 with a mark",
        "\xEF\xBB\xBF"
        "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n"
@@ -338,10 +333,8 @@ TEST(ImportGedcom, TheSameNamesInEveryCharacterSet) {
                     "1 BIRT\n2 PLAC {EA}Arhus\n0 TRLR\n")},
       {"Windows-1252", test::from_notation("0 HEAD\n1 CHAR ANSI\n" + latin1_body)},
       {"ISO-8859-1", test::from_notation("0 HEAD\n1 CHAR ISO-8859-1\n" + latin1_body)},
-      {"UTF-16LE",
-       "\xFF\xFE" + utf16(test::from_notation("0 HEAD\n1 CHAR UNICODE\n" + latin1_body), true)},
-      {"UTF-16BE",
-       "\xFE\xFF" + utf16(test::from_notation("0 HEAD\n1 CHAR UNICODE\n" + latin1_body), false)},
+      {"UTF-16LE", "\xFF\xFE" + test::utf16("0 HEAD\n1 CHAR UNICODE\n" + utf8_body, true)},
+      {"UTF-16BE", "\xFE\xFF" + test::utf16("0 HEAD\n1 CHAR UNICODE\n" + utf8_body, false)},
   };
   for (const Encoded& c : kCases) {
     const Converted got = convert(c.ged);

@@ -46,4 +46,28 @@ std::string from_notation(std::string_view notation) {
   return out;
 }
 
+std::string utf16(std::string_view utf8, bool little_endian) {
+  std::string out;
+  auto unit = [&](unsigned u) {
+    const char hi = static_cast<char>(u >> 8);
+    const char lo = static_cast<char>(u & 0xFF);
+    out += little_endian ? lo : hi;
+    out += little_endian ? hi : lo;
+  };
+  for (std::size_t i = 0; i < utf8.size();) {
+    utf8proc_int32_t cp = 0;
+    i += static_cast<std::size_t>(
+        utf8proc_iterate(reinterpret_cast<const utf8proc_uint8_t*>(utf8.data() + i),
+                         static_cast<utf8proc_ssize_t>(utf8.size() - i), &cp));
+    const auto c = static_cast<unsigned>(cp);
+    if (c < 0x10000) {
+      unit(c);
+    } else {
+      unit(0xD800 + ((c - 0x10000) >> 10));
+      unit(0xDC00 + ((c - 0x10000) & 0x3FF));
+    }
+  }
+  return out;
+}
+
 }  // namespace genlist::import::test

@@ -15,6 +15,9 @@ std::string code_points(std::string_view utf8);
 /// "Ren\xE9".
 std::string from_notation(std::string_view notation);
 
+/// UTF-8 text as UTF-16 in the byte order asked for, without a byte-order mark.
+std::string utf16(std::string_view utf8, bool little_endian);
+
 }  // namespace genlist::import::test
 
 #endif  // GENLIST_TESTS_IMPORT_TEXT_NOTATION_H
