@@ -25,7 +25,7 @@ using genlist::import::Detection;
 
 // The few facts of one individual a plain reading of the file gives.
 struct Expected {
-  std::string xref, surname, sex, birth_date, famc;
+  std::string xref, surname, sex, birth_date;
   bool name_has_slashes = false, continued = false;
   // Dates, places and notes of the record, as written; any death, burial or cremation.
   std::vector<std::string> private_values;
@@ -48,13 +48,17 @@ int earliest_year(const std::string& date) {
   return best;
 }
 
+// Lines ended by CR, LF, CR LF or LF CR, as the importer reads them.
 std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;
   std::string line;
-  for (char c : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
     if (c == '\n' || c == '\r') {
       lines.push_back(line);
       line.clear();
+      const char other = c == '\n' ? '\r' : '\n';
+      if (i + 1 < text.size() && text[i + 1] == other) ++i;
     } else {
       line += c;
     }
@@ -87,11 +91,34 @@ void tag_value(const std::string& rest, std::string& tag, std::string& value) {
   value = sp == std::string::npos ? "" : trimmed(rest.substr(sp + 1));
 }
 
-struct Block {
-  std::map<std::string, std::string> field;  // "SN" -> value
-};
+// One block's values by prefix: "SN" -> "Kjær".
+using Block = std::map<std::string, std::string>;
 
-int check_file(const fs::path& path, std::size_t& failures) {
+// The blocks of a data file; false when it is not whole 22-line blocks and an end-of-data line.
+bool parse_blocks(const std::string& kvr, std::vector<Block>& blocks) {
+  const std::vector<std::string> lines = split_lines(kvr);
+  if (lines.empty() || lines.back() != "EOF" || (lines.size() - 1) % 22 != 0) return false;
+  for (std::size_t b = 0; b + 1 < lines.size(); b += 22) {
+    Block block;
+    for (std::size_t f = 1; f <= 20; ++f) {
+      const std::string& l = lines[b + f];
+      block[l.substr(0, 2)] = l.size() > 4 ? l.substr(4) : "";
+    }
+    blocks.push_back(block);
+  }
+  return true;
+}
+
+// A block as the privacy rule masks it: "Living", no middle name and no other text.
+bool masked_shape(const Block& b) {
+  if (b.at("FN") != "Living" || !b.at("MN").empty()) return false;
+  for (const char* key : {"BD", "BP", "BN", "DD", "DP", "DN", "UP", "UN", "ED", "OC", "RE", "GN"}) {
+    if (!b.at(key).empty()) return false;
+  }
+  return true;
+}
+
+void check_file(const fs::path& path, std::size_t& failures) {
   std::ifstream in(path, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   const std::string name = path.filename().string();
@@ -107,7 +134,7 @@ int check_file(const fs::path& path, std::size_t& failures) {
       genlist::import::import_gedcom(bytes, name, out, diag);
   if (!result.ok) {
     fail("not converted: " + diag_text);
-    return 0;
+    return;
   }
   const std::string kvr = out.str();
 
@@ -144,12 +171,12 @@ int check_file(const fs::path& path, std::size_t& failures) {
     }
     tag_value(rest, tag, value);
     if (level == 1) level1 = tag;
-    if (record_tag == "FAM" && level == 1 && tag == "HUSB" && !husband_of.count(record_xref)) {
-      husband_of[record_xref] = value.size() > 2 ? value.substr(1, value.size() - 2) : "";
-    }
     const std::string pointer = value.size() > 2 && value.front() == '@' && value.back() == '@'
                                     ? value.substr(1, value.size() - 2)
                                     : "";
+    if (record_tag == "FAM" && level == 1 && tag == "HUSB" && !husband_of.count(record_xref)) {
+      husband_of[record_xref] = pointer;
+    }
     if (record_tag == "FAM" && level == 1 && (tag == "HUSB" || tag == "WIFE")) {
       partners_of[record_xref].push_back(pointer);
     } else if (record_tag == "FAM" && level == 1 && tag == "CHIL") {
@@ -180,43 +207,35 @@ int check_file(const fs::path& path, std::size_t& failures) {
         p.name_has_slashes = true;
         p.surname = trimmed(value.substr(a + 1, b - a - 1));
       }
-      p.continued = i + 1 < lines.size() && (lines[i + 1].find("CONC") != std::string::npos ||
-                                             lines[i + 1].find("CONT") != std::string::npos);
+      std::string next_rest, next_tag, next_value;
+      if (i + 1 < lines.size() && level_of(lines[i + 1], next_rest) == level + 1) {
+        tag_value(next_rest, next_tag, next_value);
+        p.continued = next_tag == "CONC" || next_tag == "CONT";
+      }
     } else if (level == 1 && tag == "SEX" && p.sex.empty()) {
       p.sex = value.empty() ? "-" : value;
     } else if (level == 2 && level1 == "BIRT" && tag == "DATE" && p.birth_date.empty()) {
       p.birth_date = value;
-    } else if (level == 1 && tag == "FAMC" && p.famc.empty() && value.size() > 2) {
-      p.famc = value.substr(1, value.size() - 2);
     }
   }
 
   // The blocks written.
   std::vector<Block> blocks;
-  const std::vector<std::string> out_lines = split_lines(kvr);
-  if (out_lines.empty() || out_lines.back() != "EOF" || (out_lines.size() - 1) % 22 != 0) {
+  if (!parse_blocks(kvr, blocks)) {
     fail("output is not whole 22-line blocks and an end-of-data line");
-    return 0;
-  }
-  for (std::size_t b = 0; b + 1 < out_lines.size(); b += 22) {
-    Block block;
-    for (std::size_t f = 1; f <= 20; ++f) {
-      const std::string& l = out_lines[b + f];
-      block.field[l.substr(0, 2)] = l.size() > 4 ? l.substr(4) : "";
-    }
-    blocks.push_back(block);
+    return;
   }
   if (blocks.size() != people.size()) {
     fail(std::to_string(blocks.size()) + " blocks for " + std::to_string(people.size()) +
          " INDI records");
-    return 0;
+    return;
   }
 
   std::size_t checked = 0;
   auto expect = [&](const Block& b, const std::string& key, const std::string& want,
                     const std::string& who) {
     ++checked;
-    const std::string got = b.field.at(key);
+    const std::string got = b.at(key);
     if (got != want) fail(who + " " + key + ": got '" + got + "', the file says '" + want + "'");
   };
   const std::size_t sample = std::min<std::size_t>(people.size(), 12);
@@ -236,8 +255,9 @@ int check_file(const fs::path& path, std::size_t& failures) {
         p.birth_date.find("@@") == std::string::npos) {
       expect(b, "BD", p.birth_date, who);
     }
-    if (!p.famc.empty() && husband_of.count(p.famc) && husband_of[p.famc].size() <= 14) {
-      const std::string& father = husband_of[p.famc];
+    const std::string famc = p.child_in.empty() ? "" : p.child_in.front();
+    if (!famc.empty() && husband_of.count(famc) && husband_of[famc].size() <= 14) {
+      const std::string& father = husband_of[famc];
       const bool exists = std::any_of(people.begin(), people.end(),
                                       [&](const Expected& e) { return e.xref == father; });
       if (exists) expect(b, "FA", father, who);
@@ -265,10 +285,10 @@ int check_file(const fs::path& path, std::size_t& failures) {
   const std::string private_kvr = private_out.str();
   const genlist::RunResult private_run = genlist::run_in_memory(private_kvr);
   if (!private_run.diagnostics.empty()) fail("genlist warns: " + private_run.diagnostics);
-  const std::vector<std::string> private_lines = split_lines(private_kvr);
-  if (private_lines.size() != out_lines.size()) {
-    fail("the private output has another number of lines");
-    return 1;
+  std::vector<Block> private_blocks;
+  if (!parse_blocks(private_kvr, private_blocks) || private_blocks.size() != blocks.size()) {
+    fail("the private output is not one whole block per individual");
+    return;
   }
   std::map<std::string, const Expected*> by_xref;
   for (const Expected& p : people) by_xref[p.xref] = &p;
@@ -299,12 +319,7 @@ int check_file(const fs::path& path, std::size_t& failures) {
   std::size_t masked_count = 0;
   std::vector<std::string> shown_values;
   for (std::size_t i = 0; i < people.size(); ++i) {
-    const std::string* l = &private_lines[i * 22 + 1];
-    masked[i] = l[1] == "FN: Living";
-    for (std::size_t f = 5; f <= 16 && masked[i]; ++f) {
-      if (l[f].size() > 4) masked[i] = false;
-    }
-    if (l[2] != "MN: ") masked[i] = false;
+    masked[i] = masked_shape(private_blocks[i]);
     const Expected& p = people[i];
     if (masked[i]) {
       ++masked_count;
@@ -340,7 +355,6 @@ int check_file(const fs::path& path, std::size_t& failures) {
   }
   std::printf("  private: %zu of %zu masked, %zu of their dates, places and notes looked for\n",
               masked_count, people.size(), values_checked);
-  return 1;
 }
 
 }  // namespace
