@@ -5,11 +5,10 @@
 // surname, sex and links kept, "Living" for a first name) or as it was, less events left out.
 // A broken promise aborts.
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
 
+#include "check.h"
 #include "diagnostics.h"
 #include "import_gedcom.h"
 #include "kvr_block.h"
@@ -19,40 +18,51 @@
 
 namespace {
 
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
+// One conversion's output, messages and counts.
+struct Converted {
+  std::string kvr, messages;
+  genlist::import::ImportResult result;
+};
+
+Converted convert(std::string_view input, const genlist::import::ImportOptions& options) {
+  Converted c;
+  genlist::Writer out;
+  genlist::Diagnostics diag("genlist-import", &c.messages);
+  c.result = genlist::import::import_gedcom(input, "fuzz.ged", out, diag, options);
+  c.kvr = out.str();
+  return c;
+}
+
+// The line of `text` at `at`, without its line feed; `at` moves past it.
+std::string_view line_of(const std::string& text, std::size_t& at) {
+  const std::size_t nl = text.find('\n', at);
+  check(nl != std::string::npos, "every line ends with a line feed");
+  const std::string_view line = std::string_view(text).substr(at, nl - at);
+  at = nl + 1;
+  return line;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  genlist::Writer out;
-  std::string messages;
-  genlist::Diagnostics diag("genlist-import", &messages);
   genlist::import::ImportOptions one_thread;
   one_thread.threads = 1;
-  const genlist::import::ImportResult result =
-      genlist::import::import_gedcom(input, "fuzz.ged", out, diag, one_thread);
-  const std::string& kvr = out.str();
+  const Converted whole = convert(input, one_thread);
+  const std::string& kvr = whole.kvr;
+  const std::string& messages = whole.messages;
+  const genlist::import::ImportResult& result = whole.result;
 
   // The same file split into small parts for several threads gives the same bytes and
   // messages.
-  genlist::Writer split_out;
-  std::string split_messages;
-  genlist::Diagnostics split_diag("genlist-import", &split_messages);
   genlist::import::ImportOptions split;
   split.threads = 3;
   split.min_part_bytes = 16;
-  const genlist::import::ImportResult split_result =
-      genlist::import::import_gedcom(input, "fuzz.ged", split_out, split_diag, split);
-  check(split_out.str() == kvr, "split into parts, the output is the same");
-  check(split_messages == messages, "split into parts, the messages are the same");
-  check(split_result.values_cut == result.values_cut &&
-            split_result.links_dropped == result.links_dropped,
+  const Converted parts = convert(input, split);
+  check(parts.kvr == kvr, "split into parts, the output is the same");
+  check(parts.messages == messages, "split into parts, the messages are the same");
+  check(parts.result.values_cut == result.values_cut &&
+            parts.result.links_dropped == result.links_dropped,
         "split into parts, the counts are the same");
 
   // Every message is one line behind the program's name.
@@ -71,19 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // REC, twenty field lines within their reads, END; then EOF and nothing after.
   std::size_t pos = 0;
   std::size_t blocks = 0;
-  auto next_line = [&](std::string_view& line) {
-    const std::size_t nl = kvr.find('\n', pos);
-    check(nl != std::string::npos, "every line ends with a line feed");
-    line = std::string_view(kvr).substr(pos, nl - pos);
-    pos = nl + 1;
-  };
   for (;;) {
-    std::string_view line;
-    next_line(line);
+    std::string_view line = line_of(kvr, pos);
     if (line == "EOF") break;
     check(line == "REC", "a block starts with REC");
     for (std::size_t f = 0; f < genlist::import::kKvrFieldCount; ++f) {
-      next_line(line);
+      line = line_of(kvr, pos);
       const genlist::import::KvrFieldInfo& info = genlist::import::kKvrFields[f];
       check(line.substr(0, 4) == info.prefix, "field lines in order with their prefixes");
       check(line.size() - 4 <= info.max_bytes, "every value fits its line");
@@ -92,8 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       if (line.size() > 4) check(line[4] != ' ' && line.back() != ' ', "values are trimmed");
     }
-    next_line(line);
-    check(line == "END", "a block ends with END");
+    check(line_of(kvr, pos) == "END", "a block ends with END");
     ++blocks;
   }
   check(pos == kvr.size(), "nothing follows the end-of-data line");
@@ -104,23 +106,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(run.records == blocks, "genlist reads every block");
 
   // The same file under the privacy rule, split into parts as well.
-  genlist::Writer private_out;
-  std::string private_messages;
-  genlist::Diagnostics private_diag("genlist-import", &private_messages);
   genlist::import::ImportOptions private_options = split;
   private_options.privacy = genlist::import::PrivacyRule{110, 2026};
-  const genlist::import::ImportResult private_result =
-      genlist::import::import_gedcom(input, "fuzz.ged", private_out, private_diag, private_options);
-  const std::string& masked_kvr = private_out.str();
-  check(private_messages == messages, "the privacy rule adds no message");
+  const Converted masked_run = convert(input, private_options);
+  const std::string& masked_kvr = masked_run.kvr;
+  check(masked_run.messages == messages, "the privacy rule adds no message");
   std::size_t open_pos = 0, masked_pos = 0;
-  auto line_of = [](const std::string& text, std::size_t& at) {
-    const std::size_t nl = text.find('\n', at);
-    check(nl != std::string::npos, "every line ends with a line feed");
-    const std::string_view line = std::string_view(text).substr(at, nl - at);
-    at = nl + 1;
-    return line;
-  };
   std::size_t renamed = 0, masked_shape = 0;
   for (std::size_t b = 0; b < blocks; ++b) {
     check(line_of(masked_kvr, masked_pos) == line_of(kvr, open_pos), "REC in its place");
@@ -152,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(line_of(masked_kvr, masked_pos) == "EOF" && masked_pos == masked_kvr.size(),
         "the masked output ends as the other does");
-  const std::size_t counted = private_result.masked_living + private_result.masked_restricted;
+  const std::size_t counted = masked_run.result.masked_living + masked_run.result.masked_restricted;
   check(renamed <= counted && counted <= masked_shape, "the masked count is the blocks masked");
   return 0;
 }

@@ -2,23 +2,15 @@
 // run must keep. A broken invariant aborts, which the fuzzer and the replay test both report.
 #include <array>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "check.h"
 #include "run.h"
 
 namespace {
-
-void check(bool ok, const char* what) {
-  if (!ok) {
-    std::fprintf(stderr, "invariant broken: %s\n", what);
-    std::abort();
-  }
-}
 
 std::size_t count(std::string_view s, std::string_view what) {
   std::size_t n = 0;
