@@ -96,22 +96,6 @@ constexpr std::array<char32_t, 128> kHigh = [] {
   return t;
 }();
 
-void append_utf8(char32_t cp, std::string& out) {
-  if (cp < 0x80) {
-    out += static_cast<char>(cp);
-  } else if (cp < 0x800) {
-    out += static_cast<char>(0xC0 | (cp >> 6));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  } else {
-    // Everything in the table is in the basic plane.
-    out += static_cast<char>(0xE0 | (cp >> 12));
-    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-    out += static_cast<char>(0x80 | (cp & 0x3F));
-  }
-}
-
-constexpr char32_t kReplacement = 0xFFFD;
-
 // Length of a line end followed by a CONC line's start ("\r\n2 CONC ") at p[i]
 // when a character follows it on that line, else 0.
 std::size_t continuation_length(const unsigned char* p, std::size_t i, std::size_t n) {
@@ -177,14 +161,14 @@ std::string ansel_to_utf8(std::string_view bytes, std::size_t& replaced) {
     } else {
       const char32_t cp = kHigh[p[i] - 0x80];
       if (cp == kNone) {
-        append_utf8(kReplacement, out);
+        out.append(kReplacementUtf8);
         ++replaced;
       } else {
-        append_utf8(cp, out);
+        append_code_point(cp, out);
       }
       ++i;
     }
-    for (char m : marks) append_utf8(kHigh[static_cast<unsigned char>(m) - 0x80], out);
+    for (char m : marks) append_code_point(kHigh[static_cast<unsigned char>(m) - 0x80], out);
   }
   return out;
 }

@@ -17,8 +17,6 @@
 namespace genlist::import {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 // How much of the file the header is looked for in; HEAD records are short,
 // but some carry long copyright notes before CHAR.
 constexpr std::size_t kHeaderScanLimit = 1 << 20;
@@ -221,7 +219,7 @@ void decode_single_byte(std::string_view body, const ByteTable& table, std::stri
     if (run == body.size()) break;
     const std::string& mapped = table[p[run] - 0x80];
     if (mapped.empty()) {
-      out.append(kReplacement);
+      out.append(kReplacementUtf8);
       ++replaced;
     } else {
       out.append(mapped);
@@ -245,7 +243,7 @@ void decode_utf16(std::string_view body, bool little_endian, std::string& out,
     out.append(buffer.data(), buffer.size() - out_left);
     if (r != static_cast<std::size_t>(-1)) break;
     if (error == E2BIG) continue;
-    out.append(kReplacement);
+    out.append(kReplacementUtf8);
     ++replaced;
     if (error != EILSEQ) break;  // EINVAL: the text ends inside a character
     const std::size_t skip = std::min<std::size_t>(2, in_left);
@@ -371,7 +369,7 @@ std::string_view decode_view(std::string_view bytes, const Detection& how, Decod
         if (static_cast<unsigned char>(c) < 0x80) {
           storage += c;
         } else {
-          storage.append(kReplacement);
+          storage.append(kReplacementUtf8);
           ++stats.replaced;
         }
       }

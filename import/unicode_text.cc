@@ -12,8 +12,6 @@
 namespace genlist::import {
 namespace {
 
-constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-
 const unsigned char* bytes_of(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
@@ -124,6 +122,12 @@ class Normalizer {
 };
 
 }  // namespace
+
+void append_code_point(char32_t cp, std::string& out) {
+  utf8proc_uint8_t bytes[4];
+  const utf8proc_ssize_t n = utf8proc_encode_char(static_cast<utf8proc_int32_t>(cp), bytes);
+  out.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(n));
+}
 
 void append_nfc(std::string_view utf8, std::string& out) {
   const unsigned char* p = bytes_of(utf8);
@@ -242,7 +246,7 @@ std::size_t append_repaired_utf8(std::string_view bytes, std::string& out) {
       continue;
     }
     out.append(bytes.substr(copied, i - copied));
-    out.append(kReplacement);
+    out.append(kReplacementUtf8);
     ++replaced;
     i += bad;
     copied = i;

@@ -9,6 +9,12 @@
 
 namespace genlist::import {
 
+/// The UTF-8 bytes of U+FFFD, which stands in for what cannot be read.
+inline constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
+
+/// Appends the code point `cp` (at most U+10FFFF) to out as UTF-8.
+void append_code_point(char32_t cp, std::string& out);
+
 /// Text in normal form C (returns the input unchanged, without allocating work, when it is all
 /// ASCII).
 std::string to_nfc(std::string_view utf8);

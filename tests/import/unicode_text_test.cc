@@ -169,6 +169,28 @@ TEST(Utf8, ValidityAndRepair) {
   }
 }
 
+TEST(Utf8, AppendCodePoint) {
+  struct Case {
+    char32_t cp;
+    std::string_view bytes;
+  };
+  static const Case kCases[] = {
+      {U'a', "a"},
+      {0x7F, "\x7F"},
+      {0xE9, "\xC3\xA9"},
+      {0x7FF, "\xDF\xBF"},
+      {0x20AC, "\xE2\x82\xAC"},
+      {0xFFFD, kReplacementUtf8},
+      {0x1F600, "\xF0\x9F\x98\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+  };
+  for (const Case& c : kCases) {
+    std::string out = "x";
+    append_code_point(c.cp, out);
+    EXPECT_EQ(test::code_points(out), "x" + test::code_points(c.bytes)) << std::hex << static_cast<unsigned>(c.cp);
+  }
+}
+
 struct CutCase {
   const char* name;
   std::string text;
