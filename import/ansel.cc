@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <initializer_list>
 
+#include "ascii_case.h"
 #include "unicode_text.h"
 
 namespace genlist::import {
@@ -108,7 +109,7 @@ std::size_t continuation_length(const unsigned char* p, std::size_t i, std::size
   if (k == digits || k + 5 >= n || p[k] != ' ') return 0;
   ++k;
   for (const char c : {'C', 'O', 'N', 'C'}) {
-    if ((p[k] & ~0x20) != c) return 0;
+    if (ascii_upper(static_cast<char>(p[k])) != c) return 0;
     ++k;
   }
   if (p[k] != ' ') return 0;

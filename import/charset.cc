@@ -12,6 +12,7 @@
 #include <stdexcept>
 
 #include "ansel.h"
+#include "ascii_case.h"
 #include "unicode_text.h"
 
 namespace genlist::import {
@@ -20,18 +21,6 @@ namespace {
 // How much of the file the header is looked for in; HEAD records are short,
 // but some carry long copyright notes before CHAR.
 constexpr std::size_t kHeaderScanLimit = 1 << 20;
-
-char upper(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
-bool iequals(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    if (upper(a[i]) != upper(b[i])) return false;
-  }
-  return true;
-}
 
 struct HeaderFacts {
   std::string declared;
@@ -83,9 +72,9 @@ HeaderFacts read_header(std::string_view text) {
       continue;
     }
     if (level == 1) {
-      in_gedc = iequals(tag, "GEDC");
-      if (iequals(tag, "CHAR") && facts.declared.empty()) facts.declared = std::string(value);
-    } else if (level == 2 && in_gedc && iequals(tag, "VERS")) {
+      in_gedc = ascii_iequals(tag, "GEDC");
+      if (ascii_iequals(tag, "CHAR") && facts.declared.empty()) facts.declared = std::string(value);
+    } else if (level == 2 && in_gedc && ascii_iequals(tag, "VERS")) {
       facts.gedcom7 = !value.empty() && value.front() == '7';
     }
   }
@@ -102,7 +91,7 @@ struct Named {
 Named classify(std::string_view declared) {
   std::string key;
   for (char c : declared) {
-    if (c != ' ' && c != '-' && c != '_' && c != '.') key += upper(c);
+    if (c != ' ' && c != '-' && c != '_' && c != '.') key += ascii_upper(c);
   }
   struct Entry {
     std::string_view key;

@@ -8,6 +8,8 @@
 #include <array>
 #include <cstddef>
 
+#include "ascii_case.h"
+
 namespace genlist::import {
 
 namespace {
@@ -154,7 +156,7 @@ Token make_token(std::string_view raw) {
       t.cut = true;
       return t;
     }
-    t.text[t.size++] = c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+    t.text[t.size++] = ascii_upper(c);
   }
   if (t.size == 0 || (t.text[0] >= '0' && t.text[0] <= '9') || t.text[0] == '@') return t;
   const Packed word = pack(t.view());

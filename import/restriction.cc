@@ -3,21 +3,9 @@
 
 #include <cstddef>
 
+#include "ascii_case.h"
+
 namespace genlist::import {
-
-namespace {
-
-bool same_word(std::string_view word, std::string_view lower) {
-  if (word.size() != lower.size()) return false;
-  for (std::size_t i = 0; i < word.size(); ++i) {
-    const char c =
-        word[i] >= 'A' && word[i] <= 'Z' ? static_cast<char>(word[i] - 'A' + 'a') : word[i];
-    if (c != lower[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
 
 bool restriction_hides(std::string_view resn_value) {
   std::size_t i = 0;
@@ -32,7 +20,7 @@ bool restriction_hides(std::string_view resn_value) {
       ++end;
     }
     const std::string_view word = resn_value.substr(i, end - i);
-    if (same_word(word, "privacy") || same_word(word, "confidential")) return true;
+    if (ascii_iequals(word, "privacy") || ascii_iequals(word, "confidential")) return true;
     i = end;
   }
   return false;
