@@ -187,7 +187,8 @@ TEST(Utf8, AppendCodePoint) {
   for (const Case& c : kCases) {
     std::string out = "x";
     append_code_point(c.cp, out);
-    EXPECT_EQ(test::code_points(out), "x" + test::code_points(c.bytes)) << std::hex << static_cast<unsigned>(c.cp);
+    EXPECT_EQ(test::code_points(out), "x" + test::code_points(c.bytes))
+        << std::hex << static_cast<unsigned>(c.cp);
   }
 }
 
