@@ -37,19 +37,24 @@ std::string filled_lines(const std::string& block) {
   return out;
 }
 
+// The place of a field's value among a block's values.
+constexpr std::size_t at(KvrField f) {
+  return static_cast<std::size_t>(f);
+}
+
 KvrValues person() {
   KvrValues v{};
-  v[0] = "I1";
-  v[1] = "Søren";
-  v[2] = "Peder";
-  v[3] = "Kjær";
-  v[4] = "M";
-  v[5] = "3 MAR 1841";
-  v[6] = "Ribe";
-  v[16] = "A note";
-  v[17] = "I7";
-  v[18] = "I8";
-  v[19] = "I2";
+  v[at(KvrField::kId)] = "I1";
+  v[at(KvrField::kFirstName)] = "Søren";
+  v[at(KvrField::kMiddleName)] = "Peder";
+  v[at(KvrField::kSurname)] = "Kjær";
+  v[at(KvrField::kSex)] = "M";
+  v[at(KvrField::kBirthDate)] = "3 MAR 1841";
+  v[at(KvrField::kBirthPlace)] = "Ribe";
+  v[at(KvrField::kNote)] = "A note";
+  v[at(KvrField::kFather)] = "I7";
+  v[at(KvrField::kMother)] = "I8";
+  v[at(KvrField::kSpouse)] = "I2";
   return v;
 }
 
@@ -75,7 +80,7 @@ TEST(WriteBlock, CleansValues) {
   };
   for (const Case& c : kCases) {
     KvrValues v{};
-    v[6] = c.value;
+    v[at(KvrField::kBirthPlace)] = c.value;
     EXPECT_EQ(filled_lines(write(v).text), "REC\nBP: " + std::string(c.written) + "\nEND\n")
         << testing::PrintToString(std::string(c.value));
   }
@@ -83,28 +88,28 @@ TEST(WriteBlock, CleansValues) {
 
 TEST(WriteBlock, CutsLongTextOnCharacterAndClusterBoundaries) {
   struct Case {
-    std::size_t field;
+    KvrField field;
     std::string value, written;
   };
   const std::string a47(47, 'a');
   const std::string a87(87, 'a');
   static const std::string kE = "e\xCC\x81";  // e and a combining acute: one character
   const Case cases[] = {
-      {3, std::string(48, 's'), std::string(48, 's')},  // fits exactly
-      {3, std::string(49, 's'), std::string(48, 's')},  // one too many
-      {3, a47 + "ø", a47},                              // ø would end past 48
-      {3, a47 + kE, a47},                               // no accent without its letter
-      {3, std::string(46, 'a') + kE + "x", std::string(46, 'a')},
-      {6, a87 + "øx", a87},                               // places have 88
-      {7, std::string(150, 'n'), std::string(148, 'n')},  // notes have 148
-      {5, std::string(40, 'd') + std::string(10, ' ') + "dd",
+      {KvrField::kSurname, std::string(48, 's'), std::string(48, 's')},  // fits exactly
+      {KvrField::kSurname, std::string(49, 's'), std::string(48, 's')},  // one too many
+      {KvrField::kSurname, a47 + "ø", a47},                              // ø would end past 48
+      {KvrField::kSurname, a47 + kE, a47},  // no accent without its letter
+      {KvrField::kSurname, std::string(46, 'a') + kE + "x", std::string(46, 'a')},
+      {KvrField::kBirthPlace, a87 + "øx", a87},                              // places have 88
+      {KvrField::kBirthNote, std::string(150, 'n'), std::string(148, 'n')},  // notes have 148
+      {KvrField::kBirthDate, std::string(40, 'd') + std::string(10, ' ') + "dd",
        std::string(40, 'd')},  // no end blank
   };
   for (const Case& c : cases) {
     KvrValues v{};
-    v[c.field] = c.value;
+    v[at(c.field)] = c.value;
     const Written w = write(v);
-    const std::string prefix(kKvrFields[c.field].prefix);
+    const std::string prefix(kKvrFields[at(c.field)].prefix);
     EXPECT_EQ(filled_lines(w.text), "REC\n" + prefix + c.written + "\nEND\n") << c.value;
     EXPECT_EQ(w.changes.cut, c.value == c.written ? 0u : 1u) << c.value;
     EXPECT_EQ(w.changes.dropped, 0u);
@@ -116,9 +121,9 @@ TEST(WriteBlock, IdentifiersThatDoNotFitAreLeftOutNotCut) {
   const std::string long_link(15, 'I');
   const std::string long_id(49, 'I');
   const std::string fits(14, 'F');
-  v[17] = fits;
-  v[18] = long_link;
-  v[19] = long_link;
+  v[at(KvrField::kFather)] = fits;
+  v[at(KvrField::kMother)] = long_link;
+  v[at(KvrField::kSpouse)] = long_link;
   Written w = write(v);
   EXPECT_EQ(filled_lines(w.text),
             "REC\nID: I1\nFN: Søren\nMN: Peder\nSN: Kjær\nSX: M\nBD: 3 MAR 1841\nBP: Ribe\n"
@@ -127,7 +132,7 @@ TEST(WriteBlock, IdentifiersThatDoNotFitAreLeftOutNotCut) {
   EXPECT_FALSE(w.changes.id_dropped);
 
   v = person();
-  v[0] = long_id;
+  v[at(KvrField::kId)] = long_id;
   w = write(v);
   EXPECT_NE(w.text.find("\nID: \n"), std::string::npos);
   EXPECT_EQ(w.changes.dropped, 1u);
@@ -137,8 +142,8 @@ TEST(WriteBlock, IdentifiersThatDoNotFitAreLeftOutNotCut) {
 
 TEST(WriteBlock, MaskedKeepsOnlyNameSexAndLinks) {
   KvrValues v = person();
-  v[8] = "1 JAN 1990";
-  v[14] = "Pilot";
+  v[at(KvrField::kDeathDate)] = "1 JAN 1990";
+  v[at(KvrField::kOccupation)] = "Pilot";
   EXPECT_EQ(write(v, true).text,
             "REC\nID: I1\nFN: Living\nMN: \nSN: Kjær\nSX: M\nBD: \nBP: \nBN: \nDD: \nDP: \nDN: \n"
             "UP: \nUN: \nED: \nOC: \nRE: \nGN: \nFA: I7\nMO: I8\nSP: I2\nEND\n");
