@@ -17,10 +17,6 @@ namespace {
 constexpr std::uint32_t kKindShift = 30;
 constexpr std::uint32_t kIndexMask = (std::uint32_t{1} << kKindShift) - 1;
 
-std::string where(std::string_view file_name, std::uint64_t line) {
-  return std::string(file_name) + ":" + std::to_string(line) + ": ";
-}
-
 std::string_view kind_name(RecordKind kind) {
   switch (kind) {
     case RecordKind::kIndividual:
@@ -351,13 +347,13 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
       if (warned_after_trailer) break;
       // Everything after the trailer is ignored, with one warning at its first line.
       if (part.first_line != 0) {
-        diag.warning(where(file_name, offset + part.first_line) +
+        diag.warning(at_line(file_name, offset + part.first_line) +
                      "lines after the trailer (0 TRLR) are ignored");
       }
       break;
     }
     auto shift = [offset](std::uint64_t line) { return line == 0 ? 0 : line + offset; };
-    for (const Warning& w : part.warnings) diag.warning(where(file_name, shift(w.line)) + w.text);
+    for (const Warning& w : part.warnings) diag.warning(at_line(file_name, shift(w.line)) + w.text);
     for (auto* list : {&part.individuals, &part.families, &part.notes}) {
       for (RecordSpan& r : *list) r.line = shift(r.line);
     }
@@ -396,7 +392,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
           (static_cast<std::uint32_t>(rk) << kKindShift) | static_cast<std::uint32_t>(r);
       if (!index.by_xref.insert(xref, packed,
                                 [&index](std::uint32_t v) { return index.key_of(v); })) {
-        diag.warning(where(file_name, list[r].line) + "@" + std::string(xref) +
+        diag.warning(at_line(file_name, list[r].line) + "@" + std::string(xref) +
                      "@ is used again; links to it go to its first record");
       }
     }
@@ -428,7 +424,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     const std::uint32_t found = index.find(name, kind);
     if (found == kNone) {
       ++range.broken;
-      range.warnings.push_back(where(file_name, line) + std::string(what) + " @" +
+      range.warnings.push_back(at_line(file_name, line) + std::string(what) + " @" +
                                std::string(name) + "@ is not the identifier of any " +
                                std::string(kind_name(kind)) + " record; the link is dropped");
     }

@@ -31,10 +31,6 @@ struct Line {
   std::uint64_t number = 0;
 };
 
-std::string where(std::string_view file_name, std::uint64_t line) {
-  return std::string(file_name) + ":" + std::to_string(line) + ": ";
-}
-
 std::string_view trim(std::string_view v) {
   while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
   while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
@@ -268,7 +264,7 @@ class BlockBuilder {
     if (xref == "VOID") return;
     const std::uint32_t n = index_.find(xref, RecordKind::kNote);
     if (n == kNone) {
-      messages_.push_back(where(file_name_, lines_[line].number) + std::string(lines_[line].tag) +
+      messages_.push_back(at_line(file_name_, lines_[line].number) + std::string(lines_[line].tag) +
                           " @" + std::string(xref) +
                           "@ is not the identifier of any note record; the note is left out");
       return;
@@ -349,7 +345,7 @@ void write_range(const GedcomIndex& index, std::string_view file_name, const Mas
     r.values_cut += changes.cut;
     r.links_dropped += changes.dropped;
     if (changes.id_dropped) {
-      r.messages.push_back(where(file_name, builder.record_line()) + "the identifier @" +
+      r.messages.push_back(at_line(file_name, builder.record_line()) + "the identifier @" +
                            std::string(values[0]) + "@ is longer than " +
                            std::to_string(kKvrFields[0].max_bytes) +
                            " bytes; the individual is written without one");

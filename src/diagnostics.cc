@@ -7,6 +7,10 @@
 
 namespace genlist {
 
+std::string at_line(std::string_view file, std::uint64_t line) {
+  return std::string(file) + ":" + std::to_string(line) + ": ";
+}
+
 void Diagnostics::emit(std::string_view message) {
   if (flush_first_ != nullptr) flush_first_->flush();
   std::string line = program_;

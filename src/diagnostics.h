@@ -4,12 +4,16 @@
 #define GENLIST_DIAGNOSTICS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace genlist {
 
 class Writer;
+
+/// The start of a message about one line of an input: "idata.kvr:30: ".
+std::string at_line(std::string_view file, std::uint64_t line);
 
 /// Where warnings and errors go: each message on its own line behind "<program>: ".
 class Diagnostics {

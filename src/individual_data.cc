@@ -88,17 +88,12 @@ namespace {
 
 constexpr std::size_t kStartLimit = 9;
 
-// Names the line being read for diagnostics: "idata.kvr:12".
-std::string where(std::uint64_t line) {
-  return std::string(kInputName) + ":" + std::to_string(line);
-}
-
 // A read with limit L keeps L - 1 characters of a line; only a longer line loses any.
 void warn_cut(Diagnostics& diag, std::uint64_t line, std::string_view what, std::size_t limit,
               std::uint64_t dropped) {
   diag.warning(
-      where(line) + ": " + std::string(what) + " line is longer than " + std::to_string(limit - 1) +
-      " characters; its last " +
+      at_line(kInputName, line) + std::string(what) + " line is longer than " +
+      std::to_string(limit - 1) + " characters; its last " +
       (dropped == 1 ? std::string("character is") : std::to_string(dropped) + " characters are") +
       " dropped");
 }
@@ -209,7 +204,7 @@ class StepCheck {
       }
     }
     if (++differing_ == 1) {
-      diag.warning(where(line) + ": record " + std::to_string(record) + ": " + what +
+      diag.warning(at_line(kInputName, line) + "record " + std::to_string(record) + ": " + what +
                    "; a line may be missing or extra above");
     }
   }
@@ -297,9 +292,10 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
   for (;;) {
     LineReader::Status status = in.read(kStartLimit, stored, dropped);
     if (status == LineReader::Status::kEnd) {
-      diag.warning(in.line() == 0 ? std::string(kInputName) +
-                                        ": input is empty; the end-of-data line is missing"
-                                  : where(in.line()) + ": input ends without the end-of-data line");
+      diag.warning(
+          in.line() == 0
+              ? std::string(kInputName) + ": input is empty; the end-of-data line is missing"
+              : at_line(kInputName, in.line()) + "input ends without the end-of-data line");
       break;
     }
     keep_line(start_r, stored);
@@ -357,15 +353,15 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
     }
     if (status == LineReader::Status::kEnd) {
       if (fields_read == 0) {
-        diag.warning(where(in.line()) +
-                     ": input ends after a record start line; the end-of-data line is missing");
+        diag.warning(at_line(kInputName, in.line()) +
+                     "input ends after a record start line; the end-of-data line is missing");
       } else {
         std::string cut = fields_read < kFieldCount
                               ? "after its " +
                                     std::string(info(static_cast<Field>(fields_read - 1)).label) +
                                     " line"
                               : "before its record end line";
-        diag.warning(where(in.line()) + ": input ends inside record " +
+        diag.warning(at_line(kInputName, in.line()) + "input ends inside record " +
                      std::to_string(table.num_of_entries()) + ", " + cut +
                      "; the end-of-data line is missing");
       }
