@@ -12,14 +12,10 @@
 namespace genlist {
 namespace {
 
+using test::kFamily;
 using test::Outcome;
-using test::Person;
 using test::TempDir;
 
-const std::vector<Person> kFamily{
-    {"I1", "Anna", "Maria", "Berg", "F", "1 JAN 1900", "2 FEB 1980"},
-    {"I2", "Ole", "", "Berg", "M", "", ""},
-};
 const std::string kConsoleBody =
     "Input file opened....\n\n"
     "ID: I1\n |FN: Anna\n |MN: Maria\n |SN: Berg\n\n"

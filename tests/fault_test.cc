@@ -28,6 +28,7 @@
 namespace genlist {
 namespace {
 
+using test::kFamily;
 using test::Outcome;
 using test::TempDir;
 
@@ -442,11 +443,6 @@ TEST(Faults, MemoryThatRunsOutFailsTheRead) {
     EXPECT_EQ(test::list_dir(dir.path()), before) << c.name;
   }
 }
-
-const std::vector<test::Person> kFamily{
-    {"I1", "Anna", "Maria", "Berg", "F", "1 JAN 1900", "2 FEB 1980"},
-    {"I2", "Ole", "", "Berg", "M", "", ""},
-};
 
 struct DataFileCase {
   const char* name;

@@ -23,6 +23,11 @@ std::string block(const std::array<std::string, kFieldCount>& fields,
                   std::string_view start = "REC", std::string_view end = "END");
 /// A whole data file of these people, ended by the end-of-data line.
 std::string data_file(const std::vector<Person>& people);
+/// Two people, one with every shown field filled and one with some empty, for whole runs.
+inline const std::vector<Person> kFamily{
+    {"I1", "Anna", "Maria", "Berg", "F", "1 JAN 1900", "2 FEB 1980"},
+    {"I2", "Ole", "", "Berg", "M", "", ""},
+};
 
 /// What reading bytes as the data file gave, in memory.
 struct ReadOutcome {
