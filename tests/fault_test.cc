@@ -60,12 +60,12 @@ std::string random_bytes(std::size_t size, unsigned seed) {
   return s;
 }
 
-// A million minimal records (every field line empty) and no end-of-data line.
-std::string million_records() {
-  std::string block = "R\n" + std::string(20, '\n') + "E\n";
+// `count` minimal records (every field line empty) and no end-of-data line.
+std::string empty_records(int count) {
+  const std::string block = "R\n" + std::string(20, '\n') + "E\n";
   std::string s;
-  s.reserve(block.size() * 1000000);
-  for (int i = 0; i < 1000000; ++i) s += block;
+  s.reserve(block.size() * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) s += block;
   return s;
 }
 
@@ -93,7 +93,7 @@ TEST(Faults, HostileInputs) {
        "are dropped",
        Page::kReplaced},
       {"a million records and no end-of-data line",
-       [](const TempDir& d) { return write_input(d, million_records()); }, true,
+       [](const TempDir& d) { return write_input(d, empty_records(1000000)); }, true,
        "idata.kvr:22000000: input ends without the end-of-data line", Page::kReplaced},
       {"carriage returns for line ends",
        [](const TempDir& d) {
@@ -421,13 +421,7 @@ TEST(Faults, MemoryThatRunsOutFailsTheRead) {
        "300000"},
       // 120 MB maps within the limit; the table of its five million records does not fit.
       {"more records than the table has room for",
-       [](const TempDir& d) {
-         const std::string block = "R\n" + std::string(20, '\n') + "E\n";
-         std::string s;
-         s.reserve(block.size() * 5000000);
-         for (int i = 0; i < 5000000; ++i) s += block;
-         test::write_file(d / "idata.kvr", s);
-       },
+       [](const TempDir& d) { test::write_file(d / "idata.kvr", empty_records(5000000)); },
        "200000"},
   };
   for (const MemoryCase& c : cases) {
