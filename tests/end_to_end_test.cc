@@ -339,9 +339,8 @@ TEST(EndToEnd, UnreadableInputAndUnwritableDirectory) {
   // Permissions do not bind root, so as root the program runs as an unprivileged user.
   std::string as_user;
   if (::geteuid() == 0) {
-    if (::system("command -v setpriv >/dev/null") != 0)
-      GTEST_SKIP() << "running as root without setpriv";
-    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (!test::have_setpriv()) GTEST_SKIP() << "running as root without setpriv";
+    as_user = test::kAsUser;
   }
   TempDir dir;
   ::chmod(dir.path().c_str(), 0777);

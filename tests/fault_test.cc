@@ -28,7 +28,9 @@
 namespace genlist {
 namespace {
 
+using test::kAsUser;
 using test::kFamily;
+using test::kUser;
 using test::Outcome;
 using test::TempDir;
 
@@ -526,14 +528,6 @@ std::string owner_and_mode(const std::string& path) {
   return buf;
 }
 
-// Permissions do not bind root, so as root the program runs as this unprivileged user.
-constexpr uid_t kUser = 65534;
-const char kAsUser[] = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-
-bool have_setpriv() {
-  return std::system("command -v setpriv >/dev/null") == 0;
-}
-
 struct PermissionCase {
   const char* name;
   void (*setup)(const TempDir&, uid_t user);  // the user the program runs as
@@ -544,7 +538,7 @@ struct PermissionCase {
 
 TEST(Faults, PageItsUserCannotWriteIsKept) {
   const bool root = ::geteuid() == 0;
-  if (root && !have_setpriv()) GTEST_SKIP() << "running as root without setpriv";
+  if (root && !test::have_setpriv()) GTEST_SKIP() << "running as root without setpriv";
   const uid_t user = root ? kUser : ::geteuid();
   const PermissionCase cases[] = {
       {"a read-only page",
@@ -606,7 +600,7 @@ struct OwnerCase {
 
 TEST(Faults, ReplacedPageKeepsOwnerAndGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
-  if (!have_setpriv()) GTEST_SKIP() << "no setpriv";
+  if (!test::have_setpriv()) GTEST_SKIP() << "no setpriv";
   const OwnerCase cases[] = {
       {"root replaces another user's page",
        [](const TempDir& d) { page_of_user(d, 0, 0755, 0640); }, false},

@@ -151,6 +151,10 @@ Outcome run_shell(const std::string& dir, const std::string& command) {
   return run(dir, {"/bin/sh", "-c", command});
 }
 
+bool have_setpriv() {
+  return std::system("command -v setpriv >/dev/null") == 0;
+}
+
 std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::ostringstream s;

@@ -2,6 +2,8 @@
 #ifndef GENLIST_TEST_UTIL_H
 #define GENLIST_TEST_UTIL_H
 
+#include <sys/types.h>
+
 #include <array>
 #include <string>
 #include <string_view>
@@ -60,6 +62,13 @@ class TempDir {
  private:
   std::string path_;
 };
+
+/// The unprivileged user a test running as root runs the program as, whom permissions bind.
+inline constexpr uid_t kUser = 65534;
+/// A shell command's prefix that runs the rest of the line as kUser, in its group alone.
+inline constexpr char kAsUser[] = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+/// Whether the setpriv that kAsUser runs is installed.
+bool have_setpriv();
 
 /// Runs the built genlist in `dir` with these arguments, standard input closed.
 Outcome run_genlist(const std::string& dir, const std::vector<std::string>& args);
