@@ -29,14 +29,6 @@ const std::string kPage =
     "</body></html>";
 const std::string kOldPage = "old page, must survive\n";
 
-std::string mode_of(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "none";
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04o", st.st_mode & 07777);
-  return buf;
-}
-
 TEST(EndToEnd, PageNames) {
   const std::string long_name = std::string(60, 'n') + ".html";
   struct Case {
@@ -368,7 +360,7 @@ TEST(EndToEnd, ExistingPageIsReplacedWhole) {
   Outcome o = test::run_genlist(dir.path(), {"p.html"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(test::read_file(dir / "p.html"), kPage);
-  EXPECT_EQ(mode_of(dir / "p.html"), "0640") << "the page keeps its permission bits";
+  EXPECT_EQ(test::mode_of(dir / "p.html"), "0640") << "the page keeps its permission bits";
 }
 
 TEST(EndToEnd, NewPageFollowsTheUmask) {
@@ -376,9 +368,9 @@ TEST(EndToEnd, NewPageFollowsTheUmask) {
   family(dir);
   Outcome o = test::run_shell(dir.path(), "umask 027; \"$GENLIST\" p.html");
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(mode_of(dir / "p.html"), "0640");
+  EXPECT_EQ(test::mode_of(dir / "p.html"), "0640");
   o = test::run_shell(dir.path(), "umask 002; \"$GENLIST\" q.html");
-  EXPECT_EQ(mode_of(dir / "q.html"), "0664");
+  EXPECT_EQ(test::mode_of(dir / "q.html"), "0664");
 }
 
 TEST(EndToEnd, SymbolicLinksAreFollowed) {

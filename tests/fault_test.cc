@@ -522,10 +522,8 @@ TEST(Faults, LongestPageNames) {
 std::string owner_and_mode(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "none";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%u:%u %04o", static_cast<unsigned>(st.st_uid),
-                static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode & 07777));
-  return buf;
+  return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
+         test::octal_mode(st.st_mode);
 }
 
 struct PermissionCase {

@@ -79,6 +79,10 @@ Outcome run_shell(const std::string& dir, const std::string& command);
 std::string read_file(const std::string& path);
 /// Writes a whole file; fails the test when it cannot.
 void write_file(const std::string& path, std::string_view bytes);
+/// Permission bits, with set-id and sticky bits, as four octal digits: "0640".
+std::string octal_mode(mode_t mode);
+/// A file's permission bits as octal_mode writes them, or "none" when there is no such file.
+std::string mode_of(const std::string& path);
 /// True when a file (or link, or anything) of that name exists.
 bool exists(const std::string& path);
 /// Names in a directory, without "." and "..", sorted.
