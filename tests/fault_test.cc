@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -200,25 +199,13 @@ Background start(const std::string& dir, const std::vector<std::string>& args, b
   const int err = ::mkstemp(b.err_path.data());
   int fds[2] = {-1, -1};
   if (piped && ::pipe2(fds, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-  b.pid = ::fork();
-  if (b.pid == 0) {
-    const int out = piped ? fds[1] : ::open("/dev/null", O_WRONLY);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || in < 0 || err < 0 || ::chdir(dir.c_str()) != 0) _exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(GENLIST_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(GENLIST_BINARY, argv.data());
-    _exit(127);
-  }
+  const int out = piped ? fds[1] : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  std::vector<std::string> argv{GENLIST_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  b.pid = test::spawn(dir, argv, out, err);
   ::close(err);
-  if (piped) {
-    ::close(fds[1]);
-    b.out = fds[0];
-  }
+  ::close(out);
+  b.out = fds[0];
   return b;
 }
 
@@ -243,9 +230,7 @@ Outcome finish(Background& b, const std::string& out = "") {
     o.out = out + read_out(b, SIZE_MAX);
     ::close(b.out);
   }
-  int status = 0;
-  ::waitpid(b.pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  o.status = test::wait_status(b.pid);
   o.err = test::read_file(b.err_path);
   ::unlink(b.err_path.c_str());
   return o;

@@ -113,7 +113,21 @@ Outcome run(const std::string& dir, const std::vector<std::string>& argv) {
   std::string out_path = "/tmp/genlist-out.XXXXXX", err_path = "/tmp/genlist-err.XXXXXX";
   int out = ::mkstemp(out_path.data());
   int err = ::mkstemp(err_path.data());
-  pid_t pid = ::fork();
+  const pid_t pid = spawn(dir, argv, out, err);
+  ::close(out);
+  ::close(err);
+  outcome.status = wait_status(pid);
+  outcome.out = read_file(out_path);
+  outcome.err = read_file(err_path);
+  ::unlink(out_path.c_str());
+  ::unlink(err_path.c_str());
+  return outcome;
+}
+
+}  // namespace
+
+pid_t spawn(const std::string& dir, const std::vector<std::string>& argv, int out, int err) {
+  const pid_t pid = ::fork();
   if (pid == 0) {
     int in = ::open("/dev/null", O_RDONLY);
     if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) _exit(126);
@@ -127,19 +141,14 @@ Outcome run(const std::string& dir, const std::vector<std::string>& argv) {
     ::execv(args[0], args.data());
     _exit(127);
   }
-  ::close(out);
-  ::close(err);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.out = read_file(out_path);
-  outcome.err = read_file(err_path);
-  ::unlink(out_path.c_str());
-  ::unlink(err_path.c_str());
-  return outcome;
+  return pid;
 }
 
-}  // namespace
+int wait_status(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 Outcome run_genlist(const std::string& dir, const std::vector<std::string>& args) {
   std::vector<std::string> argv{GENLIST_BINARY};

@@ -70,6 +70,10 @@ inline constexpr char kAsUser[] = "setpriv --reuid=65534 --regid=65534 --clear-g
 /// Whether the setpriv that kAsUser runs is installed.
 bool have_setpriv();
 
+/// Starts argv[0] in `dir`, input from /dev/null, output and messages to `out` and `err`.
+pid_t spawn(const std::string& dir, const std::vector<std::string>& argv, int out, int err);
+/// Waits for a child to end; its exit status, or 128 + the signal that ended it.
+int wait_status(pid_t pid);
 /// Runs the built genlist in `dir` with these arguments, standard input closed.
 Outcome run_genlist(const std::string& dir, const std::vector<std::string>& args);
 /// Runs a shell command line in `dir`; $GENLIST names the built program.
