@@ -1,4 +1,5 @@
-// Helpers shared by the tests: data file builders, readable dumps and running the real binary.
+// Helpers shared by the tests: data file builders, readable dumps, file modes and running the real
+// binary, as an unprivileged user where a test needs one.
 #include "test_util.h"
 
 #include <dirent.h>
