@@ -2,6 +2,7 @@
 // limit, and the console report flushed first so the two keep their order.
 #include "diagnostics.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -42,8 +43,11 @@ TEST(Diagnostics, WarningsPastTheLimitAreCountedThenSummarised) {
 }
 
 TEST(Diagnostics, FlushesTheReportFirst) {
+  // The read end does not block: without the flush the read finds nothing and the test fails
+  // there, where a blocking read would wait for ever on a pipe whose write end the test holds.
   int fds[2];
   ASSERT_EQ(::pipe(fds), 0);
+  ASSERT_EQ(::fcntl(fds[0], F_SETFL, O_NONBLOCK), 0);
   {
     Writer console(fds[1]);
     std::string sink;

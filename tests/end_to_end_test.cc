@@ -12,14 +12,10 @@
 namespace genlist {
 namespace {
 
+using test::kFamily;
 using test::Outcome;
-using test::Person;
 using test::TempDir;
 
-const std::vector<Person> kFamily{
-    {"I1", "Anna", "Maria", "Berg", "F", "1 JAN 1900", "2 FEB 1980"},
-    {"I2", "Ole", "", "Berg", "M", "", ""},
-};
 const std::string kConsoleBody =
     "Input file opened....\n\n"
     "ID: I1\n |FN: Anna\n |MN: Maria\n |SN: Berg\n\n"
@@ -32,14 +28,6 @@ const std::string kPage =
     "Individual: I2 <br />\n<img src='male.gif' /> Ole  Berg ( - )<br />\n<br />\n"
     "</body></html>";
 const std::string kOldPage = "old page, must survive\n";
-
-std::string mode_of(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "none";
-  char buf[8];
-  std::snprintf(buf, sizeof buf, "%04o", st.st_mode & 07777);
-  return buf;
-}
 
 TEST(EndToEnd, PageNames) {
   const std::string long_name = std::string(60, 'n') + ".html";
@@ -343,9 +331,8 @@ TEST(EndToEnd, UnreadableInputAndUnwritableDirectory) {
   // Permissions do not bind root, so as root the program runs as an unprivileged user.
   std::string as_user;
   if (::geteuid() == 0) {
-    if (::system("command -v setpriv >/dev/null") != 0)
-      GTEST_SKIP() << "running as root without setpriv";
-    as_user = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    if (!test::have_setpriv()) GTEST_SKIP() << "running as root without setpriv";
+    as_user = test::kAsUser;
   }
   TempDir dir;
   ::chmod(dir.path().c_str(), 0777);
@@ -373,7 +360,7 @@ TEST(EndToEnd, ExistingPageIsReplacedWhole) {
   Outcome o = test::run_genlist(dir.path(), {"p.html"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(test::read_file(dir / "p.html"), kPage);
-  EXPECT_EQ(mode_of(dir / "p.html"), "0640") << "the page keeps its permission bits";
+  EXPECT_EQ(test::mode_of(dir / "p.html"), "0640") << "the page keeps its permission bits";
 }
 
 TEST(EndToEnd, NewPageFollowsTheUmask) {
@@ -381,9 +368,9 @@ TEST(EndToEnd, NewPageFollowsTheUmask) {
   family(dir);
   Outcome o = test::run_shell(dir.path(), "umask 027; \"$GENLIST\" p.html");
   EXPECT_EQ(o.status, 0) << o.err;
-  EXPECT_EQ(mode_of(dir / "p.html"), "0640");
+  EXPECT_EQ(test::mode_of(dir / "p.html"), "0640");
   o = test::run_shell(dir.path(), "umask 002; \"$GENLIST\" q.html");
-  EXPECT_EQ(mode_of(dir / "q.html"), "0664");
+  EXPECT_EQ(test::mode_of(dir / "q.html"), "0664");
 }
 
 TEST(EndToEnd, SymbolicLinksAreFollowed) {

@@ -8,7 +8,6 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +27,9 @@
 namespace genlist {
 namespace {
 
+using test::kAsUser;
+using test::kFamily;
+using test::kUser;
 using test::Outcome;
 using test::TempDir;
 
@@ -59,12 +61,12 @@ std::string random_bytes(std::size_t size, unsigned seed) {
   return s;
 }
 
-// A million minimal records (every field line empty) and no end-of-data line.
-std::string million_records() {
-  std::string block = "R\n" + std::string(20, '\n') + "E\n";
+// `count` minimal records (every field line empty) and no end-of-data line.
+std::string empty_records(int count) {
+  const std::string block = "R\n" + std::string(20, '\n') + "E\n";
   std::string s;
-  s.reserve(block.size() * 1000000);
-  for (int i = 0; i < 1000000; ++i) s += block;
+  s.reserve(block.size() * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) s += block;
   return s;
 }
 
@@ -92,7 +94,7 @@ TEST(Faults, HostileInputs) {
        "are dropped",
        Page::kReplaced},
       {"a million records and no end-of-data line",
-       [](const TempDir& d) { return write_input(d, million_records()); }, true,
+       [](const TempDir& d) { return write_input(d, empty_records(1000000)); }, true,
        "idata.kvr:22000000: input ends without the end-of-data line", Page::kReplaced},
       {"carriage returns for line ends",
        [](const TempDir& d) {
@@ -197,25 +199,13 @@ Background start(const std::string& dir, const std::vector<std::string>& args, b
   const int err = ::mkstemp(b.err_path.data());
   int fds[2] = {-1, -1};
   if (piped && ::pipe2(fds, O_CLOEXEC) != 0) ADD_FAILURE() << "pipe: " << std::strerror(errno);
-  b.pid = ::fork();
-  if (b.pid == 0) {
-    const int out = piped ? fds[1] : ::open("/dev/null", O_WRONLY);
-    const int in = ::open("/dev/null", O_RDONLY);
-    if (out < 0 || in < 0 || err < 0 || ::chdir(dir.c_str()) != 0) _exit(126);
-    ::dup2(in, 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
-    std::vector<char*> argv{const_cast<char*>(GENLIST_BINARY)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(GENLIST_BINARY, argv.data());
-    _exit(127);
-  }
+  const int out = piped ? fds[1] : ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  std::vector<std::string> argv{GENLIST_BINARY};
+  argv.insert(argv.end(), args.begin(), args.end());
+  b.pid = test::spawn(dir, argv, out, err);
   ::close(err);
-  if (piped) {
-    ::close(fds[1]);
-    b.out = fds[0];
-  }
+  ::close(out);
+  b.out = fds[0];
   return b;
 }
 
@@ -240,9 +230,7 @@ Outcome finish(Background& b, const std::string& out = "") {
     o.out = out + read_out(b, SIZE_MAX);
     ::close(b.out);
   }
-  int status = 0;
-  ::waitpid(b.pid, &status, 0);
-  o.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  o.status = test::wait_status(b.pid);
   o.err = test::read_file(b.err_path);
   ::unlink(b.err_path.c_str());
   return o;
@@ -420,13 +408,7 @@ TEST(Faults, MemoryThatRunsOutFailsTheRead) {
        "300000"},
       // 120 MB maps within the limit; the table of its five million records does not fit.
       {"more records than the table has room for",
-       [](const TempDir& d) {
-         const std::string block = "R\n" + std::string(20, '\n') + "E\n";
-         std::string s;
-         s.reserve(block.size() * 5000000);
-         for (int i = 0; i < 5000000; ++i) s += block;
-         test::write_file(d / "idata.kvr", s);
-       },
+       [](const TempDir& d) { test::write_file(d / "idata.kvr", empty_records(5000000)); },
        "200000"},
   };
   for (const MemoryCase& c : cases) {
@@ -442,11 +424,6 @@ TEST(Faults, MemoryThatRunsOutFailsTheRead) {
     EXPECT_EQ(test::list_dir(dir.path()), before) << c.name;
   }
 }
-
-const std::vector<test::Person> kFamily{
-    {"I1", "Anna", "Maria", "Berg", "F", "1 JAN 1900", "2 FEB 1980"},
-    {"I2", "Ole", "", "Berg", "M", "", ""},
-};
 
 struct DataFileCase {
   const char* name;
@@ -530,18 +507,8 @@ TEST(Faults, LongestPageNames) {
 std::string owner_and_mode(const std::string& path) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return "none";
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "%u:%u %04o", static_cast<unsigned>(st.st_uid),
-                static_cast<unsigned>(st.st_gid), static_cast<unsigned>(st.st_mode & 07777));
-  return buf;
-}
-
-// Permissions do not bind root, so as root the program runs as this unprivileged user.
-constexpr uid_t kUser = 65534;
-const char kAsUser[] = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-
-bool have_setpriv() {
-  return std::system("command -v setpriv >/dev/null") == 0;
+  return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " +
+         test::octal_mode(st.st_mode);
 }
 
 struct PermissionCase {
@@ -554,7 +521,7 @@ struct PermissionCase {
 
 TEST(Faults, PageItsUserCannotWriteIsKept) {
   const bool root = ::geteuid() == 0;
-  if (root && !have_setpriv()) GTEST_SKIP() << "running as root without setpriv";
+  if (root && !test::have_setpriv()) GTEST_SKIP() << "running as root without setpriv";
   const uid_t user = root ? kUser : ::geteuid();
   const PermissionCase cases[] = {
       {"a read-only page",
@@ -616,7 +583,7 @@ struct OwnerCase {
 
 TEST(Faults, ReplacedPageKeepsOwnerAndGroup) {
   if (::geteuid() != 0) GTEST_SKIP() << "making files of other users needs root";
-  if (!have_setpriv()) GTEST_SKIP() << "no setpriv";
+  if (!test::have_setpriv()) GTEST_SKIP() << "no setpriv";
   const OwnerCase cases[] = {
       {"root replaces another user's page",
        [](const TempDir& d) { page_of_user(d, 0, 0755, 0640); }, false},

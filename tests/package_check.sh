@@ -45,10 +45,14 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Maintainer)" = "the genlist authors" ] || bad "Maintainer is '$(field Maintainer)'"
 [ "$(field Section)" = utils ] || bad "Section is '$(field Section)'"
 field Description | grep -q 'idata.kvr' || bad "the description does not say what the program reads"
-case "$(field Depends)" in
-  *libc6*libstdc++6*utf8proc*|*libc6*utf8proc*libstdc++6*|*utf8proc*libc6*libstdc++6*) ;;
-  *) bad "Depends is '$(field Depends)': is dpkg-shlibdeps (package dpkg-dev) installed?" ;;
-esac
+depends=$(field Depends) || depends=
+for dependency in libc6 libstdc++6 utf8proc; do
+  case "$depends" in
+    *"$dependency"*) ;;
+    *) bad "Depends is '$depends', without $dependency: is dpkg-shlibdeps (package dpkg-dev)" \
+      "installed?" ;;
+  esac
+done
 
 # Every file the package must hold, beside the source file it must equal (the program aside; a
 # name behind @ is made in the build tree).

@@ -6,7 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <new>
 #include <string>
 #include <vector>
@@ -23,19 +22,15 @@ const std::string kNew = "new contents\n";
 
 // "contents (mode)" of a file, or "none".
 std::string state(const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return "none";
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+  const std::string mode = test::mode_of(path);
+  if (mode == "none") return mode;
   return test::escape(test::read_file(path)) + " (" + mode + ")";
 }
 
 std::string new_file_mode() {
   const mode_t mask = ::umask(0);
   ::umask(mask);
-  char mode[8];
-  std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(0666 & ~mask));
-  return mode;
+  return test::octal_mode(0666 & ~mask);
 }
 
 bool write_new(Writer& out) {

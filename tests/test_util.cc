@@ -1,4 +1,5 @@
-// Helpers shared by the tests: data file builders, readable dumps and running the real binary.
+// Helpers shared by the tests: data file builders, readable dumps, file modes and running the real
+// binary, as an unprivileged user where a test needs one.
 #include "test_util.h"
 
 #include <dirent.h>
@@ -113,7 +114,21 @@ Outcome run(const std::string& dir, const std::vector<std::string>& argv) {
   std::string out_path = "/tmp/genlist-out.XXXXXX", err_path = "/tmp/genlist-err.XXXXXX";
   int out = ::mkstemp(out_path.data());
   int err = ::mkstemp(err_path.data());
-  pid_t pid = ::fork();
+  const pid_t pid = spawn(dir, argv, out, err);
+  ::close(out);
+  ::close(err);
+  outcome.status = wait_status(pid);
+  outcome.out = read_file(out_path);
+  outcome.err = read_file(err_path);
+  ::unlink(out_path.c_str());
+  ::unlink(err_path.c_str());
+  return outcome;
+}
+
+}  // namespace
+
+pid_t spawn(const std::string& dir, const std::vector<std::string>& argv, int out, int err) {
+  const pid_t pid = ::fork();
   if (pid == 0) {
     int in = ::open("/dev/null", O_RDONLY);
     if (in < 0 || out < 0 || err < 0 || ::chdir(dir.c_str()) != 0) _exit(126);
@@ -127,19 +142,14 @@ Outcome run(const std::string& dir, const std::vector<std::string>& argv) {
     ::execv(args[0], args.data());
     _exit(127);
   }
-  ::close(out);
-  ::close(err);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  outcome.out = read_file(out_path);
-  outcome.err = read_file(err_path);
-  ::unlink(out_path.c_str());
-  ::unlink(err_path.c_str());
-  return outcome;
+  return pid;
 }
 
-}  // namespace
+int wait_status(pid_t pid) {
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
 
 Outcome run_genlist(const std::string& dir, const std::vector<std::string>& args) {
   std::vector<std::string> argv{GENLIST_BINARY};
@@ -149,6 +159,10 @@ Outcome run_genlist(const std::string& dir, const std::vector<std::string>& args
 
 Outcome run_shell(const std::string& dir, const std::string& command) {
   return run(dir, {"/bin/sh", "-c", command});
+}
+
+bool have_setpriv() {
+  return std::system("command -v setpriv >/dev/null") == 0;
 }
 
 std::string read_file(const std::string& path) {
@@ -163,6 +177,18 @@ void write_file(const std::string& path, std::string_view bytes) {
   out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+std::string octal_mode(mode_t mode) {
+  char buf[8];
+  std::snprintf(buf, sizeof buf, "%04o", static_cast<unsigned>(mode & 07777));
+  return buf;
+}
+
+std::string mode_of(const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return "none";
+  return octal_mode(st.st_mode);
 }
 
 bool exists(const std::string& path) {

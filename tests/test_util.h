@@ -1,6 +1,9 @@
-// Helpers shared by the tests: data file builders, readable dumps and running the real binary.
+// Helpers shared by the tests: data file builders, readable dumps, file modes and running the real
+// binary, as an unprivileged user where a test needs one.
 #ifndef GENLIST_TEST_UTIL_H
 #define GENLIST_TEST_UTIL_H
+
+#include <sys/types.h>
 
 #include <array>
 #include <string>
@@ -23,6 +26,11 @@ std::string block(const std::array<std::string, kFieldCount>& fields,
                   std::string_view start = "REC", std::string_view end = "END");
 /// A whole data file of these people, ended by the end-of-data line.
 std::string data_file(const std::vector<Person>& people);
+/// Two people, one with every shown field filled and one with some empty, for whole runs.
+inline const std::vector<Person> kFamily{
+    {"I1", "Anna", "Maria", "Berg", "F", "1 JAN 1900", "2 FEB 1980"},
+    {"I2", "Ole", "", "Berg", "M", "", ""},
+};
 
 /// What reading bytes as the data file gave, in memory.
 struct ReadOutcome {
@@ -56,6 +64,17 @@ class TempDir {
   std::string path_;
 };
 
+/// The unprivileged user a test running as root runs the program as, whom permissions bind.
+inline constexpr uid_t kUser = 65534;
+/// A shell command's prefix that runs the rest of the line as kUser, in its group alone.
+inline constexpr char kAsUser[] = "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+/// Whether the setpriv that kAsUser runs is installed.
+bool have_setpriv();
+
+/// Starts argv[0] in `dir`, input from /dev/null, output and messages to `out` and `err`.
+pid_t spawn(const std::string& dir, const std::vector<std::string>& argv, int out, int err);
+/// Waits for a child to end; its exit status, or 128 + the signal that ended it.
+int wait_status(pid_t pid);
 /// Runs the built genlist in `dir` with these arguments, standard input closed.
 Outcome run_genlist(const std::string& dir, const std::vector<std::string>& args);
 /// Runs a shell command line in `dir`; $GENLIST names the built program.
@@ -65,6 +84,10 @@ Outcome run_shell(const std::string& dir, const std::string& command);
 std::string read_file(const std::string& path);
 /// Writes a whole file; fails the test when it cannot.
 void write_file(const std::string& path, std::string_view bytes);
+/// Permission bits, with set-id and sticky bits, as four octal digits: "0640".
+std::string octal_mode(mode_t mode);
+/// A file's permission bits as octal_mode writes them, or "none" when there is no such file.
+std::string mode_of(const std::string& path);
 /// True when a file (or link, or anything) of that name exists.
 bool exists(const std::string& path);
 /// Names in a directory, without "." and "..", sorted.
