@@ -221,7 +221,11 @@ Plan make_plan(std::size_t count, Rng& r) {
     if (has_husband) {
       husband = r.chance(85) ? take_from_pool(men, plan, r, 0) : 0;
       if (husband == 0) {
-        husband = new_person(plan, r, false, r.below(kCultureCount), 1650 + r.below(260));
+        // Each draw in a statement of its own: the order of a call's arguments is the
+        // compiler's choice, and the bytes for a seed must not depend on it.
+        const int born = 1650 + r.below(260);
+        const std::size_t culture = r.below(kCultureCount);
+        husband = new_person(plan, r, false, culture, born);
       }
     }
     if (has_wife && plan.people.size() <= count) {
@@ -340,8 +344,11 @@ class Out {
 };
 
 std::string day_month_year(Rng& r, int year) {
-  return std::to_string(1 + r.below(28)) + " " + std::string(r.pick(kMonth)) + " " +
-         std::to_string(year);
+  // The month is drawn before the day, each in a statement of its own, so that the bytes for a
+  // seed do not depend on the order a compiler evaluates operands in.
+  const std::string_view month = r.pick(kMonth);
+  const int day = 1 + r.below(28);
+  return std::to_string(day) + " " + std::string(month) + " " + std::to_string(year);
 }
 
 // The forms real trees hold, most often a full date.

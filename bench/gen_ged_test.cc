@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <map>
@@ -210,6 +211,69 @@ TEST(GenGed, SameSeedSameBytesOtherSeedOtherBytes) {
   EXPECT_EQ(a, generate("2000 5"));
   EXPECT_NE(a, generate("2000 6"));
   EXPECT_EQ(generate("2000"), generate("2000 1"));
+}
+
+// FNV-1a, enough to tell whether two files of generated data are the same.
+std::uint64_t fingerprint(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  return h;
+}
+
+// The benchmark figures of different builds and commits are only comparable when they read the
+// same data, so the bytes for a seed are pinned: a draw whose order a compiler chooses, or any
+// change to the order of the draws, shows here.
+TEST(GenGed, TheBytesForASeedArePinned) {
+  const std::string small = generate("3 1");
+  const std::size_t from = small.find("0 @I1@ INDI\n");
+  const std::size_t to = small.find("0 @S1@ SOUR\n");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(small.substr(from, to - from),
+            "0 @I1@ INDI\n"
+            "1 NAME Nuño Ramón /Álvarez/\n"
+            "2 GIVN Nuño Ramón\n"
+            "2 SURN Álvarez\n"
+            "1 SEX M\n"
+            "1 BIRT\n"
+            "2 DATE 16 JUN 1705\n"
+            "1 OCCU Labrador\n"
+            "1 FAMS @F1@\n"
+            "0 @I2@ INDI\n"
+            "1 NAME María José /Núñez/\n"
+            "2 GIVN María José\n"
+            "2 SURN Núñez\n"
+            "1 SEX F\n"
+            "1 BIRT\n"
+            "2 DATE ABT 1705\n"
+            "2 PLAC Sevilla, Andalucía, España\n"
+            "1 DEAT\n"
+            "2 DATE 18 DEC 1759\n"
+            "2 PLAC Sevilla, Andalucía, España\n"
+            "1 OCCU Pescador\n"
+            "1 FAMS @F1@\n"
+            "0 @I3@ INDI\n"
+            "1 NAME Dolores Pilar /Álvarez/\n"
+            "2 GIVN Dolores Pilar\n"
+            "2 SURN Álvarez\n"
+            "1 SEX F\n"
+            "1 BIRT\n"
+            "2 DATE 6 FEB 1726\n"
+            "2 PLAC A Coruña, Galicia\n"
+            "1 DEAT\n"
+            "2 DATE 23 AUG 1816\n"
+            "1 FAMC @F1@\n"
+            "0 @F1@ FAM\n"
+            "1 HUSB @I1@\n"
+            "1 WIFE @I2@\n"
+            "1 CHIL @I3@\n"
+            "1 MARR\n"
+            "2 DATE 16 NOV 1725\n"
+            "2 PLAC Córdoba, Andalucía\n");
+  // A larger file takes every path of the generator (children, notes, CONC lines, sources).
+  const std::string large = generate("2000 1");
+  EXPECT_EQ(large.size(), 504970u);
+  EXPECT_EQ(fingerprint(large), 0xcdea5bcb132ae7e0ULL);
 }
 
 TEST(GenGed, AboutTheSizePerIndividualTheFiguresAssume) {
