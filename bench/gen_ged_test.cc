@@ -3,45 +3,31 @@
 // splits, UTF-8, links that resolve both ways), the same for the same seed, and of the size the
 // benchmark figures assume.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "test_util.h"
+#include "unicode_text.h"
+
 namespace {
 
-std::string generate(const std::string& args) {
-  const std::string command = std::string(GEN_GED_BINARY) + " " + args;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::string out;
-  char buf[65536];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return out;
+namespace test = genlist::test;
+using genlist::import::valid_utf8;
+
+test::Outcome run_gen_ged(const std::string& args) {
+  const test::TempDir dir;
+  return test::run_shell(dir.path(), std::string(GEN_GED_BINARY) + " " + args);
 }
 
-bool valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t len = c < 0x80         ? 1
-                            : (c >> 5) == 6  ? 2
-                            : (c >> 4) == 14 ? 3
-                            : (c >> 3) == 30 ? 4
-                                             : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += len;
-  }
-  return true;
+std::string generate(const std::string& args) {
+  const test::Outcome o = run_gen_ged(args);
+  EXPECT_EQ(o.status, 0) << args << ": " << o.err;
+  return o.out;
 }
 
 struct Line {
@@ -284,9 +270,7 @@ TEST(GenGed, AboutTheSizePerIndividualTheFiguresAssume) {
 
 TEST(GenGed, UsageErrorsExitTwo) {
   for (const char* args : {"", "x", "1 2 3"}) {
-    const std::string command = std::string(GEN_GED_BINARY) + " " + args + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;
+    EXPECT_EQ(run_gen_ged(args).status, 2) << args;
   }
 }
 
