@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "floor_io.h"
 #include "rng.h"
 
 namespace {
@@ -474,14 +475,14 @@ struct Writer {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3 || argv[1][0] < '0' || argv[1][0] > '9') {
+  unsigned long long count = 0, seed = 1;
+  if (argc < 2 || argc > 3 || !floor_io::parse_size(argv[1], count) ||
+      (argc == 3 && !floor_io::parse_size(argv[2], seed))) {
     std::fprintf(stderr, "usage: gen_ged N [SEED]\n");
     return 2;
   }
-  const auto count = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10));
-  const std::uint64_t seed = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1;
   Rng plan_rng{seed};
-  const Plan plan = make_plan(count, plan_rng);
+  const Plan plan = make_plan(static_cast<std::size_t>(count), plan_rng);
   Rng r{seed ^ 0x5eedULL};
   Out out;
   out.line(0, "HEAD");

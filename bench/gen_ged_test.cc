@@ -269,8 +269,12 @@ TEST(GenGed, AboutTheSizePerIndividualTheFiguresAssume) {
 }
 
 TEST(GenGed, UsageErrorsExitTwo) {
-  for (const char* args : {"", "x", "1 2 3"}) {
-    EXPECT_EQ(run_gen_ged(args).status, 2) << args;
+  for (const char* args :
+       {"", "x", "1 2 3", "12x", "-5", "' 12'", "99999999999999999999999", "12 1x", "12 -1"}) {
+    const test::Outcome o = run_gen_ged(args);
+    EXPECT_EQ(o.status, 2) << args;
+    EXPECT_EQ(o.err, "usage: gen_ged N [SEED]\n") << args;
+    EXPECT_EQ(o.out, "") << args;
   }
 }
 
