@@ -190,7 +190,11 @@ int main(int argc, char** argv) {
     }
     const Command wc = {"wc", "-l", "idata.kvr"};
     const Command floor = {io_floor, std::to_string(page), "out.html"};
-    const std::vector<Timing> t = alternate(dir, {wc, floor, {genlist, "out.html"}}, runs);
+    // The sizing run was genlist's untimed round; the other two have theirs here, so that a
+    // slow command is not run untimed twice.
+    run(dir, wc);
+    run(dir, floor);
+    const std::vector<Timing> t = alternate(dir, {wc, floor, {genlist, "out.html"}}, runs, true);
     if (file_size(dir + "/out.html") != page) {
       std::fprintf(stderr, "bench_runner: genlist's page in %s changed size between runs\n",
                    dir.c_str());

@@ -87,7 +87,7 @@ inline bool write_beside_and_rename(const char* program, unsigned long long size
   return true;
 }
 
-/// Reads a byte count from a command-line argument; false when it is not a plain number.
+/// Reads a count or a seed from a command-line argument; false when it is not a plain number.
 inline bool parse_size(const char* text, unsigned long long& size) {
   if (*text < '0' || *text > '9') return false;
   char* end = nullptr;

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "floor_io.h"
 #include "rng.h"
 
 namespace {
@@ -181,12 +182,14 @@ void add_spouse(Person& p, std::uint32_t family) {
   p.fams[p.fams[0] == 0 ? 0 : 1] = family;
 }
 
-std::uint32_t new_person(Plan& plan, Rng& r, bool female, std::size_t culture, int born) {
+std::uint32_t new_person(Plan& plan, bool female, std::size_t culture, std::size_t surname,
+                         int born, std::uint32_t famc = 0) {
   Person p;
   p.female = female;
   p.culture = static_cast<std::uint8_t>(culture);
-  p.surname = static_cast<std::uint8_t>(r.below(kCultures[culture].surnames.size()));
+  p.surname = static_cast<std::uint8_t>(surname);
   p.born = static_cast<std::int16_t>(born);
+  p.famc = famc;
   plan.people.push_back(p);
   return static_cast<std::uint32_t>(plan.people.size() - 1);
 }
@@ -221,7 +224,12 @@ Plan make_plan(std::size_t count, Rng& r) {
     if (has_husband) {
       husband = r.chance(85) ? take_from_pool(men, plan, r, 0) : 0;
       if (husband == 0) {
-        husband = new_person(plan, r, false, r.below(kCultureCount), 1650 + r.below(260));
+        // Each draw in a statement of its own: the order of a call's arguments is the
+        // compiler's choice, and the bytes for a seed must not depend on it.
+        const int born = 1650 + r.below(260);
+        const std::size_t culture = r.below(kCultureCount);
+        husband =
+            new_person(plan, false, culture, r.below(kCultures[culture].surnames.size()), born);
       }
     }
     if (has_wife && plan.people.size() <= count) {
@@ -231,7 +239,7 @@ Plan make_plan(std::size_t count, Rng& r) {
         const std::size_t culture =
             husband != 0 && r.chance(90) ? plan.people[husband].culture : r.below(kCultureCount);
         const int born = near != 0 ? near - 8 + r.below(14) : 1650 + r.below(260);
-        wife = new_person(plan, r, true, culture, born);
+        wife = new_person(plan, true, culture, r.below(kCultures[culture].surnames.size()), born);
       }
     }
     fam.husband = husband;
@@ -258,15 +266,9 @@ Plan make_plan(std::size_t count, Rng& r) {
     const std::uint8_t culture = head.culture, surname = head.surname;
     int born = fam.married + 1 + r.below(2);
     for (unsigned c = 0; c < children && plan.people.size() <= count && born <= 2024; ++c) {
-      Person p;
-      p.female = r.chance(49);
-      p.culture = culture;
-      p.surname = surname;
-      p.born = static_cast<std::int16_t>(born);
-      p.famc = f;
-      plan.people.push_back(p);
-      const auto id = static_cast<std::uint32_t>(plan.people.size() - 1);
-      if (born < 2000 && r.chance(75)) (p.female ? women : men).push_back(id);
+      const bool female = r.chance(49);
+      const std::uint32_t id = new_person(plan, female, culture, surname, born, f);
+      if (born < 2000 && r.chance(75)) (female ? women : men).push_back(id);
       ++fam.children;
       born += 1 + r.below(4);
     }
@@ -340,8 +342,11 @@ class Out {
 };
 
 std::string day_month_year(Rng& r, int year) {
-  return std::to_string(1 + r.below(28)) + " " + std::string(r.pick(kMonth)) + " " +
-         std::to_string(year);
+  // The month is drawn before the day, each in a statement of its own, so that the bytes for a
+  // seed do not depend on the order a compiler evaluates operands in.
+  const std::string_view month = r.pick(kMonth);
+  const int day = 1 + r.below(28);
+  return std::to_string(day) + " " + std::string(month) + " " + std::to_string(year);
 }
 
 // The forms real trees hold, most often a full date.
@@ -426,9 +431,7 @@ struct Writer {
     }
     out.line(1, "SEX", r.chance(1) ? "U" : p.female ? "F" : "M");
     if (r.chance(90)) {
-      out.line(1, "BIRT");
-      if (r.chance(95)) out.line(2, "DATE", date(r, p.born));
-      if (r.chance(70)) out.line(2, "PLAC", r.pick(c.places));
+      event(out, r, "BIRT", p.born, c, 95, 70);
       if (r.chance(8)) {
         out.line(2, "SOUR", Out::xref('S', p.culture + 1));
         out.line(3, "PAGE", "Folio " + std::to_string(1 + r.below(400)));
@@ -472,14 +475,14 @@ struct Writer {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2 || argc > 3 || argv[1][0] < '0' || argv[1][0] > '9') {
+  unsigned long long count = 0, seed = 1;
+  if (argc < 2 || argc > 3 || !floor_io::parse_size(argv[1], count) ||
+      (argc == 3 && !floor_io::parse_size(argv[2], seed))) {
     std::fprintf(stderr, "usage: gen_ged N [SEED]\n");
     return 2;
   }
-  const auto count = static_cast<std::size_t>(std::strtoull(argv[1], nullptr, 10));
-  const std::uint64_t seed = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1;
   Rng plan_rng{seed};
-  const Plan plan = make_plan(count, plan_rng);
+  const Plan plan = make_plan(static_cast<std::size_t>(count), plan_rng);
   Rng r{seed ^ 0x5eedULL};
   Out out;
   out.line(0, "HEAD");

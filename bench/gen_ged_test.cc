@@ -3,44 +3,31 @@
 // splits, UTF-8, links that resolve both ways), the same for the same seed, and of the size the
 // benchmark figures assume.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "test_util.h"
+#include "unicode_text.h"
+
 namespace {
 
-std::string generate(const std::string& args) {
-  const std::string command = std::string(GEN_GED_BINARY) + " " + args;
-  std::FILE* pipe = ::popen(command.c_str(), "r");
-  EXPECT_NE(pipe, nullptr);
-  std::string out;
-  char buf[65536];
-  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, pipe)) > 0;) out.append(buf, n);
-  EXPECT_EQ(::pclose(pipe), 0) << command;
-  return out;
+namespace test = genlist::test;
+using genlist::import::valid_utf8;
+
+test::Outcome run_gen_ged(const std::string& args) {
+  const test::TempDir dir;
+  return test::run_shell(dir.path(), std::string(GEN_GED_BINARY) + " " + args);
 }
 
-bool valid_utf8(std::string_view s) {
-  for (std::size_t i = 0; i < s.size();) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    const std::size_t len = c < 0x80         ? 1
-                            : (c >> 5) == 6  ? 2
-                            : (c >> 4) == 14 ? 3
-                            : (c >> 3) == 30 ? 4
-                                             : 0;
-    if (len == 0 || i + len > s.size()) return false;
-    for (std::size_t k = 1; k < len; ++k) {
-      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
-    }
-    i += len;
-  }
-  return true;
+std::string generate(const std::string& args) {
+  const test::Outcome o = run_gen_ged(args);
+  EXPECT_EQ(o.status, 0) << args << ": " << o.err;
+  return o.out;
 }
 
 struct Line {
@@ -212,6 +199,69 @@ TEST(GenGed, SameSeedSameBytesOtherSeedOtherBytes) {
   EXPECT_EQ(generate("2000"), generate("2000 1"));
 }
 
+// FNV-1a, enough to tell whether two files of generated data are the same.
+std::uint64_t fingerprint(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ULL;
+  for (const char c : bytes) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3ULL;
+  return h;
+}
+
+// The benchmark figures of different builds and commits are only comparable when they read the
+// same data, so the bytes for a seed are pinned: a draw whose order a compiler chooses, or any
+// change to the order of the draws, shows here.
+TEST(GenGed, TheBytesForASeedArePinned) {
+  const std::string small = generate("3 1");
+  const std::size_t from = small.find("0 @I1@ INDI\n");
+  const std::size_t to = small.find("0 @S1@ SOUR\n");
+  ASSERT_NE(from, std::string::npos);
+  ASSERT_NE(to, std::string::npos);
+  EXPECT_EQ(small.substr(from, to - from),
+            "0 @I1@ INDI\n"
+            "1 NAME Nuño Ramón /Álvarez/\n"
+            "2 GIVN Nuño Ramón\n"
+            "2 SURN Álvarez\n"
+            "1 SEX M\n"
+            "1 BIRT\n"
+            "2 DATE 16 JUN 1705\n"
+            "1 OCCU Labrador\n"
+            "1 FAMS @F1@\n"
+            "0 @I2@ INDI\n"
+            "1 NAME María José /Núñez/\n"
+            "2 GIVN María José\n"
+            "2 SURN Núñez\n"
+            "1 SEX F\n"
+            "1 BIRT\n"
+            "2 DATE ABT 1705\n"
+            "2 PLAC Sevilla, Andalucía, España\n"
+            "1 DEAT\n"
+            "2 DATE 18 DEC 1759\n"
+            "2 PLAC Sevilla, Andalucía, España\n"
+            "1 OCCU Pescador\n"
+            "1 FAMS @F1@\n"
+            "0 @I3@ INDI\n"
+            "1 NAME Dolores Pilar /Álvarez/\n"
+            "2 GIVN Dolores Pilar\n"
+            "2 SURN Álvarez\n"
+            "1 SEX F\n"
+            "1 BIRT\n"
+            "2 DATE 6 FEB 1726\n"
+            "2 PLAC A Coruña, Galicia\n"
+            "1 DEAT\n"
+            "2 DATE 23 AUG 1816\n"
+            "1 FAMC @F1@\n"
+            "0 @F1@ FAM\n"
+            "1 HUSB @I1@\n"
+            "1 WIFE @I2@\n"
+            "1 CHIL @I3@\n"
+            "1 MARR\n"
+            "2 DATE 16 NOV 1725\n"
+            "2 PLAC Córdoba, Andalucía\n");
+  // A larger file takes every path of the generator (children, notes, CONC lines, sources).
+  const std::string large = generate("2000 1");
+  EXPECT_EQ(large.size(), 504970u);
+  EXPECT_EQ(fingerprint(large), 0xcdea5bcb132ae7e0ULL);
+}
+
 TEST(GenGed, AboutTheSizePerIndividualTheFiguresAssume) {
   const double per_person = static_cast<double>(generate("100000").size()) / 100000;
   EXPECT_GT(per_person, 245);
@@ -219,10 +269,12 @@ TEST(GenGed, AboutTheSizePerIndividualTheFiguresAssume) {
 }
 
 TEST(GenGed, UsageErrorsExitTwo) {
-  for (const char* args : {"", "x", "1 2 3"}) {
-    const std::string command = std::string(GEN_GED_BINARY) + " " + args + " >/dev/null 2>&1";
-    const int status = std::system(command.c_str());
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << args;
+  for (const char* args :
+       {"", "x", "1 2 3", "12x", "-5", "' 12'", "99999999999999999999999", "12 1x", "12 -1"}) {
+    const test::Outcome o = run_gen_ged(args);
+    EXPECT_EQ(o.status, 2) << args;
+    EXPECT_EQ(o.err, "usage: gen_ged N [SEED]\n") << args;
+    EXPECT_EQ(o.out, "") << args;
   }
 }
 

@@ -62,7 +62,11 @@ std::string date(Rng& r, int year) {
   std::string d;
   if (r.chance(8)) d = "ABT ";
   if (!r.chance(10)) {
-    d += std::to_string(1 + r.below(28)) + " " + std::string(r.pick(kMonth)) + " ";
+    // The month is drawn before the day, each in a statement of its own, so that the bytes for
+    // a seed do not depend on the order a compiler evaluates operands in.
+    const std::string_view month = r.pick(kMonth);
+    const int day = 1 + r.below(28);
+    d += std::to_string(day) + " " + std::string(month) + " ";
   }
   return d + std::to_string(year);
 }
