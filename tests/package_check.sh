@@ -3,9 +3,10 @@
 # fields, that it holds every installed file as in the sources, and that the program unpacked
 # from it is stripped and writes the same page as the built one. Works in a temporary directory
 # only; skipped (exit 77) where cpack, dpkg-deb or readelf is missing.
-# Usage: package_check.sh CPACK BUILD_DIR SOURCE_DIR GENLIST VERSION
+# IMPORTER is yes when the build has genlist-import (it needs utf8proc), no when it has not.
+# Usage: package_check.sh CPACK BUILD_DIR SOURCE_DIR GENLIST VERSION IMPORTER
 set -eu
-cpack=$1 build=$2 source=$3 genlist=$4 version=$5
+cpack=$1 build=$2 source=$3 genlist=$4 version=$5 with_importer=$6
 # The programs run in directories of their own.
 case "$genlist" in /*) ;; *) genlist=$PWD/$genlist ;; esac
 
@@ -46,7 +47,9 @@ field() { dpkg-deb -f "$deb" "$1"; }
 [ "$(field Section)" = utils ] || bad "Section is '$(field Section)'"
 field Description | grep -q 'idata.kvr' || bad "the description does not say what the program reads"
 depends=$(field Depends) || depends=
-for dependency in libc6 libstdc++6 utf8proc; do
+dependencies="libc6 libstdc++6"
+[ "$with_importer" = yes ] && dependencies="$dependencies utf8proc"
+for dependency in $dependencies; do
   case "$depends" in
     *"$dependency"*) ;;
     *) bad "Depends is '$depends', without $dependency: is dpkg-shlibdeps (package dpkg-dev)" \
@@ -57,15 +60,18 @@ done
 # Every file the package must hold, beside the source file it must equal (the program aside; a
 # name behind @ is made in the build tree).
 files='bin/genlist -
-bin/genlist-import -
 share/man/man1/genlist.1 @man/genlist.1
-share/man/man1/genlist-import.1 @man/genlist-import.1
 share/man/man5/idata.kvr.5 @man/idata.kvr.5
 share/genlist/female.gif examples/female.gif
 share/genlist/male.gif examples/male.gif
 share/doc/genlist/copyright LICENSE
 share/doc/genlist/examples/idata.kvr examples/idata.kvr
 share/doc/genlist/examples/template.kvr examples/template.kvr'
+if [ "$with_importer" = yes ]; then
+  files="$files
+bin/genlist-import -
+share/man/man1/genlist-import.1 @man/genlist-import.1"
+fi
 dpkg-deb -c "$deb" | awk '{ print $NF }' >"$work/contents"
 root=$work/root
 dpkg-deb -x "$deb" "$root"
@@ -132,7 +138,9 @@ fi
 
 # The packaged importer turns a small GEDCOM file into a data file the packaged genlist reads.
 importer=$root/usr/bin/genlist-import
-if [ ! -x "$importer" ]; then
+if [ "$with_importer" != yes ]; then
+  [ ! -e "$importer" ] || bad "the package holds genlist-import, which this build has not"
+elif [ ! -x "$importer" ]; then
   bad "no runnable /usr/bin/genlist-import in the package"
 else
   mkdir "$work/import"
