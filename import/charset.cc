@@ -13,6 +13,7 @@
 
 #include "ansel.h"
 #include "ascii_case.h"
+#include "gedcom_version.h"
 #include "unicode_text.h"
 
 namespace genlist::import {
@@ -75,7 +76,7 @@ HeaderFacts read_header(std::string_view text) {
       in_gedc = ascii_iequals(tag, "GEDC");
       if (ascii_iequals(tag, "CHAR") && facts.declared.empty()) facts.declared = std::string(value);
     } else if (level == 2 && in_gedc && ascii_iequals(tag, "VERS")) {
-      facts.gedcom7 = !value.empty() && value.front() == '7';
+      facts.gedcom7 = is_gedcom7_version(value);
     }
   }
   return facts;

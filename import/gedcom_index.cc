@@ -6,6 +6,7 @@
 #include <string>
 
 #include "gedcom_line.h"
+#include "gedcom_version.h"
 #include "line_scanner.h"
 #include "parallel.h"
 #include "restriction.h"
@@ -185,7 +186,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
         if (level == 1) {
           cur.in_gedc = l.code == tag_code("GEDC");
         } else if (level == 2 && cur.in_gedc && l.code == tag_code("VERS")) {
-          part.gedcom7 = l.value.substr(0, 2) == "7." ? 1 : 0;
+          part.gedcom7 = is_gedcom7_version(l.value) ? 1 : 0;
         }
         break;
       case Current::Kind::kIndividual: {

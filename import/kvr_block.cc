@@ -2,6 +2,7 @@
 #include "kvr_block.h"
 
 #include <algorithm>
+#include <array>
 
 #include "unicode_text.h"
 
@@ -13,11 +14,23 @@ bool is_blank(char c) {
   return c == ' ';
 }
 
-// True when the value has control bytes (tabs, line ends, zero bytes...) to replace.
-bool has_control(std::string_view v) {
+// What a byte becomes in a value: kept, a blank (control bytes), nothing (zero bytes), or the
+// character reference that keeps it text when genlist puts the value into its page.
+constexpr std::array<std::string_view, 256> kWritten = [] {
+  std::array<std::string_view, 256> t{};
+  for (std::size_t u = 1; u < 0x20; ++u) t[u] = " ";
+  t[0] = "";
+  t[0x7F] = " ";
+  t['&'] = "&amp;";
+  t['<'] = "&lt;";
+  t['>'] = "&gt;";
+  return t;
+}();
+
+// True when some byte of the value is not written as it is.
+bool needs_rewriting(std::string_view v) {
   for (char c : v) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) return true;
+    if (kWritten[static_cast<unsigned char>(c)].data() != nullptr) return true;
   }
   return false;
 }
@@ -28,16 +41,28 @@ std::string_view trim(std::string_view v) {
   return v;
 }
 
-// The value as it is written, before fitting: control bytes become blanks (zero bytes go).
+// The value as it is written, before fitting: control bytes become blanks (zero bytes go) and
+// the three bytes HTML gives a meaning become character references.
 std::string_view clean(std::string_view v, std::string& scratch) {
-  if (!has_control(v)) return trim(v);
+  if (!needs_rewriting(v)) return trim(v);
   scratch.clear();
   for (char c : v) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u == 0) continue;
-    scratch += u < 0x20 || u == 0x7F ? ' ' : c;
+    const std::string_view as = kWritten[static_cast<unsigned char>(c)];
+    if (as.data() == nullptr) {
+      scratch += c;
+    } else {
+      scratch += as;
+    }
   }
   return trim(scratch);
+}
+
+// `cut` moved back to before a character reference it would split. Every '&' of a cleaned value
+// starts one.
+std::size_t outside_reference(std::string_view v, std::size_t cut) {
+  const std::size_t amp = v.substr(0, cut).rfind('&');
+  if (amp == std::string_view::npos) return cut;
+  return v.substr(amp, cut - amp).find(';') == std::string_view::npos ? amp : cut;
 }
 
 }  // namespace
@@ -61,7 +86,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         v = {};
       } else {
         ++changes.cut;
-        v = trim(v.substr(0, cut_to_fit(v, info.max_bytes)));
+        v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_bytes))));
       }
     }
     // The whole line in one go: the longest is 4 + 148 + 1 bytes.

@@ -241,6 +241,8 @@ TEST(DetectCharset, MarkThenHeaderThenContent) {
       {"GEDCOM 7 is UTF-8",
        "0 HEAD\n1 GEDC\n2 VERS 7.0\n0 @I1@ INDI\n1 NAME " + test::from_notation("Ren{E9}\n"),
        "UTF-8 bom=0 gedcom7"},
+      {"GEDCOM 7 without a minor version", "0 HEAD\n1 GEDC\n2 VERS 7\n1 CHAR ANSEL\n",
+       "UTF-8 bom=0 CHAR=ANSEL overridden gedcom7"},
       {"GEDCOM 7 ignores CHAR", "0 HEAD\n1 GEDC\n2 VERS 7.0.14\n1 CHAR ANSEL\n",
        "UTF-8 bom=0 CHAR=ANSEL overridden gedcom7"},
       {"GEDCOM 5.5.1 is not 7", "0 HEAD\n1 GEDC\n2 VERS 5.5.1\n1 CHAR ANSEL\n",

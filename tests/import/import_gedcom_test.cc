@@ -129,6 +129,11 @@ const std::vector<Case>& cases() {
        "ID=I1 | FN=@home | SN=B@@x | OC=@@@x | GN=Shared text more\n"
        "ID=I2 | GN=mail @@ here\n",
        ""},
+      // A version without its minor number is still GEDCOM 7: only a leading "@@" is undone.
+      {"GEDCOM 7 written as VERS 7",
+       "0 HEAD\n1 GEDC\n2 VERS 7\n"
+       "0 @I1@ INDI\n1 NAME @@Søren /B@@x/\n1 OCCU @@@@x\n0 TRLR\n",
+       "ID=I1 | FN=@Søren | SN=B@@x | OC=@@@x\n", ""},
       {"GEDCOM 5 escapes",
        head("0 @I1@ INDI\n1 NAME @@home /B@@x/\n1 OCCU a@@@@b\n"
             "1 BIRT\n2 DATE @#DJULIAN@ 1 JAN 1700\n"),

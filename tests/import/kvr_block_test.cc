@@ -74,9 +74,18 @@ TEST(WriteBlock, CleansValues) {
     std::string_view value, written;
   };
   static const Case kCases[] = {
-      {"  Ribe  ", "Ribe"}, {"a\tb", "a b"},
-      {"a\rb\nc", "a b c"}, {std::string_view("a\0b", 3), "ab"},
-      {"\t\x01x\x7F", "x"}, {"Kjær", "Kjær"},
+      {"  Ribe  ", "Ribe"},
+      {"a\tb", "a b"},
+      {"a\rb\nc", "a b c"},
+      {std::string_view("a\0b", 3), "ab"},
+      {"\t\x01x\x7F", "x"},
+      {"Kjær", "Kjær"},
+      // Written as HTML text, so genlist's page shows these bytes instead of obeying them.
+      {"<img src=x onerror=alert(1)>", "&lt;img src=x onerror=alert(1)&gt;"},
+      {"Smith & Sons", "Smith &amp; Sons"},
+      {"&amp;", "&amp;amp;"},
+      {"\"quoted\" 'too'", "\"quoted\" 'too'"},
+      {" <\t> ", "&lt; &gt;"},
   };
   for (const Case& c : kCases) {
     KvrValues v{};
@@ -104,6 +113,13 @@ TEST(WriteBlock, CutsLongTextOnCharacterAndClusterBoundaries) {
       {KvrField::kBirthNote, std::string(150, 'n'), std::string(148, 'n')},  // notes have 148
       {KvrField::kBirthDate, std::string(40, 'd') + std::string(10, ' ') + "dd",
        std::string(40, 'd')},  // no end blank
+      // Counted as written, and never cut inside a character reference.
+      {KvrField::kSurname, a47 + "&", a47},
+      {KvrField::kSurname, std::string(43, 'a') + "&b", std::string(43, 'a') + "&amp;"},
+      {KvrField::kSurname, std::string(44, 'a') + "<b", std::string(44, 'a') + "&lt;"},
+      {KvrField::kSurname, std::string(45, 'a') + "<b", std::string(45, 'a')},
+      {KvrField::kSurname, std::string(41, 'a') + "&<", std::string(41, 'a') + "&amp;"},
+      {KvrField::kSurname, std::string(44, 'a') + "ø>", std::string(44, 'a') + "ø"},
   };
   for (const Case& c : cases) {
     KvrValues v{};
@@ -131,6 +147,16 @@ TEST(WriteBlock, IdentifiersThatDoNotFitAreLeftOutNotCut) {
   EXPECT_EQ(w.changes.dropped, 2u);
   EXPECT_FALSE(w.changes.id_dropped);
 
+  // A link is written as the identifier it names is, so the two still match.
+  v = person();
+  v[at(KvrField::kId)] = "A&B";
+  v[at(KvrField::kFather)] = "A&B";
+  v[at(KvrField::kMother)] = "<I1>&<I2>";  // 14 bytes written as 24: too long for a link
+  w = write(v);
+  EXPECT_NE(w.text.find("\nID: A&amp;B\n"), std::string::npos) << w.text;
+  EXPECT_NE(w.text.find("\nFA: A&amp;B\nMO: \n"), std::string::npos) << w.text;
+  EXPECT_EQ(w.changes.dropped, 1u);
+
   v = person();
   v[at(KvrField::kId)] = long_id;
   w = write(v);
@@ -147,6 +173,11 @@ TEST(WriteBlock, MaskedKeepsOnlyNameSexAndLinks) {
   EXPECT_EQ(write(v, true).text,
             "REC\nID: I1\nFN: Living\nMN: \nSN: Kjær\nSX: M\nBD: \nBP: \nBN: \nDD: \nDP: \nDN: \n"
             "UP: \nUN: \nED: \nOC: \nRE: \nGN: \nFA: I7\nMO: I8\nSP: I2\nEND\n");
+  v[at(KvrField::kSurname)] = "<b>Kjær</b>";
+  v[at(KvrField::kFirstName)] = "<i>Søren</i>";
+  EXPECT_EQ(filled_lines(write(v, true).text),
+            "REC\nID: I1\nFN: Living\nSN: &lt;b&gt;Kjær&lt;/b&gt;\nSX: M\nFA: I7\nMO: I8\n"
+            "SP: I2\nEND\n");
 }
 
 TEST(WriteEndOfData, IsTheLastLine) {
