@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <charconv>
+#include <csignal>
 #include <cstring>
 #include <ctime>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "diagnostics.h"
 #include "import_gedcom.h"
 #include "input_file.h"
+#include "pictures.h"
 #include "replace_file.h"
 #include "writer.h"
 
@@ -28,7 +30,7 @@ constexpr std::string_view kDefaultOutput = "idata.kvr";
 
 constexpr std::string_view kUsage =
     "usage: genlist-import [-f] [-o OUTPUT] [--private [--living-years N] [--today DATE]]\n"
-    "                      FILE.ged\n"
+    "                      [--no-pictures] FILE.ged\n"
     "Converts a GEDCOM file into the data file genlist reads (idata.kvr by default).\n"
     "  -o, --output OUTPUT  write OUTPUT instead of idata.kvr ('-' for standard output)\n"
     "  -f, --force          replace OUTPUT when it exists\n"
@@ -36,12 +38,14 @@ constexpr std::string_view kUsage =
     "                       private: first name Living, surname, sex and links kept\n"
     "      --living-years N presume living those born up to N years ago (default 110)\n"
     "      --today DATE     count years from DATE, as YYYY-MM-DD, instead of today\n"
+    "      --no-pictures    do not put male.gif and female.gif beside OUTPUT\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n";
 
 struct Options {
   bool force = false;
   bool privacy = false;
+  bool pictures = true;
   std::optional<int> living_years;
   std::optional<int> today_year;
   std::string output{kDefaultOutput};
@@ -90,7 +94,27 @@ int current_year() {
 
 }  // namespace
 
+// True when the output named on the command line is the input file itself, under whatever
+// name or link: writing it would destroy what is being read.
+bool output_is_input(const std::string& input, const std::string& output, bool to_stdout) {
+  struct stat in {
+  }, out{};
+  if (::stat(input.c_str(), &in) != 0 || !S_ISREG(in.st_mode)) return false;
+  const int found = to_stdout ? ::fstat(STDOUT_FILENO, &out) : ::stat(output.c_str(), &out);
+  return found == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+}
+
+// True when `path` names a regular file (a data file, not a device such as /dev/null).
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 int import_main(int argc, char** argv) {
+  // A data file cut off by a file size limit must be seen as a failed write, so the old one
+  // stays; a reader of standard output that goes away is reported, not a silent death.
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::signal(SIGPIPE, SIG_IGN);
   // Big blocks come straight from the system and go back to it when freed: the index is
   // built in parts, one a thread, then joined, and without this the parts' memory stayed with
   // the allocator and the peak went from 1.8 to 2.3 times the file's size.
@@ -116,6 +140,8 @@ int import_main(int argc, char** argv) {
         if (i + 1 >= argc)
           return usage_error(diag, "option " + std::string(arg) + " needs a file name");
         opt.output = argv[++i];
+      } else if (arg == "--no-pictures") {
+        opt.pictures = false;
       } else if (arg == "--private") {
         opt.privacy = true;
       } else if (arg == "--living-years" || arg.substr(0, 15) == "--living-years=" ||
@@ -170,6 +196,10 @@ int import_main(int argc, char** argv) {
   }
 
   const bool to_stdout = opt.output == "-";
+  if (output_is_input(opt.input, opt.output, to_stdout)) {
+    diag.error("will not write the output over its input " + opt.input);
+    return 1;
+  }
   struct stat st {};
   if (!to_stdout && !opt.force && ::stat(opt.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     diag.error(opt.output + " exists; use -f to replace it");
@@ -200,8 +230,14 @@ int import_main(int argc, char** argv) {
     written = replace_file(opt.output, produce, diag);
   }
   if (!written) return 1;
-  diag.error(
-      summary_line(opt.input, to_stdout ? "standard output" : opt.output, result, diag.warnings()));
+  std::string added;
+  if (!to_stdout && opt.pictures && is_regular_file(opt.output)) {
+    added = pictures_added(add_pictures(installed_picture_dir(), opt.output, diag));
+  }
+  std::string summary =
+      summary_line(opt.input, to_stdout ? "standard output" : opt.output, result, diag.warnings());
+  if (!added.empty()) summary += "; " + added;
+  diag.error(summary);
   return 0;
 }
 
