@@ -38,6 +38,13 @@ Outcome import(const TempDir& dir, const std::string& args) {
   return test::run_shell(dir.path(), "'" GENLIST_IMPORT_BINARY "' " + args);
 }
 
+// The picture of that name as the sources hold it.
+std::string example_picture(std::string_view name) {
+  return test::read_file(GENLIST_SOURCE_DIR "/examples/" + std::string(name));
+}
+
+constexpr std::string_view kAdded = "; male.gif and female.gif added beside it\n";
+
 TEST(ImportProgram, WritesIdataKvrAndSumsUp) {
   TempDir dir;
   test::write_file(dir / "family.ged", kGed);
@@ -46,9 +53,11 @@ TEST(ImportProgram, WritesIdataKvrAndSumsUp) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, std::string(kWarning) +
                        "genlist-import: family.ged: 3 individuals written to idata.kvr; 0 values "
-                       "cut, 1 link dropped, 1 warning\n");
+                       "cut, 1 link dropped, 1 warning" +
+                       std::string(kAdded));
   EXPECT_EQ(test::read_file(dir / "idata.kvr"), kKvr);
-  EXPECT_EQ(test::list_dir(dir.path()), (std::vector<std::string>{"family.ged", "idata.kvr"}));
+  EXPECT_EQ(test::list_dir(dir.path()),
+            (std::vector<std::string>{"family.ged", "female.gif", "idata.kvr", "male.gif"}));
 }
 
 TEST(ImportProgram, OutputOptions) {
@@ -72,8 +81,9 @@ TEST(ImportProgram, OutputOptions) {
     r = import(dir, args);
     EXPECT_EQ(r.status, 0) << args << ": " << r.err;
     EXPECT_EQ(test::read_file(dir / "other.kvr"), kKvr) << args;
-    EXPECT_EQ(test::list_dir(dir.path()),
-              (std::vector<std::string>{"-odd.ged", "family.ged", "other.kvr"}))
+    EXPECT_EQ(
+        test::list_dir(dir.path()),
+        (std::vector<std::string>{"-odd.ged", "family.ged", "female.gif", "male.gif", "other.kvr"}))
         << args;
   }
   EXPECT_FALSE(test::exists(dir / "idata.kvr"));
@@ -99,6 +109,7 @@ TEST(ImportProgram, ReplacesAnExistingFileOnlyWhenForced) {
   EXPECT_EQ(test::read_file(dir / "idata.kvr"), "old contents\n");
   EXPECT_EQ(test::list_dir(dir.path()),
             (std::vector<std::string>{"family.ged", "idata.kvr", "notes.txt"}));
+  EXPECT_FALSE(test::exists(dir / "male.gif")) << "no pictures for a run that wrote nothing";
 
   r = import(dir, "--force family.ged");
   EXPECT_EQ(r.status, 0);
@@ -116,6 +127,148 @@ TEST(ImportProgram, Failures) {
   EXPECT_EQ(r.err,
             "genlist-import: cannot write no/such/dir/idata.kvr: No such file or directory\n");
   EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"family.ged"});
+}
+
+// The README's two commands in an empty directory give a page whose pictures are there.
+TEST(ImportProgram, PutsThePicturesBesideTheDataFile) {
+  TempDir dir;
+  test::write_file(dir / "family.ged", kGed);
+  const Outcome r = import(dir, "family.ged");
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.ends_with(kAdded)) << r.err;
+  ASSERT_EQ(test::run_genlist(dir.path(), {"family.html"}).status, 0);
+  const std::string page = test::read_file(dir / "family.html");
+  for (const std::string_view name : {"male.gif", "female.gif"}) {
+    EXPECT_NE(page.find("<img src='" + std::string(name) + "' />"), std::string::npos) << name;
+    EXPECT_EQ(test::read_file(dir / std::string(name)), example_picture(name)) << name;
+  }
+  EXPECT_EQ(test::mode_of(dir / "male.gif").substr(2), "44") << "readable by a web server";
+}
+
+TEST(ImportProgram, PicturesAreNeverReplacedAndLeftOutOnRequest) {
+  struct Case {
+    std::string_view name, args;
+    bool own_male;        // a male.gif of the user's own is there before
+    std::string_view in;  // where the pictures are looked for, "" for none
+    std::string_view added;
+  };
+  static const Case kCases[] = {
+      {"an existing picture is kept", "family.ged", true, ".", "; female.gif added beside it\n"},
+      {"--no-pictures", "--no-pictures family.ged", false, "", "\n"},
+      {"standard output", "-o - family.ged", false, "", "\n"},
+      {"a device", "-o /dev/null family.ged", false, "", "\n"},
+      {"beside an output elsewhere", "-o site/data.kvr family.ged", false, "site", kAdded},
+  };
+  for (const Case& c : kCases) {
+    TempDir dir;
+    test::write_file(dir / "family.ged", kGed);
+    std::filesystem::create_directory(dir / "site");
+    if (c.own_male) test::write_file(dir / "male.gif", "my own picture");
+    const Outcome r = import(dir, std::string(c.args));
+    EXPECT_EQ(r.status, 0) << c.name << ": " << r.err;
+    EXPECT_TRUE(r.err.ends_with(" 1 warning" + std::string(c.added))) << c.name << ": " << r.err;
+    EXPECT_EQ(test::read_file(dir / "male.gif"), c.own_male    ? "my own picture"
+                                                 : c.in == "." ? example_picture("male.gif")
+                                                               : "")
+        << c.name;
+    for (const std::string_view where : {".", "site"}) {
+      for (const std::string_view name : {"male.gif", "female.gif"}) {
+        if (c.own_male && name == "male.gif" && where == ".") continue;
+        const std::string path = dir / (std::string(where) + "/" + std::string(name));
+        EXPECT_EQ(test::read_file(path), where == c.in ? example_picture(name) : "")
+            << c.name << ": " << path;
+        if (where != c.in) {
+          EXPECT_FALSE(test::exists(path)) << c.name << ": " << path;
+        }
+      }
+    }
+  }
+  // A link of that name, even one to nothing, is the user's too.
+  TempDir dir;
+  test::write_file(dir / "family.ged", kGed);
+  std::filesystem::create_symlink("pictures/f.gif", dir / "female.gif");
+  const Outcome r = import(dir, "family.ged");
+  EXPECT_TRUE(r.err.ends_with("; male.gif added beside it\n")) << r.err;
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "female.gif"));
+  EXPECT_FALSE(test::exists(dir / "pictures"));
+}
+
+// The pictures are found from where the program is, so a copy of it in any prefix finds those
+// in that prefix's share/genlist, and one without them says so and still writes the data.
+TEST(ImportProgram, PicturesFoundRelativeToTheProgram) {
+  TempDir dir;
+  test::write_file(dir / "family.ged", kGed);
+  std::filesystem::create_directories(dir / "prefix/bin");
+  std::filesystem::copy_file(GENLIST_IMPORT_BINARY, dir / "prefix/bin/genlist-import");
+  const std::string run = "prefix/bin/genlist-import family.ged";
+  Outcome r = test::run_shell(dir.path(), run);
+  EXPECT_EQ(r.status, 0);
+  const std::string missing = dir / "prefix/bin/../share/genlist/";
+  EXPECT_EQ(r.err, std::string(kWarning) + "genlist-import: cannot read " + missing +
+                       "male.gif: No such file or directory; male.gif is not added\n"
+                       "genlist-import: cannot read " +
+                       missing +
+                       "female.gif: No such file or directory; female.gif is not added\n"
+                       "genlist-import: family.ged: 3 individuals written to idata.kvr; 0 values "
+                       "cut, 1 link dropped, 1 warning\n");
+  EXPECT_EQ(test::read_file(dir / "idata.kvr"), kKvr);
+  EXPECT_FALSE(test::exists(dir / "male.gif"));
+
+  std::filesystem::create_directories(dir / "prefix/share/genlist");
+  for (const std::string_view name : {"male.gif", "female.gif"}) {
+    test::write_file(dir / ("prefix/share/genlist/" + std::string(name)),
+                     "installed " + std::string(name));
+  }
+  r = test::run_shell(dir.path(), run + " -f");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.err.ends_with(kAdded)) << r.err;
+  EXPECT_EQ(test::read_file(dir / "male.gif"), "installed male.gif");
+  EXPECT_EQ(test::read_file(dir / "female.gif"), "installed female.gif");
+}
+
+// Whatever name or link the output is given, the input is never written over, even with -f.
+TEST(ImportProgram, NeverWritesOverItsInput) {
+  struct Case {
+    std::string_view args, input;
+  };
+  static constexpr Case kCases[] = {
+      {"-o family.ged family.ged", "family.ged"},
+      {"-f -o family.ged family.ged", "family.ged"},
+      {"-f -o ./family.ged family.ged", "family.ged"},
+      {"-f -o link.ged family.ged", "family.ged"},
+      {"-f -o family.ged link.ged", "link.ged"},
+      {"-f -o hard.ged family.ged", "family.ged"},
+      {"-f -o - family.ged >>family.ged", "family.ged"},
+      {"-f -o /dev/stdout family.ged >>hard.ged", "family.ged"},
+  };
+  for (const auto& [args, input] : kCases) {
+    TempDir dir;
+    test::write_file(dir / "family.ged", kGed);
+    std::filesystem::create_symlink("family.ged", dir / "link.ged");
+    std::filesystem::create_hard_link(dir / "family.ged", dir / "hard.ged");
+    const Outcome r = import(dir, std::string(args));
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.out, "") << args;
+    EXPECT_EQ(r.err, "genlist-import: will not write the output over its input " +
+                         std::string(input) + "\n")
+        << args;
+    EXPECT_EQ(test::read_file(dir / "family.ged"), kGed) << args;
+    EXPECT_EQ(test::list_dir(dir.path()),
+              (std::vector<std::string>{"family.ged", "hard.ged", "link.ged"}))
+        << args;
+  }
+}
+
+// A reader of standard output that goes away is a failed write, not a silent death by signal.
+TEST(ImportProgram, BrokenPipeIsReported) {
+  TempDir dir;
+  std::string ged = "0 HEAD\n";
+  for (int i = 1; i <= 50000; ++i) ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME A /B/\n";
+  test::write_file(dir / "big.ged", ged + "0 TRLR\n");
+  const Outcome r = test::run_shell(
+      dir.path(), "{ '" GENLIST_IMPORT_BINARY "' -o - big.ged; echo $? >&2; } | head -c 10");
+  EXPECT_EQ(r.out, "REC\nID: I1");
+  EXPECT_EQ(r.err, "genlist-import: cannot write standard output: Broken pipe\n1\n");
 }
 
 TEST(ImportProgram, HelpVersionAndUsageErrors) {
@@ -211,7 +364,8 @@ TEST(RoundTrip, PrivatePagesShowNothingOfTheLiving) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err,
             "genlist-import: family.ged: 3 individuals written to idata.kvr, 2 of them masked (2 "
-            "presumed living, 0 marked private); 0 values cut, 0 links dropped, 0 warnings\n");
+            "presumed living, 0 marked private); 0 values cut, 0 links dropped, 0 warnings" +
+                std::string(kAdded));
   const Outcome g = test::run_genlist(dir.path(), {"family.html"});
   EXPECT_EQ(g.status, 0);
   EXPECT_EQ(g.err, "");
