@@ -1,7 +1,8 @@
 // Arbitrary bytes as a GEDCOM file, through the whole conversion in memory, with the promises
 // every conversion keeps: nothing written unless converted, valid UTF-8 out, whole 22-line
-// blocks that genlist reads whole and without a warning, and the same result however many
-// threads share the work. Under the privacy rule every block is masked (only the identifier,
+// blocks that genlist reads whole and without a warning, values written as HTML text (no '<'
+// or '>', every '&' starting a whole reference), and the same result however many threads
+// share the work. Under the privacy rule every block is masked (only the identifier,
 // surname, sex and links kept, "Living" for a first name) or as it was, less events left out.
 // A broken promise aborts.
 #include <cstdint>
@@ -40,6 +41,20 @@ std::string_view line_of(const std::string& text, std::size_t& at) {
   const std::string_view line = std::string_view(text).substr(at, nl - at);
   at = nl + 1;
   return line;
+}
+
+// True when the value is HTML text as the importer writes it: '<' and '>' only as references,
+// and each '&' the start of a whole "&amp;", "&lt;" or "&gt;" (never cut short).
+bool html_text(std::string_view value) {
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] == '<' || value[i] == '>') return false;
+    if (value[i] != '&') continue;
+    const std::string_view rest = value.substr(i);
+    if (!rest.starts_with("&amp;") && !rest.starts_with("&lt;") && !rest.starts_with("&gt;")) {
+      return false;
+    }
+  }
+  return true;
 }
 
 }  // namespace
@@ -94,6 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "no control byte in a value");
       }
       if (line.size() > 4) check(line[4] != ' ' && line.back() != ' ', "values are trimmed");
+      check(html_text(line.substr(4)), "values are HTML text, no reference cut");
     }
     check(line_of(kvr, pos) == "END", "a block ends with END");
     ++blocks;

@@ -326,6 +326,24 @@ TEST(ImportProgram, HelpVersionAndUsageErrors) {
   EXPECT_TRUE(test::list_dir(dir.path()).empty()) << "nothing is written";
 }
 
+// The built manual pages, as installed: the version put in, and every other @...@ text (GEDCOM
+// identifiers such as @I12@) as written.
+TEST(ManualPages, OnlyTheVersionIsFilledIn) {
+  for (const std::string_view page : {"genlist-import.1", "genlist.1", "idata.kvr.5"}) {
+    std::string source = test::read_file(GENLIST_SOURCE_DIR "/docs/" + std::string(page) + ".in");
+    ASSERT_FALSE(source.empty()) << page;
+    const std::string_view version = "@PROJECT_VERSION@";
+    ASSERT_NE(source.find(version), std::string::npos) << page;
+    for (std::size_t at; (at = source.find(version)) != std::string::npos;) {
+      source.replace(at, version.size(), GENLIST_VERSION);
+    }
+    EXPECT_EQ(test::read_file(GENLIST_MAN_DIR "/" + std::string(page)), source) << page;
+  }
+  EXPECT_NE(
+      test::read_file(GENLIST_MAN_DIR "/genlist-import.1").find(".RB ( @I12@ \" gives \" I12 )."),
+      std::string::npos);
+}
+
 TEST(RoundTrip, GenlistReadsTheOutputWithoutAWarning) {
   TempDir dir;
   test::write_file(dir / "family.ged", kGed);
