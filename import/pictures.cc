@@ -66,8 +66,10 @@ std::vector<std::string_view> add_pictures(const std::string& source_dir,
     const std::string source = source_dir + "/" + std::string(name);
     InputFile picture;
     if (const int err = picture.open(source); err != 0) {
-      diag.error("cannot read " + source + ": " + std::strerror(err) + "; " + target +
-                 " is not added");
+      std::string message = "cannot read " + source + ": ";
+      message += std::strerror(err);
+      message += "; " + target + " is not added";
+      diag.error(message);
       continue;
     }
     if (const int err = create_file(target, picture.bytes()); err != 0) {
