@@ -16,20 +16,9 @@ namespace {
 using test::Outcome;
 using test::TempDir;
 
-// Every kind of shown value carries markup; the third person's values are cut at their line's
-// limit (48 bytes as written) right where a character reference would be split.
-constexpr std::string_view kGed =
-    "0 HEAD\n1 CHAR UTF-8\n"
-    "0 @I1@ INDI\n1 NAME Ann <img src=x onerror=document.bgColor='red'> /O'Neil & \"Co\"/\n"
-    "1 SEX F\n1 BIRT\n2 DATE <svg onload=alert(1)>\n2 PLAC <script>alert(2)</script>\n"
-    "1 DEAT\n2 DATE 1 JAN 1900 & <b>\n1 NOTE <iframe src=javascript:alert(3)>\n1 FAMS @F1@\n"
-    "0 @I<2>@ INDI\n1 NAME Bob &amp; &lt;b&gt; /Smith &#60;/\n1 SEX M\n1 FAMS @F1@\n"
-    "0 @I&3@ INDI\n"
-    "1 NAME aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa&b "
-    "bbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbbb<b> "
-    "/ccccccccccccccccccccccccccccccccccccccccccc>&d/\n"
-    "1 SEX M\n1 BIRT\n2 DATE dddddddddddddddddddddddddddddddddddddddddddd\"&<\n1 FAMC @F1@\n"
-    "0 @F1@ FAM\n1 HUSB @I<2>@\n1 WIFE @I1@\n1 CHIL @I&3@\n0 TRLR\n";
+// tests/import/markup.ged: every kind of shown value carries markup; the third person's values
+// are cut at their line's limit (48 bytes as written) right where a character reference would
+// be split.
 
 struct Shown {
   std::string_view id, first, middle, sur, birth, death;
@@ -60,7 +49,9 @@ TEST(MarkupRoundTrip, ImportedTextIsShownAsTextAndRunsNothing) {
     GTEST_SKIP() << "python3 is needed to parse the page";
   }
   TempDir dir;
-  test::write_file(dir / "family.ged", kGed);
+  const std::string ged = test::read_file(GENLIST_SOURCE_DIR "/tests/import/markup.ged");
+  ASSERT_FALSE(ged.empty());
+  test::write_file(dir / "family.ged", ged);
   const Outcome imported = test::run_shell(dir.path(), "'" GENLIST_IMPORT_BINARY "' family.ged");
   ASSERT_EQ(imported.status, 0) << imported.err;
   EXPECT_NE(imported.err.find("; 4 values cut,"), std::string::npos) << imported.err;
