@@ -345,10 +345,11 @@ void write_range(const GedcomIndex& index, std::string_view file_name, const Mas
     r.values_cut += changes.cut;
     r.links_dropped += changes.dropped;
     if (changes.id_dropped) {
+      const std::size_t max = kKvrFields[0].max_bytes;
       r.messages.push_back(at_line(file_name, builder.record_line()) + "the identifier @" +
-                           std::string(values[0]) + "@ is longer than " +
-                           std::to_string(kKvrFields[0].max_bytes) +
-                           " bytes; the individual is written without one");
+                           std::string(values[0]) + "@ is longer than " + std::to_string(max) +
+                           (values[0].size() > max ? " bytes" : " bytes as HTML text") +
+                           "; the individual is written without one");
     }
     ++r.individuals;
   }

@@ -198,6 +198,11 @@ const std::vector<Case>& cases() {
            "ID=I123456789012345 | FN=Fifteen | SN=Bytes\n",
        "genlist-import: t.ged:10: the identifier @" + std::string(49, 'L') +
            "@ is longer than 48 bytes; the individual is written without one\n"},
+      // 42 bytes in the file, 50 as written: too long for the line all the same.
+      {"an identifier too long once written as HTML text",
+       head("0 @" + std::string(40, 'L') + "&&@ INDI\n1 NAME A /B/\n"), "FN=A | SN=B\n",
+       "genlist-import: t.ged:5: the identifier @" + std::string(40, 'L') +
+           "&&@ is longer than 48 bytes as HTML text; the individual is written without one\n"},
       {"identifiers used twice, records without one",
        head("0 @I1@ INDI\n1 NAME First /One/\n0 @I1@ INDI\n1 NAME Second /One/\n"
             "0 INDI\n1 NAME No /Id/\n0 @I2@ INDI\n1 FAMC @F1@\n0 @F1@ FAM\n1 HUSB @I1@\n"),
