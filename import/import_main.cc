@@ -92,8 +92,6 @@ int current_year() {
   return local.tm_year + 1900;
 }
 
-}  // namespace
-
 // True when the output named on the command line is the input file itself, under whatever
 // name or link: writing it would destroy what is being read.
 bool output_is_input(const std::string& input, const std::string& output, bool to_stdout) {
@@ -109,6 +107,8 @@ bool is_regular_file(const std::string& path) {
   struct stat st {};
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
+
+}  // namespace
 
 int import_main(int argc, char** argv) {
   // A data file cut off by a file size limit must be seen as a failed write, so the old one
