@@ -310,6 +310,12 @@ TEST(Faults, InterruptedPageWriteLeavesNothingBehind) {
   }
 }
 
+// Gives a file the access and modification times of the first second of 2000.
+void set_old_times(const std::string& path) {
+  const struct timespec old_times[2] = {{946684800, 0}, {946684800, 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), old_times, 0) != 0) ADD_FAILURE() << "utimensat";
+}
+
 struct Change {
   const char* name;
   void (*change)(const std::string& path, std::size_t size);
@@ -326,6 +332,15 @@ TEST(Faults, InputThatChangesDuringTheRunFailsIt) {
              static_cast<ssize_t>(zeros.size()))
            ADD_FAILURE() << "pwrite";
          ::close(fd);
+       },
+       false},
+      // Size and modification time as before: only the status-change time tells.
+      {"rewritten in place, its modification time set back",
+       [](const std::string& path, std::size_t size) {
+         const int fd = ::open(path.c_str(), O_WRONLY);
+         if (::pwrite(fd, "X", 1, static_cast<off_t>(size / 2)) != 1) ADD_FAILURE() << "pwrite";
+         ::close(fd);
+         set_old_times(path);
        },
        false},
       {"cut short, then grown back to its size",
@@ -361,8 +376,7 @@ TEST(Faults, InputThatChangesDuringTheRunFailsIt) {
     TempDir dir;
     test::write_file(dir / "idata.kvr", data);
     // An old time, so that a change made at once still shows in the modification time.
-    const struct timespec old_times[2] = {{946684800, 0}, {946684800, 0}};
-    ::utimensat(AT_FDCWD, (dir / "idata.kvr").c_str(), old_times, 0);
+    set_old_times(dir / "idata.kvr");
     test::write_file(dir / "p.html", kOldPage);
     // The report is far longer than a pipe holds, so the run cannot get past it to the page
     // before the test has read it all; by its first 100 kB the data file is open.
