@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <charconv>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -95,6 +97,8 @@ int import_main(int argc, char** argv) {
   // built in parts, one a thread, then joined, and without this the parts' memory stayed with
   // the allocator and the peak went from 1.8 to 2.3 times the file's size.
   (void)mallopt(M_MMAP_THRESHOLD, 1 << 20);
+  // An output cut off by a file size limit must be seen as a failed write, so the old one stays.
+  std::signal(SIGXFSZ, SIG_IGN);
   Diagnostics diag(kProgram);
   Options opt;
   bool have_input = false;
@@ -170,9 +174,10 @@ int import_main(int argc, char** argv) {
   }
 
   const bool to_stdout = opt.output == "-";
+  const std::string exists_message = opt.output + " exists; use -f to replace it";
   struct stat st {};
   if (!to_stdout && !opt.force && ::stat(opt.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    diag.error(opt.output + " exists; use -f to replace it");
+    diag.error(exists_message);
     return 1;
   }
 
@@ -184,9 +189,19 @@ int import_main(int argc, char** argv) {
 
   ImportResult result;
   auto produce = [&](Writer& out) {
-    result = import_gedcom(input.bytes(), opt.input, out, diag, import_options,
-                           [&input](std::size_t done) { input.release(done); });
+    try {
+      result = import_gedcom(input.bytes(), opt.input, out, diag, import_options,
+                             [&input](std::size_t done) { input.release(done); });
+    } catch (const std::bad_alloc&) {
+      diag.error("cannot read " + opt.input + ": " + std::strerror(ENOMEM));
+      return false;
+    }
     return result.ok;
+  };
+  auto input_unchanged = [&] {
+    if (input.unchanged()) return true;
+    diag.error(opt.input + " changed while it was read");
+    return false;
   };
   bool written = false;
   if (to_stdout) {
@@ -196,8 +211,12 @@ int import_main(int argc, char** argv) {
       diag.error(std::string("cannot write standard output: ") + std::strerror(out.error()));
       written = false;
     }
+    written = written && input_unchanged();
   } else {
-    written = replace_file(opt.output, produce, diag);
+    ReplaceOptions replace;
+    replace.still_valid = input_unchanged;
+    if (!opt.force) replace.exists_message = exists_message;
+    written = replace_file(opt.output, produce, diag, replace);
   }
   if (!written) return 1;
   diag.error(
