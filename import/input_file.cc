@@ -70,9 +70,9 @@ int InputFile::open(const std::string& path) {
 }
 
 int InputFile::read_all(int fd) {
-  char block[1 << 16];
   try {
     for (;;) {
+      char block[1 << 16];
       const ssize_t got = ::read(fd, block, sizeof block);
       if (got == 0) return 0;
       if (got < 0) {
