@@ -93,6 +93,8 @@ struct Part {
   bool after_trailer = false;
   // First line with content, for the warning about lines after a trailer in an earlier part.
   std::uint64_t first_line = 0;
+  // Last line with content, for the warning about a file without its trailer.
+  std::uint64_t last_line = 0;
 };
 
 // Walks the lines of one part. Parts begin with a level-0 line (the first also with the
@@ -120,6 +122,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
     if (kind == LineKind::kBlank) continue;
     const std::uint64_t number = scan.line_number();
     if (part.first_line == 0) part.first_line = number;
+    part.last_line = number;
     const auto line_begin = static_cast<std::uint64_t>(raw.data() - text.data());
     if (!seen_head) {
       if (kind != LineKind::kLine || l.level != 0 || l.code != tag_code("HEAD")) {
@@ -342,6 +345,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   wives.reserve(total(&Part::wives));
   bool seen_trailer = false;
   bool warned_after_trailer = false;
+  std::uint64_t last_line = 0;
   std::uint64_t offset = 0;  // lines before the part
   for (Part& part : parts) {
     if (seen_trailer) {
@@ -375,11 +379,13 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     if (part.gedcom7 >= 0) index.gedcom7 = part.gedcom7 == 1;
     seen_trailer = part.seen_trailer;
     warned_after_trailer = part.after_trailer;
+    last_line = std::max(last_line, shift(part.last_line));
     offset += part.lines;
   }
+  index.has_trailer = seen_trailer;
   if (!seen_trailer) {
-    diag.warning(std::string(file_name) +
-                 ": the file ends without its trailer (0 TRLR); it may have been cut short");
+    diag.warning(at_line(file_name, last_line) +
+                 "the file ends without its trailer (0 TRLR); it may have been cut short");
   }
   index.family_links.resize(index.families.size());
 

@@ -40,6 +40,8 @@ struct GedcomIndex {
   std::vector<PersonFacts> people;
   /// Partners of each family, parallel to `families`.
   std::vector<FamilyLinks> family_links;
+  /// The text ends with its trailer (0 TRLR), so it was not cut short.
+  bool has_trailer = false;
   /// Links dropped because they point at no record of the right kind.
   std::size_t broken_links = 0;
 

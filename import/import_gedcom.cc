@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "gedcom_line.h"
 #include "kvr_block.h"
 #include "line_scanner.h"
+#include "parallel.h"
 #include "restriction.h"
 
 namespace genlist::import {
@@ -374,6 +376,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   std::string_view text;
   try {
     text = decode_text(bytes, how, stats, storage, release, std::size_t{1} << 24, threads);
+  } catch (const std::bad_alloc&) {
+    throw;
   } catch (const std::exception& e) {
     // The system's converter lacks this character set: nothing sensible can be written.
     diag.error(std::string(file_name) + ": cannot decode " +
@@ -395,6 +399,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
                  " and became U+FFFD");
   }
   result.links_dropped = index.broken_links;
+  result.no_trailer = !index.has_trailer;
 
   Masking masking;
   if (options.privacy) {
@@ -433,18 +438,20 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     std::vector<std::unique_ptr<Writer>> parts(threads);
     std::vector<RangeResult> results(threads);
     for (std::size_t round = 0; round < n; round += threads * kBatch) {
-      std::vector<std::thread> workers;
-      for (unsigned t = 0; t < threads; ++t) {
+      std::vector<Task> workers(threads);
+      unsigned started = 0;
+      for (; started < threads; ++started) {
+        const unsigned t = started;
         const std::size_t begin = round + t * kBatch;
         if (begin >= n) break;
         results[t] = RangeResult{};
         parts[t] = std::make_unique<Writer>();
-        workers.emplace_back([&, t, begin] {
+        workers[t].start([&, t, begin] {
           write_range(index, file_name, masking, begin, std::min(n, begin + kBatch), *parts[t],
                       results[t]);
         });
       }
-      for (unsigned t = 0; t < workers.size(); ++t) {
+      for (unsigned t = 0; t < started; ++t) {
         workers[t].join();
         out.put(parts[t]->str());
         parts[t].reset();
@@ -470,7 +477,8 @@ std::string summary_line(std::string_view file_name, std::string_view output_nam
          " written to " + std::string(output_name) + masked + "; " +
          counted(result.values_cut, "value", "values") + " cut, " +
          counted(result.links_dropped, "link", "links") + " dropped, " +
-         counted(warnings, "warning", "warnings");
+         counted(warnings, "warning", "warnings") +
+         (result.no_trailer ? "; the file may have been cut short (it has no 0 TRLR)" : "");
 }
 
 }  // namespace genlist::import

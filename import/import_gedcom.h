@@ -35,6 +35,8 @@ struct ImportResult {
   std::size_t values_cut = 0;
   /// Links left empty: they point at nothing, or the identifier does not fit its line.
   std::size_t links_dropped = 0;
+  /// The file ends without its trailer (0 TRLR): it may have been cut short.
+  bool no_trailer = false;
   /// The privacy rule was applied.
   bool privacy = false;
   /// Individuals written masked: presumed living, and marked private by a RESN.
@@ -50,7 +52,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
 
 /// The one-line summary of a conversion, without the program's name and line feed:
 /// "family.ged: 3 individuals written to idata.kvr; 1 value cut, 0 links dropped, 2 warnings";
-/// with the privacy rule, "..., 2 of them masked (1 presumed living, 1 marked private); ...".
+/// with the privacy rule, "..., 2 of them masked (1 presumed living, 1 marked private); ...";
+/// for a file without its trailer, "...; the file may have been cut short (it has no 0 TRLR)".
 std::string summary_line(std::string_view file_name, std::string_view output_name,
                          const ImportResult& result, std::size_t warnings);
 

@@ -10,6 +10,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <new>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -200,9 +201,10 @@ int import_main(int argc, char** argv) {
     diag.error("will not write the output over its input " + opt.input);
     return 1;
   }
+  const std::string exists_message = opt.output + " exists; use -f to replace it";
   struct stat st {};
   if (!to_stdout && !opt.force && ::stat(opt.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-    diag.error(opt.output + " exists; use -f to replace it");
+    diag.error(exists_message);
     return 1;
   }
 
@@ -214,9 +216,19 @@ int import_main(int argc, char** argv) {
 
   ImportResult result;
   auto produce = [&](Writer& out) {
-    result = import_gedcom(input.bytes(), opt.input, out, diag, import_options,
-                           [&input](std::size_t done) { input.release(done); });
+    try {
+      result = import_gedcom(input.bytes(), opt.input, out, diag, import_options,
+                             [&input](std::size_t done) { input.release(done); });
+    } catch (const std::bad_alloc&) {
+      diag.error("cannot read " + opt.input + ": " + std::strerror(ENOMEM));
+      return false;
+    }
     return result.ok;
+  };
+  auto input_unchanged = [&] {
+    if (input.unchanged()) return true;
+    diag.error(opt.input + " changed while it was read");
+    return false;
   };
   bool written = false;
   if (to_stdout) {
@@ -226,8 +238,12 @@ int import_main(int argc, char** argv) {
       diag.error(std::string("cannot write standard output: ") + std::strerror(out.error()));
       written = false;
     }
+    written = written && input_unchanged();
   } else {
-    written = replace_file(opt.output, produce, diag);
+    ReplaceOptions replace;
+    replace.still_valid = input_unchanged;
+    if (!opt.force) replace.exists_message = exists_message;
+    written = replace_file(opt.output, produce, diag, replace);
   }
   if (!written) return 1;
   std::string added;

@@ -7,6 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
+#include <stdexcept>
+
+#include "file_unchanged.h"
 
 namespace genlist::import {
 
@@ -26,6 +30,7 @@ void InputFile::close() {
 
 int InputFile::open(const std::string& path) {
   close();
+  path_.clear();
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat st {};
@@ -38,6 +43,8 @@ int InputFile::open(const std::string& path) {
     ::close(fd);
     return EISDIR;
   }
+  path_ = path;
+  opened_ = st;
   if (S_ISREG(st.st_mode) && st.st_size > 0) {
     const auto size = static_cast<std::size_t>(st.st_size);
     void* map = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, fd, 0);
@@ -51,22 +58,39 @@ int InputFile::open(const std::string& path) {
     }
   }
   // Pipes, devices and file systems that cannot map: read to the end.
-  char block[1 << 16];
-  for (;;) {
-    const ssize_t got = ::read(fd, block, sizeof block);
-    if (got == 0) break;
-    if (got < 0) {
-      if (errno == EINTR) continue;
-      const int err = errno;
-      ::close(fd);
-      read_.clear();
-      return err;
-    }
-    read_.append(block, static_cast<std::size_t>(got));
-  }
+  const int err = read_all(fd);
   ::close(fd);
+  if (err != 0) {
+    read_.clear();
+    read_.shrink_to_fit();
+    return err;
+  }
   bytes_ = read_;
   return 0;
+}
+
+int InputFile::read_all(int fd) {
+  try {
+    for (;;) {
+      char block[1 << 16];
+      const ssize_t got = ::read(fd, block, sizeof block);
+      if (got == 0) return 0;
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        return errno;
+      }
+      read_.append(block, static_cast<std::size_t>(got));
+    }
+  } catch (const std::bad_alloc&) {
+    // An endless input (/dev/zero) or one larger than the memory allowed.
+    return ENOMEM;
+  } catch (const std::length_error&) {
+    return ENOMEM;
+  }
+}
+
+bool InputFile::unchanged() const {
+  return path_.empty() || file_unchanged(path_.c_str(), opened_);
 }
 
 void InputFile::release(std::size_t size) {

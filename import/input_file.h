@@ -2,6 +2,8 @@
 #ifndef GENLIST_IMPORT_INPUT_FILE_H
 #define GENLIST_IMPORT_INPUT_FILE_H
 
+#include <sys/stat.h>
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -16,8 +18,13 @@ class InputFile {
   InputFile& operator=(const InputFile&) = delete;
   ~InputFile();
 
-  /// Opens and maps (or reads) `path`; 0 or the errno of the failure.
+  /// Opens and maps (or reads) `path`; 0 or the errno of the failure (ENOMEM when what is read
+  /// does not fit in memory).
   int open(const std::string& path);
+  /// Whether the file opened is still there under its name as it was when opened (see
+  /// file_unchanged()): a file changed or cut short meanwhile may have been read half old, half
+  /// new.
+  bool unchanged() const;
   /// The file's bytes.
   std::string_view bytes() const { return bytes_; }
   /// Drops the first `size` bytes' pages from memory; later reads of them fault them back in.
@@ -27,11 +34,15 @@ class InputFile {
   void close();
 
  private:
+  // Appends everything `fd` gives to read_; 0 or the errno.
+  int read_all(int fd);
   std::string_view bytes_;
   void* map_ = nullptr;
   std::size_t map_size_ = 0;
   std::size_t released_ = 0;
   std::string read_;
+  std::string path_;
+  struct stat opened_ {};
 };
 
 }  // namespace genlist::import

@@ -3,23 +3,68 @@
 #define GENLIST_IMPORT_PARALLEL_H
 
 #include <cstddef>
+#include <exception>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace genlist::import {
 
+/// One piece of work on a thread of its own. What the work throws (memory that runs out, say)
+/// is kept and thrown again by join() on the thread that started it, as if the work had run
+/// there, instead of ending the program. Where no thread can be had (a memory limit that
+/// leaves no room for its stack), the work runs at once on the caller's thread.
+class Task {
+ public:
+  Task() = default;
+  Task(const Task&) = delete;
+  Task& operator=(const Task&) = delete;
+  /// Waits for the work, so that nothing it refers to goes away under it.
+  ~Task() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+  /// Starts fn(); once per task.
+  template <class Fn>
+  void start(Fn fn) {
+    try {
+      thread_ = std::thread([this, fn]() mutable { run(fn); });
+    } catch (...) {
+      run(fn);
+    }
+  }
+  /// Waits for the work to end; throws what it threw.
+  void join() {
+    if (thread_.joinable()) thread_.join();
+    if (failure_) std::rethrow_exception(std::exchange(failure_, nullptr));
+  }
+
+ private:
+  template <class Fn>
+  void run(Fn& fn) noexcept {
+    try {
+      fn();
+    } catch (...) {
+      failure_ = std::current_exception();
+    }
+  }
+  std::thread thread_;
+  std::exception_ptr failure_;
+};
+
 /// Runs fn(k) for every k in [0, count), each on a thread of its own when `threads` allows more
-/// than one (callers keep `count` within `threads`), and returns once all have ended.
+/// than one (callers keep `count` within `threads`), and returns once all have ended. What a
+/// piece throws is thrown here once every piece has ended.
 template <class Fn>
 void run_parallel(std::size_t count, unsigned threads, const Fn& fn) {
   if (count <= 1 || threads <= 1) {
     for (std::size_t k = 0; k < count; ++k) fn(k);
     return;
   }
-  std::vector<std::thread> workers;
-  workers.reserve(count);
-  for (std::size_t k = 0; k < count; ++k) workers.emplace_back([&fn, k] { fn(k); });
-  for (std::thread& w : workers) w.join();
+  std::vector<Task> tasks(count);
+  for (std::size_t k = 0; k < count; ++k) tasks[k].start([&fn, k] { fn(k); });
+  // A piece's failure leaves the loop; the tasks' destructors then wait for the others.
+  for (Task& t : tasks) t.join();
 }
 
 }  // namespace genlist::import

@@ -16,6 +16,7 @@
 #include <utility>
 
 #include "diagnostics.h"
+#include "file_unchanged.h"
 #include "line_reader.h"
 #include "reader.h"
 #include "record_table.h"
@@ -479,14 +480,7 @@ bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagn
 }
 
 bool data_file_unchanged(const char* path, const struct stat& opened, Diagnostics& diag) {
-  // A pipe or device has no contents to compare, and its times change with every write.
-  if (!S_ISREG(opened.st_mode)) return true;
-  struct stat now {};
-  if (::stat(path, &now) == 0 && now.st_dev == opened.st_dev && now.st_ino == opened.st_ino &&
-      now.st_size == opened.st_size && now.st_mtim.tv_sec == opened.st_mtim.tv_sec &&
-      now.st_mtim.tv_nsec == opened.st_mtim.tv_nsec) {
-    return true;
-  }
+  if (file_unchanged(path, opened)) return true;
   diag.error(std::string(path) + " changed while it was read");
   return false;
 }

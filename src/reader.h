@@ -27,8 +27,8 @@ bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagn
                     struct stat* opened = nullptr);
 
 /// Whether the data file `path` is still the file read_data_file() opened as `opened`, with the
-/// same size and modification time; false (with one error on `diag`) when it changed, since a
-/// page made from it may then hold neither the old data nor the new.
+/// same size, modification and status-change times; false (with one error on `diag`) when it
+/// changed, since a page made from it may then hold neither the old data nor the new.
 bool data_file_unchanged(const char* path, const struct stat& opened, Diagnostics& diag);
 
 }  // namespace genlist

@@ -113,22 +113,41 @@ int open_temporary(int dirfd, bool unnamed, Temporary& temp) {
   return EEXIST;
 }
 
+// Gives the unnamed file open as `fd` the name `name` in `dirfd`, which must be free; 0 or the
+// errno (EEXIST when the name is taken).
+int link_unnamed(int fd, int dirfd, const std::string& name) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  int rc = ::linkat(AT_FDCWD, self.c_str(), dirfd, name.c_str(), AT_SYMLINK_FOLLOW);
+  // Without /proc, the descriptor itself can be linked by callers allowed to.
+  if (rc != 0 && errno == ENOENT) rc = ::linkat(fd, "", dirfd, name.c_str(), AT_EMPTY_PATH);
+  return rc == 0 ? 0 : errno;
+}
+
 // Gives the complete unnamed file a temporary name in `dirfd`, from which it is renamed over the
 // old file (a link cannot replace a name); 0 or the errno.
 int name_temporary(int dirfd, Temporary& temp) {
-  const std::string self = "/proc/self/fd/" + std::to_string(temp.fd);
   for (int tries = 0; tries < 100; ++tries) {
     const std::string name = temporary_name();
-    int rc = ::linkat(AT_FDCWD, self.c_str(), dirfd, name.c_str(), AT_SYMLINK_FOLLOW);
-    // Without /proc, the descriptor itself can be linked by callers allowed to.
-    if (rc != 0 && errno == ENOENT) rc = ::linkat(temp.fd, "", dirfd, name.c_str(), AT_EMPTY_PATH);
-    if (rc == 0) {
+    const int err = link_unnamed(temp.fd, dirfd, name);
+    if (err == 0) {
       temp.name = name;
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    if (err != EEXIST) return err;
   }
   return EEXIST;
+}
+
+// Renames the complete file `temp` in `dirfd` to `base` only while that name is free, in one
+// step, so that a file that appeared meanwhile is never replaced; 0 or the errno (EEXIST when
+// the name is taken). Where the file system cannot rename so, the file is linked to the name,
+// which fails as well when it is taken, and its temporary name removed.
+int rename_if_free(int dirfd, const std::string& temp, const std::string& base) {
+  if (::renameat2(dirfd, temp.c_str(), dirfd, base.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  if (::linkat(dirfd, temp.c_str(), dirfd, base.c_str(), 0) != 0) return errno;
+  ::unlinkat(dirfd, temp.c_str(), 0);
+  return 0;
 }
 
 // Gives the new file the old one's owner and group where the caller may (root, or a group the
@@ -199,6 +218,8 @@ bool replace_file(const std::string& name, const Produce& produce, Diagnostics& 
     return report(options.keep_message);
   }
   if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
+  const bool keep_existing = !options.exists_message.empty();
+  if (exists && S_ISREG(st.st_mode) && keep_existing) return report(options.exists_message);
 
   int err = 0;
   // A file written directly, not replaced: its contents, then the input check.
@@ -254,12 +275,18 @@ bool replace_file(const std::string& name, const Produce& produce, Diagnostics& 
     ok = false;
     err = errno;
   }
-  if (ok && ::renameat(dirfd, temp.name.c_str(), dirfd, parts.base.c_str()) != 0) {
+  bool taken = false;  // the name was free at the start and is no longer
+  if (ok && keep_existing) {
+    err = rename_if_free(dirfd, temp.name, parts.base);
+    taken = err == EEXIST;
+    ok = err == 0;
+  } else if (ok && ::renameat(dirfd, temp.name.c_str(), dirfd, parts.base.c_str()) != 0) {
     ok = false;
     err = errno;
   }
   if (!ok && !temp.name.empty()) ::unlinkat(dirfd, temp.name.c_str(), 0);
   ::close(dirfd);
+  if (taken) return report(options.exists_message);
   return ok ? true : fail(err);
 }
 

@@ -28,6 +28,10 @@ struct ReplaceOptions {
   /// Asked once the new contents are written, just before they take the old file's place;
   /// false abandons them (the callback has said why). Empty for no check.
   std::function<bool()> still_valid;
+  /// When not empty, an existing regular file is never replaced, and this error is reported
+  /// instead: the new file takes the name only if the name is still free once the file is
+  /// complete, so a file that appears while it is written is kept too.
+  std::string exists_message;
   /// False makes the temporary file a named one from the start, as on file systems that cannot
   /// make unnamed files; for tests of that path.
   bool unnamed_temporary = true;

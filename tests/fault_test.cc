@@ -170,20 +170,6 @@ std::string page_state(const std::string& path) {
   return std::to_string(page.size()) + " bytes: " + test::escape(page.substr(0, 60)) + "...";
 }
 
-// The program under AddressSanitizer reserves far more address space than any memory limit a
-// test could set, and its allocator ends the run instead of throwing.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
-
 // The real program running in the background, for tests that act on it while it runs.
 struct Background {
   pid_t pid = -1;
@@ -328,6 +314,16 @@ TEST(Faults, InputThatChangesDuringTheRunFailsIt) {
          ::close(fd);
        },
        false},
+      // Size and modification time as before: only the status-change time tells.
+      {"rewritten in place, its modification time set back",
+       [](const std::string& path, std::size_t size) {
+         test::wait_for_the_clock();
+         const int fd = ::open(path.c_str(), O_WRONLY);
+         if (::pwrite(fd, "X", 1, static_cast<off_t>(size / 2)) != 1) ADD_FAILURE() << "pwrite";
+         ::close(fd);
+         test::set_old_times(path);
+       },
+       false},
       {"cut short, then grown back to its size",
        [](const std::string& path, std::size_t size) {
          if (::truncate(path.c_str(), static_cast<off_t>(size / 2)) != 0 ||
@@ -361,8 +357,7 @@ TEST(Faults, InputThatChangesDuringTheRunFailsIt) {
     TempDir dir;
     test::write_file(dir / "idata.kvr", data);
     // An old time, so that a change made at once still shows in the modification time.
-    const struct timespec old_times[2] = {{946684800, 0}, {946684800, 0}};
-    ::utimensat(AT_FDCWD, (dir / "idata.kvr").c_str(), old_times, 0);
+    test::set_old_times(dir / "idata.kvr");
     test::write_file(dir / "p.html", kOldPage);
     // The report is far longer than a pipe holds, so the run cannot get past it to the page
     // before the test has read it all; by its first 100 kB the data file is open.
@@ -391,7 +386,7 @@ struct MemoryCase {
 };
 
 TEST(Faults, MemoryThatRunsOutFailsTheRead) {
-  if (kSanitized) GTEST_SKIP() << "memory limits do not apply under AddressSanitizer";
+  if (test::kSanitized) GTEST_SKIP() << "memory limits do not apply under AddressSanitizer";
   const MemoryCase cases[] = {
       {"endless input",
        [](const TempDir& d) {

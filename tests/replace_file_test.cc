@@ -175,5 +175,46 @@ TEST(ReplaceFile, OnlyTheInputsOwnNameIsKept) {
   }
 }
 
+// A file that must not be replaced is kept whether it was there from the start or appeared while
+// the new one was written; a free name takes the new file.
+TEST(ReplaceFile, ExistingFileKeptWhenAskedTo) {
+  struct Case {
+    const char* name;
+    bool existing;  // the old file is there from the start
+    bool appears;   // another program writes the old file while the new one is made
+    bool ok;
+  } cases[] = {
+      {"a free name", false, false, true},
+      {"a file there from the start", true, false, false},
+      {"a file that appears meanwhile", false, true, false},
+  };
+  for (const bool unnamed : {true, false}) {
+    for (const Case& c : cases) {
+      const std::string label = std::string(c.name) + (unnamed ? "" : ", named temporary file");
+      TempDir dir;
+      const std::string path = dir / "out.kvr";
+      if (c.existing) test::write_file(path, kOld);
+      ReplaceOptions options;
+      options.unnamed_temporary = unnamed;
+      options.exists_message = "out.kvr exists";
+      std::string sink;
+      Diagnostics diag("genlist-import", &sink);
+      const bool ok = replace_file(
+          path,
+          [&](Writer& out) {
+            if (c.appears) test::write_file(path, kOld);
+            out.put(kNew);
+            return true;
+          },
+          diag, options);
+      EXPECT_EQ(ok, c.ok) << label;
+      EXPECT_EQ(sink, c.ok ? "" : "genlist-import: out.kvr exists\n") << label;
+      EXPECT_EQ(test::read_file(path), c.ok ? kNew : kOld) << label;
+      EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"out.kvr"})
+          << label << ": files made or removed";
+    }
+  }
+}
+
 }  // namespace
 }  // namespace genlist

@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "reader.h"
 #include "writer.h"
@@ -194,6 +196,15 @@ std::string mode_of(const std::string& path) {
 bool exists(const std::string& path) {
   struct stat st {};
   return ::lstat(path.c_str(), &st) == 0;
+}
+
+void set_old_times(const std::string& path) {
+  const struct timespec old_times[2] = {{946684800, 0}, {946684800, 0}};
+  if (::utimensat(AT_FDCWD, path.c_str(), old_times, 0) != 0) ADD_FAILURE() << "utimensat";
+}
+
+void wait_for_the_clock() {
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
 }
 
 std::vector<std::string> list_dir(const std::string& dir) {

@@ -64,6 +64,21 @@ class TempDir {
   std::string path_;
 };
 
+// The program under AddressSanitizer reserves far more address space than any memory limit a
+// test could set, and its allocator ends the run instead of throwing.
+#if defined(__SANITIZE_ADDRESS__)
+/// Whether the programs are built with AddressSanitizer, where memory limits do not apply.
+inline constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitized = true;
+#else
+inline constexpr bool kSanitized = false;
+#endif
+#else
+inline constexpr bool kSanitized = false;
+#endif
+
 /// The unprivileged user a test running as root runs the program as, whom permissions bind.
 inline constexpr uid_t kUser = 65534;
 /// A shell command's prefix that runs the rest of the line as kUser, in its group alone.
@@ -90,6 +105,11 @@ std::string octal_mode(mode_t mode);
 std::string mode_of(const std::string& path);
 /// True when a file (or link, or anything) of that name exists.
 bool exists(const std::string& path);
+/// Gives a file the access and modification times of the first second of 2000.
+void set_old_times(const std::string& path);
+/// Waits out the kernel's clock tick (a few milliseconds), by which file times move on, so that
+/// a change made next has a status-change time other than the last one's.
+void wait_for_the_clock();
 /// Names in a directory, without "." and "..", sorted.
 std::vector<std::string> list_dir(const std::string& dir);
 

@@ -210,7 +210,7 @@ const std::vector<Case>& cases() {
        "genlist-import: t.ged:9: INDI record without an identifier; nothing can link to it\n"
        "genlist-import: t.ged:7: @I1@ is used again; links to it go to its first record\n"},
       {"no trailer", std::string(kHead) + "0 @I1@ INDI\n1 NAME A /B/\n", "ID=I1 | FN=A | SN=B\n",
-       "genlist-import: t.ged: the file ends without its trailer (0 TRLR); it may have been cut "
+       "genlist-import: t.ged:6: the file ends without its trailer (0 TRLR); it may have been cut "
        "short\n"},
       {"lines after the trailer", head("0 @I1@ INDI\n") + "0 @I2@ INDI\n", "ID=I1\n",
        "genlist-import: t.ged:7: lines after the trailer (0 TRLR) are ignored\n"},

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -25,6 +26,24 @@ TEST(RunParallel, EveryPieceOnce) {
         EXPECT_EQ(ran_on[k] == std::this_thread::get_id(), threads <= 1 || count == 1)
             << threads << " threads, piece " << k << " of " << count;
       }
+    }
+  }
+}
+
+// Memory that runs out in one piece reaches the caller as if the piece had run there, once the
+// other pieces have ended, instead of ending the program.
+TEST(RunParallel, PieceThatThrowsReachesTheCaller) {
+  for (const unsigned threads : {1u, 4u}) {
+    std::vector<std::atomic<int>> runs(4);
+    EXPECT_THROW(run_parallel(4, threads,
+                              [&](std::size_t k) {
+                                if (k == 1) throw std::bad_alloc();
+                                ++runs[k];
+                              }),
+                 std::bad_alloc)
+        << threads << " threads";
+    if (threads > 1) {
+      for (const std::size_t k : {0, 2, 3}) EXPECT_EQ(runs[k].load(), 1) << "piece " << k;
     }
   }
 }
