@@ -195,7 +195,7 @@ TEST(ImportFaults, OutputThatAppearsDuringTheRunIsReplacedOnlyWhenForced) {
   for (const Case& c : cases) {
     TempDir dir;
     ASSERT_EQ(::mkfifo((dir / "family.ged").c_str(), 0600), 0);
-    std::vector<std::string> argv{GENLIST_IMPORT_BINARY, "family.ged"};
+    std::vector<std::string> argv{GENLIST_IMPORT_BINARY, "--no-pictures", "family.ged"};
     if (c.force) argv.insert(argv.begin() + 1, "-f");
     const std::string err_path = dir / "err";
     const int err = ::open(err_path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
@@ -243,7 +243,7 @@ TEST(ImportFaults, FileWithoutItsTrailerMayBeCutShort) {
   for (const Case& c : cases) {
     TempDir dir;
     test::write_file(dir / "cut.ged", c.input);
-    const Outcome r = import(dir, "cut.ged");
+    const Outcome r = import(dir, "--no-pictures cut.ged");
     EXPECT_EQ(r.status, 0) << c.name;
     const std::size_t last = r.err.rfind('\n', r.err.size() - 2);
     EXPECT_EQ(r.err.substr(last + 1), c.summary) << c.name;
