@@ -13,11 +13,12 @@ bool is_blank(char c) {
   return c == ' ';
 }
 
-// True when the value has control bytes (tabs, line ends, zero bytes...) to replace.
+// True when the value has control characters (tabs, line ends, zero bytes, C1 and
+// bidirectional controls...) to replace.
 bool has_control(std::string_view v) {
-  for (char c : v) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u < 0x20 || u == 0x7F) return true;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const auto u = static_cast<unsigned char>(v[i]);
+    if ((u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2) && blanked_length(v, i) != 0) return true;
   }
   return false;
 }
@@ -28,14 +29,18 @@ std::string_view trim(std::string_view v) {
   return v;
 }
 
-// The value as it is written, before fitting: control bytes become blanks (zero bytes go).
+// The value as it is written, before fitting: control characters become blanks (zero bytes go).
 std::string_view clean(std::string_view v, std::string& scratch) {
   if (!has_control(v)) return trim(v);
   scratch.clear();
-  for (char c : v) {
-    const auto u = static_cast<unsigned char>(c);
-    if (u == 0) continue;
-    scratch += u < 0x20 || u == 0x7F ? ' ' : c;
+  for (std::size_t i = 0; i < v.size();) {
+    const std::size_t len = blanked_length(v, i);
+    if (len == 0) {
+      scratch += v[i++];
+    } else {
+      if (v[i] != '\0') scratch += ' ';
+      i += len;
+    }
   }
   return trim(scratch);
 }

@@ -76,10 +76,10 @@ struct BlockChanges {
 };
 
 /// Writes "REC", the twenty field lines and "END". Each value loses tabs, line ends, other
-/// control bytes and zero bytes (a blank stands for each, a zero byte goes), then its outer
-/// blanks; a value too long for its line is cut on a character boundary that splits no
-/// combining sequence, an identifier too long is left out. `masked` keeps only the identifier,
-/// surname, sex and links, with kMaskedFirstName as the first name. `scratch` is reused
+/// control characters (as blanked_length) and zero bytes (a blank stands for each, a zero byte
+/// goes), then its outer blanks; a value too long for its line is cut on a character boundary that
+/// splits no combining sequence, an identifier too long is left out. `masked` keeps only the
+/// identifier, surname, sex and links, with kMaskedFirstName as the first name. `scratch` is reused
 /// storage.
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch);
 

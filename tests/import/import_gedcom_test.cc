@@ -344,9 +344,11 @@ TEST(ImportGedcom, TheSameNamesInEveryCharacterSet) {
 }
 
 TEST(ImportGedcom, UndecodableBytesAreReplacedAndReported) {
-  // 0xAF is a byte ANSEL gives no meaning.
-  const Converted got = convert("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Bad\xAF /X/\n0 TRLR\n");
-  EXPECT_EQ(dump(got.out), "ID=I1 | FN=Bad\xEF\xBF\xBD | SN=X\n");
+  // 0xAF is a byte ANSEL gives no meaning; the marks before their letters show the file is
+  // ANSEL all the same.
+  const Converted got =
+      convert("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Bad\xAF /M\xE8uller-L\xE8owe/\n0 TRLR\n");
+  EXPECT_EQ(dump(got.out), "ID=I1 | FN=Bad\xEF\xBF\xBD | SN=M\xC3\xBCller-L\xC3\xB6we\n");
   EXPECT_EQ(got.diag,
             "genlist-import: t.ged: 1 byte or sequence could not be read as ANSEL and became "
             "U+FFFD\n");
