@@ -48,10 +48,9 @@ class LineCounter {
 
   void feed(std::string_view s) {
     for (const char c : s) {
-      if (c != '\r' && c != '\n') {
+      // A character that is no line end, or the second half of a pair, closes the line end.
+      if ((c != '\r' && c != '\n') || (open_ != 0 && c != open_)) {
         open_ = 0;
-      } else if (open_ != 0 && c != open_) {
-        open_ = 0;  // the second half of a pair
       } else {
         ++ends_;
         open_ = c;

@@ -32,22 +32,19 @@ std::string rewritten(std::string_view xref) {
 WrittenIds::WrittenIds(const GedcomIndex& index, std::string_view file_name, Diagnostics& diag)
     : index_(index) {
   const std::size_t n = index.individuals.size();
+  std::size_t first = 0;  // the first individual to rename
+  while (first < n && !needs_rewrite(index.xref_of(index.individuals[first]))) ++first;
+  if (first == n) return;
   std::set<std::string_view> taken;  // identifiers written as they are spelt
-  bool any = false;
   for (std::size_t i = 0; i < n; ++i) {
     const std::string_view xref = index.xref_of(index.individuals[i]);
-    if (needs_rewrite(xref)) {
-      any = true;
-    } else {
-      taken.insert(xref);
-    }
+    if (!needs_rewrite(xref)) taken.insert(xref);
   }
-  if (!any) return;
   // An identifier used again by a later record keeps the name its first record got.
   std::map<std::string_view, std::string> given;
   std::set<std::string> made;
   std::size_t count = 0;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = first; i < n; ++i) {
     const RecordSpan& record = index.individuals[i];
     const std::string_view xref = index.xref_of(record);
     if (!needs_rewrite(xref)) continue;
