@@ -1,8 +1,9 @@
 // Arbitrary bytes as a GEDCOM file, through the whole conversion in memory, with the promises
 // every conversion keeps: nothing written unless converted, valid UTF-8 out, whole 22-line
-// blocks that genlist reads whole and without a warning, values written as HTML text (no '<'
-// or '>', every '&' starting a whole reference), and the same result however many threads
-// share the work. Under the privacy rule every block is masked (only the identifier,
+// blocks without control characters that genlist reads whole and without a warning, values
+// written as HTML text (no '<' or '>', every '&' starting a whole reference), no blank in an
+// identifier, messages with nothing a terminal acts on, and the same result however many
+// threads share the work. Under the privacy rule every block is masked (only the identifier,
 // surname, sex and links kept, "Living" for a first name) or as it was, less events left out.
 // A broken promise aborts.
 #include <cstdint>
@@ -80,11 +81,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             parts.result.links_dropped == result.links_dropped,
         "split into parts, the counts are the same");
 
-  // Every message is one line behind the program's name.
+  // Every message is one line behind the program's name, with nothing a terminal acts on.
+  check(genlist::import::valid_utf8(messages), "messages are valid UTF-8");
   for (std::size_t pos = 0; pos < messages.size();) {
     check(messages.compare(pos, 16, "genlist-import: ") == 0, "messages carry the program name");
     const std::size_t nl = messages.find('\n', pos);
     check(nl != std::string::npos, "messages end with a line feed");
+    for (std::size_t i = pos; i < nl; ++i) {
+      check(genlist::import::blanked_length(messages, i) == 0, "no control character in a message");
+    }
     pos = nl + 1;
   }
   if (!result.ok) {
@@ -105,8 +110,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const genlist::import::KvrFieldInfo& info = genlist::import::kKvrFields[f];
       check(line.substr(0, 4) == info.prefix, "field lines in order with their prefixes");
       check(line.size() - 4 <= info.max_bytes, "every value fits its line");
-      for (char c : line) {
-        check(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F, "no control byte in a value");
+      for (std::size_t i = 0; i < line.size(); ++i) {
+        check(genlist::import::blanked_length(line, i) == 0, "no control character in a value");
+      }
+      if (info.identifier) {
+        check(line.find(' ', 4) == std::string_view::npos, "no blank in an identifier");
       }
       if (line.size() > 4) check(line[4] != ' ' && line.back() != ' ', "values are trimmed");
       check(html_text(line.substr(4)), "values are HTML text, no reference cut");

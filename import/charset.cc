@@ -13,6 +13,7 @@
 
 #include "ansel.h"
 #include "ascii_case.h"
+#include "diagnostics.h"
 #include "gedcom_version.h"
 #include "unicode_text.h"
 
@@ -135,18 +136,32 @@ std::string ascii_of_utf16(std::string_view body, bool little_endian) {
   return text;
 }
 
-// Whether 8-bit text without a CHAR line reads as ANSEL: every byte is one the
-// set assigns, and no combining mark stands before a line end, where a
-// Windows-1252 letter such as the 0xE9 of "Ren\xE9" would.
-bool plausible_ansel(std::string_view bytes) {
+// How 8-bit text reads as ANSEL, whose combining marks come before their letter.
+struct AnselEvidence {
+  // Marks with a letter after them.
+  std::size_t good = 0;
+  // Bytes the set leaves unassigned, and marks with a blank, a line end or punctuation after
+  // them, where a Windows-1252 letter such as the 0xEB of "Zo\xEB /M\xFCller/" has one.
+  std::size_t bad = 0;
+};
+
+AnselEvidence ansel_evidence(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  auto letter = [](unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+  AnselEvidence e;
   for (std::size_t i = 0; i < bytes.size(); ++i) {
     if (p[i] < 0x80) continue;
-    if (!ansel_assigns(p[i])) return false;
-    if (ansel_is_mark(p[i]) && (i + 1 == bytes.size() || p[i + 1] == '\r' || p[i + 1] == '\n'))
-      return false;
+    if (!ansel_assigns(p[i])) {
+      ++e.bad;
+    } else if (ansel_is_mark(p[i])) {
+      if (i + 1 == bytes.size() || (p[i + 1] < 0x80 && !letter(p[i + 1]))) {
+        ++e.bad;
+      } else {
+        ++e.good;
+      }
+    }
   }
-  return true;
+  return e;
 }
 
 iconv_t open_iconv(const char* from) {
@@ -250,9 +265,20 @@ Detection detect_charset(std::string_view bytes) {
   auto byte = [&bytes](std::size_t i) {
     return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
   };
-  bool fixed = true;  // the bytes themselves settle the set
+  // UTF-32 first: its little-endian mark begins as UTF-16's does. Without a mark, each of the
+  // ASCII characters "0 HEAD" begins with has three zero bytes.
+  if ((byte(0) == 0xFF && byte(1) == 0xFE && byte(2) == 0 && byte(3) == 0) ||
+      (byte(0) == 0 && byte(1) == 0 && byte(2) == 0xFE && byte(3) == 0xFF) ||
+      (byte(0) != 0 && byte(1) == 0 && byte(2) == 0 && byte(3) == 0 && byte(4) != 0 &&
+       byte(5) == 0 && byte(6) == 0 && byte(7) == 0) ||
+      (byte(0) == 0 && byte(1) == 0 && byte(2) == 0 && byte(3) != 0 && byte(4) == 0 &&
+       byte(5) == 0 && byte(6) == 0 && byte(7) != 0)) {
+    d.utf32 = true;
+    return d;
+  }
+  bool utf8_mark = false;
   if (byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) {
-    d.charset = Charset::kUtf8;
+    utf8_mark = true;
     d.bom_size = 3;
   } else if (byte(0) == 0xFF && byte(1) == 0xFE) {
     d.charset = Charset::kUtf16Le;
@@ -260,15 +286,39 @@ Detection detect_charset(std::string_view bytes) {
   } else if (byte(0) == 0xFE && byte(1) == 0xFF) {
     d.charset = Charset::kUtf16Be;
     d.bom_size = 2;
-  } else if (bytes.size() >= 4 && byte(0) != 0 && byte(1) == 0 && byte(2) != 0 && byte(3) == 0) {
-    d.charset = Charset::kUtf16Le;  // "0\0 \0H\0..." without a mark: 8-bit text has no zero bytes
-  } else if (bytes.size() >= 4 && byte(0) == 0 && byte(1) != 0 && byte(2) == 0 && byte(3) != 0) {
-    d.charset = Charset::kUtf16Be;  // "\0" "0\0 \0H..."
-  } else {
-    fixed = false;
+  }
+  // The content, not the mark, decides between 8-bit text and UTF-16: a GEDCOM file begins with
+  // ASCII, which UTF-16 writes with a zero byte in every unit and 8-bit text never does.
+  bool wide = d.bom_size == 2;
+  const std::size_t at = d.bom_size;
+  auto zero_free = [&](std::size_t from) {
+    return bytes.size() >= from + 4 && byte(from) != 0 && byte(from + 1) != 0 &&
+           byte(from + 2) != 0 && byte(from + 3) != 0;
+  };
+  if (wide && zero_free(at)) {
+    wide = false;
+    d.contradicted_mark = charset_name(d.charset);
+  } else if (!wide) {
+    std::size_t from = at;
+    if (utf8_mark && ((byte(at) == 0xFF && byte(at + 1) == 0xFE) ||
+                      (byte(at) == 0xFE && byte(at + 1) == 0xFF))) {
+      from += 2;  // a UTF-16 mark behind the UTF-8 one
+    }
+    if (bytes.size() >= from + 4 && byte(from + 1) == 0 && byte(from + 3) == 0 && byte(from) != 0 &&
+        byte(from + 2) != 0) {
+      wide = true;
+      d.charset = Charset::kUtf16Le;  // "0\0 \0H\0..."
+    } else if (bytes.size() >= from + 4 && byte(from) == 0 && byte(from + 2) == 0 &&
+               byte(from + 1) != 0 && byte(from + 3) != 0) {
+      wide = true;
+      d.charset = Charset::kUtf16Be;  // "\0" "0\0 \0H..."
+    }
+    if (wide) {
+      d.bom_size = from;
+      if (utf8_mark) d.contradicted_mark = "UTF-8";
+    }
   }
   const std::string_view body = bytes.substr(d.bom_size);
-  const bool wide = d.charset == Charset::kUtf16Le || d.charset == Charset::kUtf16Be;
   const HeaderFacts facts =
       wide ? read_header(ascii_of_utf16(body, d.charset == Charset::kUtf16Le))
            : read_header(body.substr(0, std::min(body.size(), kHeaderScanLimit)));
@@ -277,11 +327,11 @@ Detection detect_charset(std::string_view bytes) {
   const Named named = classify(d.declared);
   d.declared_unknown = !d.declared.empty() && !named.known;
 
-  if (fixed) {
+  if (wide) {
     d.overridden = named.known && !named.unicode;
     return d;
   }
-  if (d.gedcom7) {
+  if (d.gedcom7 && !utf8_mark) {
     d.charset = Charset::kUtf8;
     d.overridden = named.known && !named.unicode;
     return d;
@@ -289,8 +339,26 @@ Detection detect_charset(std::string_view bytes) {
   // Files without CHAR are ANSEL by the GEDCOM 5.5 default; an unknown name
   // is most likely some UTF-8 writer's spelling.
   Charset want = Charset::kAnsel;
-  if (!d.declared.empty()) want = named.known && !named.unicode ? named.charset : Charset::kUtf8;
+  if (utf8_mark) {
+    want = Charset::kUtf8;
+  } else if (!d.declared.empty()) {
+    want = named.known && !named.unicode ? named.charset : Charset::kUtf8;
+  }
   d.charset = want;
+  if (utf8_mark) {
+    // The mark outweighs the header, as long as the content bears it out.
+    d.charset = Charset::kUtf8;
+    d.overridden = named.known && !named.unicode;
+    if (!valid_utf8(body)) {
+      const Utf8Census census = utf8_census(body);
+      if (census.invalid > census.multibyte) {
+        d.charset = Charset::kCp1252;
+        d.overridden = false;
+        d.contradicted_mark = "UTF-8";
+      }
+    }
+    return d;
+  }
   if (is_ascii(body)) return d;  // every set reads ASCII alike
   if (valid_utf8(body)) {
     // Multibyte sequences that all check out are far too unlikely by chance.
@@ -299,9 +367,14 @@ Detection detect_charset(std::string_view bytes) {
     return d;
   }
   if (want == Charset::kUtf8) {
-    // Typically a file saved again in an 8-bit code page after the header was written.
-    d.charset = Charset::kCp1252;
-    d.overridden = named.known;
+    // A file saved again in an 8-bit code page after the header was written has hardly a valid
+    // multi-byte sequence; a UTF-8 file with a stray 8-bit byte has many. Only the first is
+    // read as Windows-1252, so that one bad byte garbles nothing but itself.
+    const Utf8Census census = utf8_census(body);
+    if (census.invalid > census.multibyte) {
+      d.charset = Charset::kCp1252;
+      d.overridden = named.known;
+    }
   } else if (want == Charset::kAscii) {
     // Declared ASCII with accented letters: users expect the letters, and
     // Windows-1252 is what such files are written in.
@@ -309,8 +382,17 @@ Detection detect_charset(std::string_view bytes) {
     d.ascii_high_bytes = true;
     d.overridden = true;
   } else if (d.declared.empty()) {
+    // Without a header's word, anything ANSEL cannot mean tips the guess.
     d.guessed = true;
-    if (!plausible_ansel(body)) d.charset = Charset::kCp1252;
+    if (ansel_evidence(body).bad != 0) d.charset = Charset::kCp1252;
+  } else if (want == Charset::kAnsel) {
+    // Declared ANSEL: the file keeps it unless what cannot be ANSEL is as common as what reads
+    // well, so a stray byte in a true ANSEL file garbles nothing but itself.
+    const AnselEvidence e = ansel_evidence(body);
+    if (e.bad != 0 && e.bad >= e.good) {
+      d.charset = Charset::kCp1252;
+      d.overridden = true;
+    }
   }
   return d;
 }
@@ -405,19 +487,23 @@ std::string_view charset_name(Charset c) {
 
 std::string detection_note(const Detection& how) {
   const std::string name(charset_name(how.charset));
+  if (!how.contradicted_mark.empty()) {
+    return "the file begins with a " + std::string(how.contradicted_mark) +
+           " byte-order mark but the content is " + name + "; reading it as " + name;
+  }
   if (how.ascii_high_bytes) {
-    return "header says CHAR " + how.declared +
+    return "header says CHAR " + clipped(how.declared) +
            " but the file has non-ASCII bytes; reading it as " + name;
   }
   if (how.overridden) {
-    return "header says CHAR " + how.declared + " but the content is " + name + "; reading it as " +
-           name;
+    return "header says CHAR " + clipped(how.declared) + " but the content is " + name +
+           "; reading it as " + name;
   }
   if (how.guessed) {
     return "the header has no CHAR line and the file is not UTF-8; reading it as " + name;
   }
   if (how.declared_unknown) {
-    return "unknown character set CHAR " + how.declared + "; reading the file as " + name;
+    return "unknown character set CHAR " + clipped(how.declared) + "; reading the file as " + name;
   }
   return "";
 }

@@ -4,8 +4,10 @@
 #define GENLIST_IMPORT_CHARSET_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace genlist::import {
 
@@ -30,16 +32,34 @@ struct Detection {
   bool gedcom7 = false;
   /// No CHAR line, and bytes above 0x7F that are not UTF-8: ANSEL or Windows-1252 is a guess.
   bool guessed = false;
+  /// The byte-order mark the content contradicted ("UTF-16LE"...), "" when none did.
+  std::string_view contradicted_mark;
+  /// The file is UTF-32 (by its mark or its zero bytes), which is not read.
+  bool utf32 = false;
 };
 
-/// Decides the set from the byte-order mark, then the header's CHAR line, then the content.
+/// Decides the set from the byte-order mark, the header's CHAR line and, last, the content.
 Detection detect_charset(std::string_view bytes);
+
+/// A line where decoding replaced bytes by U+FFFD, and how many.
+struct ReplacedLine {
+  /// Number of the line, as the parser counts them.
+  std::uint64_t line = 0;
+  /// Bytes or sequences replaced on it.
+  std::size_t count = 0;
+};
 
 /// Counts of what decoding had to change.
 struct DecodeStats {
   /// Bytes or sequences that became U+FFFD.
   std::size_t replaced = 0;
+  /// The first lines where UTF-8 decoding replaced any (decode_text notes them, at most
+  /// kMaxReplacedLines); the counts may fall short of `replaced`.
+  std::vector<ReplacedLine> lines;
 };
+
+/// The most lines DecodeStats::lines names.
+inline constexpr std::size_t kMaxReplacedLines = 20;
 
 /// The whole file (after the BOM) as UTF-8 in normal form C; undecodable bytes become U+FFFD,
 /// counted in stats. Throws std::runtime_error when the system's iconv lacks the conversion.

@@ -3,6 +3,7 @@
 #include "decoded_text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "parallel.h"
@@ -38,6 +39,57 @@ bool already_nfc(std::string_view text, unsigned threads) {
   return std::all_of(ok.begin(), ok.end(), [](char b) { return b != 0; });
 }
 
+// Counts line ends as LineScanner reads them (CR LF and LF CR are one), so that a line number
+// found here names the line the parser's messages name.
+class LineCounter {
+ public:
+  // Number of the line that the byte after everything fed so far is on.
+  std::uint64_t line() const { return ends_ + 1; }
+
+  void feed(std::string_view s) {
+    for (const char c : s) {
+      // A character that is no line end, or the second half of a pair, closes the line end.
+      if ((c != '\r' && c != '\n') || (open_ != 0 && c != open_)) {
+        open_ = 0;
+      } else {
+        ++ends_;
+        open_ = c;
+      }
+    }
+  }
+
+ private:
+  std::uint64_t ends_ = 0;
+  char open_ = 0;  // a line end that the other kind, next, would pair with
+};
+
+// Notes in stats the lines of the ill-formed sequences in `part`, which follows `text`: the
+// text decoded so far, whose line ends are the input's. `counter` has counted text up to
+// `counted`.
+void note_bad_lines(std::string_view part, std::string_view text, std::size_t& counted,
+                    LineCounter& counter, DecodeStats& stats) {
+  if (stats.lines.size() >= kMaxReplacedLines) return;
+  counter.feed(text.substr(counted));
+  counted = text.size();
+  // Enough offsets for the lines still to be named, unless many share a line.
+  std::vector<std::size_t> offsets;
+  utf8_census(part, &offsets, 4 * kMaxReplacedLines);
+  LineCounter within = counter;
+  std::size_t fed = 0;
+  for (const std::size_t at : offsets) {
+    within.feed(part.substr(fed, at - fed));
+    fed = at;
+    const std::uint64_t line = within.line();
+    if (!stats.lines.empty() && stats.lines.back().line == line) {
+      ++stats.lines.back().count;
+    } else if (stats.lines.size() < kMaxReplacedLines) {
+      stats.lines.push_back(ReplacedLine{line, 1});
+    } else {
+      break;
+    }
+  }
+}
+
 }  // namespace
 
 std::string_view decode_text(std::string_view bytes, const Detection& how, DecodeStats& stats,
@@ -58,6 +110,8 @@ std::string_view decode_text(std::string_view bytes, const Detection& how, Decod
   // Normal form C rarely makes text longer; the margin keeps the one buffer from moving.
   text.reserve(body.size() + body.size() / 64 + 64);
   std::string repaired;
+  LineCounter counter;
+  std::size_t counted = 0;  // bytes of text the counter has seen
   std::size_t pos = 0;
   while (pos < body.size()) {
     std::size_t end = body.size();
@@ -74,6 +128,7 @@ std::string_view decode_text(std::string_view bytes, const Detection& how, Decod
       append_nfc(part, text);
     } else {
       repaired.clear();
+      note_bad_lines(part, text, counted, counter, stats);
       stats.replaced += append_repaired_utf8(part, repaired);
       append_nfc(repaired, text);
     }

@@ -137,8 +137,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
       break;
     }
     if (kind == LineKind::kBroken) {
-      warn(number,
-           "line skipped: it is not LEVEL [@ID@] TAG [VALUE]: " + std::string(raw.substr(0, 60)));
+      warn(number, "line skipped: it is not LEVEL [@ID@] TAG [VALUE]: " + clipped(raw));
       continue;
     }
     if (l.level > previous + 1) {
@@ -177,8 +176,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
         list->push_back(RecordSpan{line_begin, part.end, number, TextSpan::of(text, l.xref)});
         open = &list->back();
         if (l.xref.empty() && rk != RecordKind::kNote) {
-          warn(number,
-               std::string(l.tag) + " record without an identifier; nothing can link to it");
+          warn(number, clipped(l.tag) + " record without an identifier; nothing can link to it");
         }
       }
       continue;
@@ -399,7 +397,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
           (static_cast<std::uint32_t>(rk) << kKindShift) | static_cast<std::uint32_t>(r);
       if (!index.by_xref.insert(xref, packed,
                                 [&index](std::uint32_t v) { return index.key_of(v); })) {
-        diag.warning(at_line(file_name, list[r].line) + "@" + std::string(xref) +
+        diag.warning(at_line(file_name, list[r].line) + "@" + clipped(xref) +
                      "@ is used again; links to it go to its first record");
       }
     }
@@ -431,9 +429,9 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     const std::uint32_t found = index.find(name, kind);
     if (found == kNone) {
       ++range.broken;
-      range.warnings.push_back(at_line(file_name, line) + std::string(what) + " @" +
-                               std::string(name) + "@ is not the identifier of any " +
-                               std::string(kind_name(kind)) + " record; the link is dropped");
+      range.warnings.push_back(at_line(file_name, line) + std::string(what) + " @" + clipped(name) +
+                               "@ is not the identifier of any " + std::string(kind_name(kind)) +
+                               " record; the link is dropped");
     }
     return found;
   };

@@ -18,6 +18,7 @@
 #include "line_scanner.h"
 #include "parallel.h"
 #include "restriction.h"
+#include "written_ids.h"
 
 namespace genlist::import {
 
@@ -142,9 +143,10 @@ bool restricted(const std::vector<Line>& lines, std::size_t i) {
 class BlockBuilder {
  public:
   // Warnings go to `messages`, for the caller to report in file order.
-  BlockBuilder(const GedcomIndex& index, std::string_view file_name,
+  BlockBuilder(const GedcomIndex& index, const WrittenIds& ids, std::string_view file_name,
                std::vector<std::string>& messages, bool leave_out_restricted)
       : index_(index),
+        ids_(ids),
         file_name_(file_name),
         messages_(messages),
         leave_out_restricted_(leave_out_restricted) {}
@@ -213,7 +215,7 @@ class BlockBuilder {
       }
     }
 
-    views_[index_of(KvrField::kId)] = index_.xref_of(record);
+    views_[index_of(KvrField::kId)] = ids_.of(i);
     name(first[kName]);
     text(KvrField::kSex, first[kSex]);
     text(KvrField::kBirthDate, child(lines_, first[kBirth], tag_code("DATE")));
@@ -266,8 +268,8 @@ class BlockBuilder {
     if (xref == "VOID") return;
     const std::uint32_t n = index_.find(xref, RecordKind::kNote);
     if (n == kNone) {
-      messages_.push_back(at_line(file_name_, lines_[line].number) + std::string(lines_[line].tag) +
-                          " @" + std::string(xref) +
+      messages_.push_back(at_line(file_name_, lines_[line].number) + clipped(lines_[line].tag) +
+                          " @" + clipped(xref) +
                           "@ is not the identifier of any note record; the note is left out");
       return;
     }
@@ -311,10 +313,11 @@ class BlockBuilder {
   }
 
   void link(KvrField f, std::uint32_t person) {
-    if (person != kNone) views_[index_of(f)] = index_.xref_of(index_.individuals[person]);
+    if (person != kNone) views_[index_of(f)] = ids_.of(person);
   }
 
   const GedcomIndex& index_;
+  const WrittenIds& ids_;
   std::string_view file_name_;
   std::vector<std::string>& messages_;
   bool leave_out_restricted_;
@@ -335,9 +338,10 @@ struct RangeResult {
 };
 
 // Writes the blocks of individuals [begin, end).
-void write_range(const GedcomIndex& index, std::string_view file_name, const Masking& masking,
-                 std::size_t begin, std::size_t end, Writer& out, RangeResult& r) {
-  BlockBuilder builder(index, file_name, r.messages, masking.restricted_parts);
+void write_range(const GedcomIndex& index, const WrittenIds& ids, std::string_view file_name,
+                 const Masking& masking, std::size_t begin, std::size_t end, Writer& out,
+                 RangeResult& r) {
+  BlockBuilder builder(index, ids, file_name, r.messages, masking.restricted_parts);
   const std::vector<bool>& masked = masking.people;
   std::string scratch;
   for (std::size_t i = begin; i < end; ++i) {
@@ -349,7 +353,7 @@ void write_range(const GedcomIndex& index, std::string_view file_name, const Mas
     if (changes.id_dropped) {
       const std::size_t max = kKvrFields[0].max_bytes;
       r.messages.push_back(at_line(file_name, builder.record_line()) + "the identifier @" +
-                           std::string(values[0]) + "@ is longer than " + std::to_string(max) +
+                           clipped(values[0]) + "@ is longer than " + std::to_string(max) +
                            (values[0].size() > max ? " bytes" : " bytes as HTML text") +
                            "; the individual is written without one");
     }
@@ -370,6 +374,10 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
   threads = std::min(threads, 8u);
   const Detection how = detect_charset(bytes);
+  if (how.utf32) {
+    diag.error(std::string(file_name) + ": UTF-32 is not supported; save the file as UTF-8");
+    return result;
+  }
   DecodeStats stats;
   // Holds the decoded text when it is not the input itself; `text` views one or the other.
   std::string storage;  // cppcheck-suppress variableScope
@@ -392,14 +400,24 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   }
   const std::string note = detection_note(how);
   if (!note.empty()) diag.warning(std::string(file_name) + ": " + note);
-  if (stats.replaced > 0) {
+  const std::string unreadable =
+      " could not be read as " + std::string(charset_name(how.charset)) + " and became U+FFFD";
+  std::size_t named = 0;  // replacements a line's warning has told of
+  for (const ReplacedLine& r : stats.lines) {
+    diag.warning(at_line(file_name, r.line) +
+                 counted(r.count, "byte or sequence", "bytes or sequences") + unreadable);
+    named += r.count;
+  }
+  if (stats.replaced > named) {
     diag.warning(std::string(file_name) + ": " +
-                 counted(stats.replaced, "byte or sequence", "bytes or sequences") +
-                 " could not be read as " + std::string(charset_name(how.charset)) +
-                 " and became U+FFFD");
+                 counted(stats.replaced - named,
+                         named == 0 ? "byte or sequence" : "more byte or sequence",
+                         named == 0 ? "bytes or sequences" : "more bytes or sequences") +
+                 unreadable);
   }
   result.links_dropped = index.broken_links;
   result.no_trailer = !index.has_trailer;
+  const WrittenIds ids(index, file_name, diag);
 
   Masking masking;
   if (options.privacy) {
@@ -428,7 +446,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   if (threads <= 1 || n < 2 * kBatch) {
     for (std::size_t begin = 0; begin < n; begin += kBatch) {
       RangeResult r;
-      write_range(index, file_name, masking, begin, std::min(n, begin + kBatch), out, r);
+      write_range(index, ids, file_name, masking, begin, std::min(n, begin + kBatch), out, r);
       take(r);
     }
   } else {
@@ -447,7 +465,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
         results[t] = RangeResult{};
         parts[t] = std::make_unique<Writer>();
         workers[t].start([&, t, begin] {
-          write_range(index, file_name, masking, begin, std::min(n, begin + kBatch), *parts[t],
+          write_range(index, ids, file_name, masking, begin, std::min(n, begin + kBatch), *parts[t],
                       results[t]);
         });
       }

@@ -14,23 +14,23 @@ bool is_blank(char c) {
   return c == ' ';
 }
 
-// What a byte becomes in a value: kept, a blank (control bytes), nothing (zero bytes), or the
-// character reference that keeps it text when genlist puts the value into its page.
-constexpr std::array<std::string_view, 256> kWritten = [] {
+// The character reference that keeps a byte text when genlist puts the value into its page,
+// or nothing for a byte written as it is.
+constexpr std::array<std::string_view, 256> kReference = [] {
   std::array<std::string_view, 256> t{};
-  for (std::size_t u = 1; u < 0x20; ++u) t[u] = " ";
-  t[0] = "";
-  t[0x7F] = " ";
   t['&'] = "&amp;";
   t['<'] = "&lt;";
   t['>'] = "&gt;";
   return t;
 }();
 
-// True when some byte of the value is not written as it is.
+// True when some character of the value is not written as it is: a control character (tabs,
+// line ends, zero bytes, C1 and bidirectional controls...) or a byte HTML gives a meaning.
 bool needs_rewriting(std::string_view v) {
-  for (char c : v) {
-    if (kWritten[static_cast<unsigned char>(c)].data() != nullptr) return true;
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const auto u = static_cast<unsigned char>(v[i]);
+    if (kReference[u].data() != nullptr) return true;
+    if ((u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2) && blanked_length(v, i) != 0) return true;
   }
   return false;
 }
@@ -41,17 +41,24 @@ std::string_view trim(std::string_view v) {
   return v;
 }
 
-// The value as it is written, before fitting: control bytes become blanks (zero bytes go) and
-// the three bytes HTML gives a meaning become character references.
+// The value as it is written, before fitting: control characters become blanks (zero bytes go)
+// and the three bytes HTML gives a meaning become character references.
 std::string_view clean(std::string_view v, std::string& scratch) {
   if (!needs_rewriting(v)) return trim(v);
   scratch.clear();
-  for (char c : v) {
-    const std::string_view as = kWritten[static_cast<unsigned char>(c)];
-    if (as.data() == nullptr) {
-      scratch += c;
+  for (std::size_t i = 0; i < v.size();) {
+    const std::size_t len = blanked_length(v, i);
+    if (len == 0) {
+      const std::string_view as = kReference[static_cast<unsigned char>(v[i])];
+      if (as.data() == nullptr) {
+        scratch += v[i];
+      } else {
+        scratch += as;
+      }
+      ++i;
     } else {
-      scratch += as;
+      if (v[i] != '\0') scratch += ' ';
+      i += len;
     }
   }
   return trim(scratch);

@@ -76,12 +76,12 @@ struct BlockChanges {
 };
 
 /// Writes "REC", the twenty field lines and "END". Each value loses tabs, line ends, other
-/// control bytes and zero bytes (a blank stands for each, a zero byte goes), then its outer
-/// blanks, and is written as HTML text ('&', '<' and '>' as "&amp;", "&lt;" and "&gt;"); a
-/// value too long for its line, counted as written, is cut on a character boundary that splits
-/// no combining sequence nor character reference, an identifier too long is left out. `masked`
-/// keeps only the identifier, surname, sex and links, with kMaskedFirstName as the first name.
-/// `scratch` is reused storage.
+/// control characters (as blanked_length) and zero bytes (a blank stands for each, a zero byte
+/// goes), then its outer blanks, and is written as HTML text ('&', '<' and '>' as "&amp;",
+/// "&lt;" and "&gt;"); a value too long for its line, counted as written, is cut on a character
+/// boundary that splits no combining sequence nor character reference, an identifier too long
+/// is left out. `masked` keeps only the identifier, surname, sex and links, with
+/// kMaskedFirstName as the first name. `scratch` is reused storage.
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch);
 
 /// Writes the end-of-data line that follows the last block.

@@ -255,6 +255,42 @@ std::size_t append_repaired_utf8(std::string_view bytes, std::string& out) {
   return replaced;
 }
 
+std::size_t blanked_length(std::string_view s, std::size_t i) {
+  const auto byte = [s](std::size_t k) {
+    return k < s.size() ? static_cast<unsigned char>(s[k]) : 0u;
+  };
+  const unsigned b = byte(i);
+  if (b < 0x20 || b == 0x7F) return i < s.size() ? 1 : 0;
+  if (b == 0xC2 && byte(i + 1) >= 0x80 && byte(i + 1) <= 0x9F) return 2;  // U+0080-U+009F
+  if (b == 0xE2 && byte(i + 1) == 0x80 && byte(i + 2) >= 0xA8 && byte(i + 2) <= 0xAE) {
+    return 3;  // U+2028-U+202E: line and paragraph separators, embeddings and overrides
+  }
+  if (b == 0xE2 && byte(i + 1) == 0x81 && byte(i + 2) >= 0xA6 && byte(i + 2) <= 0xA9) {
+    return 3;  // U+2066-U+2069: isolates
+  }
+  return 0;
+}
+
+Utf8Census utf8_census(std::string_view bytes, std::vector<std::size_t>* offsets,
+                       std::size_t max_offsets) {
+  const unsigned char* p = bytes_of(bytes);
+  const std::size_t n = bytes.size();
+  Utf8Census census;
+  for (std::size_t i = skip_ascii(p, 0, n); i < n; i = skip_ascii(p, i, n)) {
+    std::size_t bad = 0;
+    const std::size_t len = sequence_length(p + i, n - i, bad);
+    if (len != 0) {
+      ++census.multibyte;
+      i += len;
+      continue;
+    }
+    if (offsets != nullptr && census.invalid < max_offsets) offsets->push_back(i);
+    ++census.invalid;
+    i += bad;
+  }
+  return census;
+}
+
 std::size_t cut_to_fit(std::string_view utf8, std::size_t max_bytes) {
   if (utf8.size() <= max_bytes) return utf8.size();
   const unsigned char* p = bytes_of(utf8);

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace genlist::import {
 
@@ -41,6 +42,23 @@ std::size_t ascii_prefix(std::string_view bytes);
 
 /// Appends bytes to out with each ill-formed UTF-8 sequence replaced by U+FFFD; returns how many.
 std::size_t append_repaired_utf8(std::string_view bytes, std::string& out);
+
+/// Length of the character at s[i] when the output writes a blank for it (a C0 or C1 control,
+/// DEL, U+2028, U+2029 or a bidirectional control), else 0.
+std::size_t blanked_length(std::string_view s, std::size_t i);
+
+/// What utf8_census found in bytes that may not all be UTF-8.
+struct Utf8Census {
+  /// Well-formed sequences of two to four bytes.
+  std::size_t multibyte = 0;
+  /// Ill-formed sequences, each counted as append_repaired_utf8 replaces it.
+  std::size_t invalid = 0;
+};
+
+/// Counts the sequences of `bytes`; the offsets of the first `max_offsets` ill-formed ones are
+/// appended to `offsets` when it is given.
+Utf8Census utf8_census(std::string_view bytes, std::vector<std::size_t>* offsets = nullptr,
+                       std::size_t max_offsets = 0);
 
 /// The longest prefix of at most max_bytes bytes that ends on a grapheme-cluster boundary.
 std::size_t cut_to_fit(std::string_view utf8, std::size_t max_bytes);

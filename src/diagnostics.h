@@ -15,6 +15,19 @@ class Writer;
 /// The start of a message about one line of an input: "idata.kvr:30: ".
 std::string at_line(std::string_view file, std::uint64_t line);
 
+/// Bytes for a message, in double quotes, with control characters written as escapes.
+std::string quoted(std::string_view bytes);
+
+/// The most bytes of a value or identifier that clipped() keeps for a message.
+inline constexpr std::size_t kMaxClippedBytes = 60;
+
+/// A value for a message: its first kMaxClippedBytes bytes, cut on a UTF-8 boundary, and "...".
+std::string clipped(std::string_view value);
+
+/// The message with everything a terminal would act on (C0 and C1 controls, DEL, bytes that are
+/// not UTF-8, line and paragraph separators, bidirectional controls) written as escapes.
+std::string console_safe(std::string_view message);
+
 /// Where warnings and errors go: each message on its own line behind "<program>: ".
 class Diagnostics {
  public:

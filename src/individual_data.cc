@@ -99,29 +99,6 @@ void warn_cut(Diagnostics& diag, std::uint64_t line, std::string_view what, std:
       " dropped");
 }
 
-// Bytes for a message, in double quotes, with control characters written as escapes so that a
-// carriage return or a zero byte cannot garble the console.
-std::string quoted(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out = "\"";
-  for (const char c : bytes) {
-    const auto u = static_cast<unsigned char>(c);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += c;
-    } else if (c == '\r') {
-      out += "\\r";
-    } else if (c == '\t') {
-      out += "\\t";
-    } else if (u < 0x20 || u == 0x7f) {
-      out += {'\\', 'x', kHex[u >> 4], kHex[u & 15]};
-    } else {
-      out += c;
-    }
-  }
-  return out + "\"";
-}
-
 // Watches for records that have fallen out of step with the file's 22-line blocks: a missing
 // or extra line moves every later line, so the start lines, end lines and field prefixes that
 // follow no longer match those of the first record. Warns once, at the first line that differs,

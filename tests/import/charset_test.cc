@@ -170,6 +170,8 @@ std::string describe(const Detection& d) {
   if (d.ascii_high_bytes) out += " ascii-high";
   if (d.gedcom7) out += " gedcom7";
   if (d.guessed) out += " guessed";
+  if (!d.contradicted_mark.empty()) out += " mark=" + std::string(d.contradicted_mark);
+  if (d.utf32) out = "UTF-32";
   return out;
 }
 
@@ -256,6 +258,58 @@ TEST(DetectCharset, MarkThenHeaderThenContent) {
       {"carriage-return line ends, indents and trailing blanks",
        test::from_notation("0 HEAD\r  1 CHAR ANSI  \r0 @I1@ INDI\r1 NAME Jos{E9}\r"),
        "Windows-1252 bom=0 CHAR=ANSI"},
+  };
+  for (const DetectCase& c : cases) {
+    EXPECT_EQ(describe(detect_charset(c.file)), c.expected) << c.name;
+  }
+}
+
+// The content has the last word over CHAR and over the byte-order mark, so that one stray byte
+// garbles only itself while a file that is wholly another set is read as that set.
+TEST(DetectCharset, ContentOutweighsHeaderAndMark) {
+  const std::string head = "0 HEAD\r\n1 SOUR test\r\n";
+  auto with_char = [&](std::string_view value, std::string_view name) {
+    return head + "1 CHAR " + std::string(value) + "\r\n0 @I1@ INDI\r\n1 NAME " +
+           test::from_notation(name) + "\r\n0 TRLR\r\n";
+  };
+  const std::string utf8_mark = test::from_notation("{EF}{BB}{BF}");
+  const DetectCase cases[] = {
+      {"one Latin-1 byte among UTF-8 letters", with_char("UTF-8", "Jos\u00E9 /M{FC}ller/ \u00C5se"),
+       "UTF-8 bom=0 CHAR=UTF-8"},
+      {"as many Latin-1 bytes as UTF-8 letters", with_char("UTF-8", "Jos\u00E9 /M{FC}ller/"),
+       "UTF-8 bom=0 CHAR=UTF-8"},
+      {"more Latin-1 bytes than UTF-8 letters", with_char("UTF-8", "Jos{E9} /M{FC}ller/ \u00C5se"),
+       "Windows-1252 bom=0 CHAR=UTF-8 overridden"},
+      {"unknown set, mostly UTF-8", with_char("MACINTOSH", "\u00C5se /M{FC}ller-\u00D8stby/"),
+       "UTF-8 bom=0 CHAR=MACINTOSH unknown"},
+      {"Windows-1252 under CHAR ANSEL", with_char("ANSEL", "Zo{EB} /M{FC}ller/"),
+       "Windows-1252 bom=0 CHAR=ANSEL overridden"},
+      {"a byte ANSEL leaves unassigned under CHAR ANSEL", with_char("ANSEL", "Stra{DF}e"),
+       "Windows-1252 bom=0 CHAR=ANSEL overridden"},
+      {"one stray byte in an ANSEL file", with_char("ANSEL", "Jos{E2}e /M{E8}uller/ Bad{AF}"),
+       "ANSEL bom=0 CHAR=ANSEL"},
+      {"UTF-8 mark, one stray byte", utf8_mark + with_char("UTF-8", "Jos\u00E9 /M{FC}ller/"),
+       "UTF-8 bom=3 CHAR=UTF-8"},
+      {"UTF-8 mark on Windows-1252", utf8_mark + with_char("UTF-8", "Jos{E9} /M{FC}ller/"),
+       "Windows-1252 bom=3 CHAR=UTF-8 mark=UTF-8"},
+      {"UTF-8 mark on UTF-16LE", utf8_mark + test::utf16(with_char("UNICODE", "x"), true),
+       "UTF-16LE bom=3 CHAR=UNICODE mark=UTF-8"},
+      {"UTF-8 mark before a UTF-16BE mark",
+       utf8_mark + test::utf16("\uFEFF" + with_char("UNICODE", "x"), false),
+       "UTF-16BE bom=5 CHAR=UNICODE mark=UTF-8"},
+      {"UTF-16LE mark on 8-bit text",
+       test::from_notation("{FF}{FE}") + with_char("ANSI", "Jos{E9}"),
+       "Windows-1252 bom=2 CHAR=ANSI mark=UTF-16LE"},
+      {"UTF-16BE mark on UTF-8", test::from_notation("{FE}{FF}") + with_char("UTF-8", "Jos\u00E9"),
+       "UTF-8 bom=2 CHAR=UTF-8 mark=UTF-16BE"},
+      {"UTF-32LE mark",
+       test::from_notation("{FF}{FE}{00}{00}") + test::utf32(with_char("UTF-32", "x"), true),
+       "UTF-32"},
+      {"UTF-32BE mark",
+       test::from_notation("{00}{00}{FE}{FF}") + test::utf32(with_char("UTF-32", "x"), false),
+       "UTF-32"},
+      {"UTF-32LE told by its zero bytes", test::utf32(with_char("UTF-32", "x"), true), "UTF-32"},
+      {"UTF-32BE told by its zero bytes", test::utf32(with_char("UTF-32", "x"), false), "UTF-32"},
   };
   for (const DetectCase& c : cases) {
     EXPECT_EQ(describe(detect_charset(c.file)), c.expected) << c.name;

@@ -271,6 +271,33 @@ TEST(ImportProgram, BrokenPipeIsReported) {
   EXPECT_EQ(r.err, "genlist-import: cannot write standard output: Broken pipe\n1\n");
 }
 
+// What a hostile file can make the program say: UTF-32 is refused by name, and nothing from
+// the file that a terminal acts on reaches standard error.
+TEST(ImportProgram, HostileFilesGetSafeMessages) {
+  TempDir dir;
+  std::string utf32 = "\xFF\xFE";
+  utf32.append(2, '\0');
+  for (const char c : std::string_view("0 HEAD\n0 TRLR\n")) {
+    utf32 += c;
+    utf32.append(3, '\0');
+  }
+  test::write_file(dir / "wide.ged", utf32);
+  Outcome r = import(dir, "-o - wide.ged");
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(r.err, "genlist-import: wide.ged: UTF-32 is not supported; save the file as UTF-8\n");
+
+  test::write_file(dir / "title.ged",
+                   "0 HEAD\n1 CHAR UTF-8\n0 @I1@ INDI\n1 FAMC @\x1B]0;owned\x07\xC2\x9B"
+                   "2J@\n0 TRLR\n");
+  r = import(dir, "-o - title.ged");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err.find_first_of("\x1B\x07"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("title.ged:4: FAMC @\\x1b]0;owned\\x07\\u009b2J@ is not the identifier"),
+            std::string::npos)
+      << r.err;
+}
+
 TEST(ImportProgram, HelpVersionAndUsageErrors) {
   TempDir dir;
   for (const char* help : {"-h", "--help", "--help family.ged"}) {

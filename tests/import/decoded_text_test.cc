@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "line_scanner.h"
+#include "unicode_text.h"
 
 namespace genlist::import {
 namespace {
@@ -46,6 +51,52 @@ TEST(DecodeText, PiecesDecodeLikeTheWhole) {
         EXPECT_TRUE(released.empty());
         EXPECT_EQ(text.data(), in.data() + how.bom_size);
       }
+    }
+  }
+}
+
+// The lines named for ill-formed UTF-8 are those on which the parser finds the U+FFFD that
+// stands for it (the inputs hold none of their own), whatever the pieces and the line ends.
+TEST(DecodeText, NamesTheLinesOfIllFormedBytes) {
+  std::string many = "\xEF\xBB\xBF";
+  for (int i = 0; i < 30; ++i) many += "1 NAME \xC3\xA9\xFF\n";
+  const std::vector<std::string> inputs{
+      "\xEF\xBB\xBF"
+      "0 HEAD\n1 CHAR UTF-8\n1 NAME Jos\xC3\xA9\n1 NAME M\xFCller\n0 TRLR\n",
+      "\xEF\xBB\xBF"
+      "0 HEAD\r\n1 NAME \xC3\xA9\xC3\xA9\xC3\xA9\r\n\r\n1 NAME \xFF\r\n1 NAME \xFF \xE2\x82\r\n",
+      // LF CR is one line end, CR CR two, and a line may end the text. Each file has more valid
+      // letters than ill-formed bytes, so it stays UTF-8.
+      "\xEF\xBB\xBF"
+      "0 HEAD\n\r1 \xC3\xA9\xC3\xA9\r\r\xFF\n\r\n\xFF\r\xC3\xA9\xFF",
+      "\xEF\xBB\xBF"
+      "\xFF\n\n\n\r\r\r\n\xFF\r\n\r\xFF \xC3\xA9\xC3\xA9\xC3\xA9",
+      many,
+  };
+  for (const std::string& in : inputs) {
+    const Detection how = detect_charset(in);
+    ASSERT_EQ(how.charset, Charset::kUtf8) << testing::PrintToString(in);
+    DecodeStats whole_stats;
+    const std::string whole = decode_to_utf8(in, how, whole_stats);
+    std::vector<std::pair<std::uint64_t, std::size_t>> expected;
+    LineScanner scan(whole);
+    std::string_view line;
+    while (scan.next(line) && expected.size() < kMaxReplacedLines) {
+      std::size_t n = 0;
+      for (std::size_t at = line.find(kReplacementUtf8); at != std::string_view::npos;
+           at = line.find(kReplacementUtf8, at + 1)) {
+        ++n;
+      }
+      if (n != 0) expected.emplace_back(scan.line_number(), n);
+    }
+    ASSERT_FALSE(expected.empty());
+    for (std::size_t piece = 1; piece <= in.size() + 1; ++piece) {
+      DecodeStats stats;
+      std::string storage;
+      decode_text(in, how, stats, storage, {}, piece);
+      std::vector<std::pair<std::uint64_t, std::size_t>> got;
+      for (const ReplacedLine& r : stats.lines) got.emplace_back(r.line, r.count);
+      EXPECT_EQ(got, expected) << "piece " << piece << " of " << testing::PrintToString(in);
     }
   }
 }

@@ -219,6 +219,57 @@ const std::vector<Case>& cases() {
        "ID=I1 | FN=Søren | SN=Kjær\n",
        "genlist-import: t.ged: unknown character set CHAR KLINGON; reading the file as UTF-8\n"},
       {"no individuals", head(""), "", ""},
+      {"one Latin-1 byte in a UTF-8 file",
+       head("0 @I1@ INDI\n1 NAME Søren /Kjær/\n1 BIRT\n2 PLAC M\xFCnchen\n"
+            "0 @I2@ INDI\n1 NAME Marie Élise /Dubois/\n"),
+       "ID=I1 | FN=Søren | SN=Kjær | BP=M\xEF\xBF\xBDnchen\nID=I2 | FN=Marie | MN=Élise | "
+       "SN=Dubois\n",
+       "genlist-import: t.ged:8: 1 byte or sequence could not be read as UTF-8 and became "
+       "U+FFFD\n"},
+      {"Windows-1252 under CHAR ANSEL",
+       "0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Zo\xEB /M\xFCller/\n0 TRLR\n",
+       "ID=I1 | FN=Zoë | SN=Müller\n",
+       "genlist-import: t.ged: header says CHAR ANSEL but the content is Windows-1252; reading it "
+       "as Windows-1252\n"},
+      {"a UTF-16 mark on 8-bit text",
+       "\xFF\xFE"
+       "0 HEAD\n1 CHAR ANSI\n0 @I1@ INDI\n1 NAME Zo\xEB /M\xFCller/\n0 TRLR\n",
+       "ID=I1 | FN=Zoë | SN=Müller\n",
+       "genlist-import: t.ged: the file begins with a UTF-16LE byte-order mark but the content is "
+       "Windows-1252; reading it as Windows-1252\n"},
+      {"a UTF-8 mark on UTF-16",
+       "\xEF\xBB\xBF" +
+           test::utf16("0 HEAD\n1 CHAR UNICODE\n0 @I1@ INDI\n1 NAME Zoë /Müller/\n0 TRLR\n", true),
+       "ID=I1 | FN=Zoë | SN=Müller\n",
+       "genlist-import: t.ged: the file begins with a UTF-8 byte-order mark but the content is "
+       "UTF-16LE; reading it as UTF-16LE\n"},
+      {"controls from the file are escaped in messages, long values clipped",
+       head("0 @I1@ INDI\n1 FAMC @F\x1B]0;owned\x07@\nx\x1B[2J\xC2\x9B\xE2\x80\xAE\n"
+            "1 FAMS "
+            "@F\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
+            "\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+            "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3"
+            "\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9@\n"),
+       "ID=I1\n",
+       "genlist-import: t.ged:7: line skipped: it is not LEVEL [@ID@] TAG [VALUE]: "
+       "x\\x1b[2J\\u009b\\u202e\n"
+       "genlist-import: t.ged:6: FAMC @F\\x1b]0;owned\\x07@ is not the identifier of any family "
+       "record; the link is dropped\n"
+       "genlist-import: t.ged:8: FAMS "
+       "@F\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9"
+       "\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9\xC3\xA9...@ is not the identifier of any "
+       "family record; the link is dropped\n"},
+      {"identifiers with blanks",
+       head("0 @I 1@ INDI\n1 NAME A /One/\n1 FAMS @F1@\n0 @I_1@ INDI\n1 NAME B /Under/\n"
+            "0 @I3@ INDI\n1 NAME C /Child/\n1 FAMC @F1@\n0 @I\t4@ INDI\n1 FAMC @F1@\n"
+            "0 @F1@ FAM\n1 HUSB @I 1@\n1 WIFE @I\t4@\n1 CHIL @I3@\n"),
+       "ID=I_1_2 | FN=A | SN=One | SP=I_4\nID=I_1 | FN=B | SN=Under\n"
+       "ID=I3 | FN=C | SN=Child | FA=I_1_2 | MO=I_4\nID=I_4 | FA=I_1_2 | MO=I_4\n",
+       "genlist-import: t.ged:5: the identifier @I 1@ is written as I_1_2, since I_1 names another "
+       "individual\n"
+       "genlist-import: t.ged: 2 identifiers have blanks or control characters; they are written "
+       "as _\n"},
   };
   return kCases;
 }
@@ -354,12 +405,26 @@ TEST(ImportGedcom, TheSameNamesInEveryCharacterSet) {
 }
 
 TEST(ImportGedcom, UndecodableBytesAreReplacedAndReported) {
-  // 0xAF is a byte ANSEL gives no meaning.
-  const Converted got = convert("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Bad\xAF /X/\n0 TRLR\n");
-  EXPECT_EQ(dump(got.out), "ID=I1 | FN=Bad\xEF\xBF\xBD | SN=X\n");
+  // 0xAF is a byte ANSEL gives no meaning; the marks before their letters show the file is
+  // ANSEL all the same.
+  const Converted got =
+      convert("0 HEAD\n1 CHAR ANSEL\n0 @I1@ INDI\n1 NAME Bad\xAF /M\xE8uller-L\xE8owe/\n0 TRLR\n");
+  EXPECT_EQ(dump(got.out), "ID=I1 | FN=Bad\xEF\xBF\xBD | SN=M\xC3\xBCller-L\xC3\xB6we\n");
   EXPECT_EQ(got.diag,
             "genlist-import: t.ged: 1 byte or sequence could not be read as ANSEL and became "
             "U+FFFD\n");
+}
+
+TEST(ImportGedcom, Utf32IsRefusedByName) {
+  const std::string ged = "0 HEAD\n1 CHAR UTF-32\n0 @I1@ INDI\n0 TRLR\n";
+  for (const std::string& bytes :
+       {std::string("\xFF\xFE\0\0", 4) + test::utf32(ged, true),
+        std::string("\0\0\xFE\xFF", 4) + test::utf32(ged, false), test::utf32(ged, true)}) {
+    const Converted got = convert(bytes, "x.ged");
+    EXPECT_FALSE(got.result.ok);
+    EXPECT_EQ(got.out, "");
+    EXPECT_EQ(got.diag, "genlist-import: x.ged: UTF-32 is not supported; save the file as UTF-8\n");
+  }
 }
 
 TEST(ImportGedcom, NotGedcomWritesNothing) {

@@ -86,6 +86,29 @@ TEST(WriteBlock, CleansValues) {
       {"&amp;", "&amp;amp;"},
       {"\"quoted\" 'too'", "\"quoted\" 'too'"},
       {" <\t> ", "&lt; &gt;"},
+      // C1 controls, the line and paragraph separators and the bidirectional controls are
+      // blanked too; their neighbours (no-break spaces, U+206A) are not.
+      {"a\xC2\x80\xC2\x85\xC2\x9F"
+       "b",
+       "a   b"},
+      {"a\xE2\x80\xA8"
+       "b\xE2\x80\xA9"
+       "c",
+       "a b c"},
+      {"\xE2\x80\xAE"
+       "evil\xE2\x80\xAA",
+       "evil"},
+      {"x\xE2\x81\xA6"
+       "y\xE2\x81\xA9",
+       "x y"},
+      {"\xC2\xA0"
+       "a\xE2\x80\xA7"
+       "b\xE2\x80\xAF"
+       "c\xE2\x81\xAA",
+       "\xC2\xA0"
+       "a\xE2\x80\xA7"
+       "b\xE2\x80\xAF"
+       "c\xE2\x81\xAA"},
   };
   for (const Case& c : kCases) {
     KvrValues v{};

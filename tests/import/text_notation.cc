@@ -70,4 +70,12 @@ std::string utf16(std::string_view utf8, bool little_endian) {
   return out;
 }
 
+std::string utf32(std::string_view ascii, bool little_endian) {
+  std::string out;
+  for (const char c : ascii) {
+    out += little_endian ? std::string{c, '\0', '\0', '\0'} : std::string{'\0', '\0', '\0', c};
+  }
+  return out;
+}
+
 }  // namespace genlist::import::test

@@ -18,6 +18,9 @@ std::string from_notation(std::string_view notation);
 /// UTF-8 text as UTF-16 in the byte order asked for, without a byte-order mark.
 std::string utf16(std::string_view utf8, bool little_endian);
 
+/// ASCII text as UTF-32 in the byte order asked for, without a byte-order mark.
+std::string utf32(std::string_view ascii, bool little_endian);
+
 }  // namespace genlist::import::test
 
 #endif  // GENLIST_TESTS_IMPORT_TEXT_NOTATION_H

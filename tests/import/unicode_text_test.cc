@@ -166,6 +166,28 @@ TEST(Utf8, ValidityAndRepair) {
     EXPECT_EQ(append_repaired_utf8(c.input, out), c.replaced) << c.name;
     EXPECT_EQ(test::code_points(out), test::code_points(c.repaired)) << c.name;
     EXPECT_TRUE(valid_utf8(out)) << c.name;
+    EXPECT_EQ(utf8_census(c.input).invalid, c.replaced) << c.name;
+  }
+}
+
+TEST(Utf8, CensusCountsBothKindsAndFindsTheBadOnes) {
+  struct Case {
+    std::string input;
+    std::size_t multibyte, invalid;
+    std::vector<std::size_t> offsets;  // at most two are asked for
+  };
+  const Case cases[] = {
+      {"\u00E9\u20AC\U0001F600 ok", 3, 0, {}},
+      {"Jos\u00E9 M\xFCller", 1, 1, {7}},
+      {"Jos\xE9 M\xFCller \u00C5se \xE2\x82x\xFF", 1, 4, {3, 6}},
+      {"\x80\u00E9", 1, 1, {0}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::size_t> offsets;
+    const Utf8Census census = utf8_census(c.input, &offsets, 2);
+    EXPECT_EQ(census.multibyte, c.multibyte) << c.input;
+    EXPECT_EQ(census.invalid, c.invalid) << c.input;
+    EXPECT_EQ(offsets, c.offsets) << c.input;
   }
 }
 
