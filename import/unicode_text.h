@@ -23,8 +23,8 @@ inline constexpr int kMaxNonStarters = 30;
 void append_code_point(char32_t cp, std::string& out);
 
 /// Text in normal form C, with a grapheme joiner before each mark that would make a run of marks
-/// longer than kMaxNonStarters (returns the input unchanged, without allocating work, when it is all
-/// ASCII).
+/// longer than kMaxNonStarters (returns the input unchanged, without allocating work, when it is
+/// all ASCII).
 std::string to_nfc(std::string_view utf8);
 
 /// Appends valid UTF-8 text to out as to_nfc() gives it, normalising only the short runs that
