@@ -81,11 +81,11 @@ inline std::vector<std::string> colliding_ids(std::size_t count) {
   std::size_t per_round = 1;
   while (per_round * per_round * per_round < count) ++per_round;
   Rng rng{2026};
-  auto allowed = [&](std::uint64_t word) {
+  std::array<bool, 256> in_alphabet{};
+  for (const char c : kAlphabet) in_alphabet[static_cast<unsigned char>(c)] = true;
+  auto allowed = [&in_alphabet](std::uint64_t word) {
     for (int b = 0; b < 8; ++b) {
-      if (kAlphabet.find(static_cast<char>(word >> (8 * b))) == std::string_view::npos) {
-        return false;
-      }
+      if (!in_alphabet[static_cast<unsigned char>(word >> (8 * b))]) return false;
     }
     return true;
   };
@@ -100,8 +100,9 @@ inline std::vector<std::string> colliding_ids(std::size_t count) {
     const std::uint64_t target = rng.next();
     while (round.size() < per_round) {
       std::uint64_t first = 0;
+      const std::uint64_t bits = rng.next();  // six bits a letter of the 64
       for (int b = 0; b < 8; ++b) {
-        first |= static_cast<std::uint64_t>(kAlphabet[rng.below(kAlphabet.size())]) << (8 * b);
+        first |= static_cast<std::uint64_t>(kAlphabet[(bits >> (6 * b)) & 63]) << (8 * b);
       }
       const std::uint64_t mid = (state ^ StdHash::mix(first)) * StdHash::kMul;
       const std::uint64_t second = StdHash::unmix((target * StdHash::kInv) ^ mid);

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <string>
 
 #include "hostile_ged.h"
@@ -13,8 +13,16 @@
 namespace genlist::import {
 namespace {
 
-// The quickest of three conversions of `ged` on one thread, in seconds; the output must be a
-// whole file.
+// Processor time of the calling thread in seconds, which other work on a busy machine does not
+// inflate as it does the wall clock.
+double thread_seconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The quickest of three conversions of `ged` on the calling thread, in seconds; the output must
+// be a whole file.
 double seconds_to_convert(const std::string& ged) {
   double best = 1e9;
   for (int k = 0; k < 3; ++k) {
@@ -23,12 +31,12 @@ double seconds_to_convert(const std::string& ged) {
     Diagnostics diag("genlist-import", &messages);
     ImportOptions options;
     options.threads = 1;
-    const auto start = std::chrono::steady_clock::now();
+    const double start = thread_seconds();
     const ImportResult result = import_gedcom(ged, "t.ged", out, diag, options);
-    const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+    const double took = thread_seconds() - start;
     EXPECT_TRUE(result.ok);
     EXPECT_EQ(out.str().substr(out.str().size() - 4), "EOF\n");
-    best = std::min(best, took.count());
+    best = std::min(best, took);
   }
   return best;
 }
