@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -25,16 +26,15 @@ namespace {
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
 // One line of the record being written, at the level it is read at; or, for `run`, the CONC
-// and CONT lines that follow one another at one level, which stand in the text from
-// `run_begin` to `run_end`. A value split over ten million CONC lines took a gigabyte as one
-// entry a line, against 90 MB for the file.
+// and CONT lines that follow one another at one level, `value` then spanning them all in the
+// text. A value split over ten million CONC lines took a gigabyte as one entry a line, against
+// 90 MB for the file.
 struct Line {
   int level = 0;
+  bool run = false;
   std::string_view tag, value;
   std::uint64_t code = 0;
   std::uint64_t number = 0;
-  bool run = false;
-  std::size_t run_begin = 0, run_end = 0;
 };
 
 bool continues(std::uint64_t code) {
@@ -61,17 +61,18 @@ void read_record(std::string_view text, const RecordSpan& record, std::vector<Li
     if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
     const int level = lines.empty() ? 0 : clamp_level(previous, l.level);
     previous = level;
-    const auto begin = static_cast<std::size_t>(raw.data() - text.data());
     if (level > 0 && continues(l.code)) {
-      if (lines.back().run && lines.back().level == level) {
-        lines.back().run_end = begin + raw.size();
+      Line& last = lines.back();
+      if (last.run && last.level == level) {
+        last.value =
+            std::string_view(last.value.data(),
+                             static_cast<std::size_t>(raw.data() + raw.size() - last.value.data()));
       } else {
-        Line run{level, l.tag, {}, 0, scan.line_number(), true, begin, begin + raw.size()};
-        lines.push_back(run);
+        lines.push_back(Line{level, true, l.tag, raw, 0, scan.line_number()});
       }
       continue;
     }
-    lines.push_back(Line{level, l.tag, l.value, l.code, scan.line_number()});
+    lines.push_back(Line{level, false, l.tag, l.value, l.code, scan.line_number()});
   }
 }
 
@@ -92,33 +93,61 @@ class ValueSink {
       out_.append(piece);
       return;
     }
-    for (std::size_t i = 0; i < piece.size() && state_ != State::kDone; ++i) {
-      const auto c = static_cast<unsigned char>(piece[i]);
-      const bool vanishes = c <= 0x20 || c == 0x7F;
+    auto vanishes = [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return u <= 0x20 || u == 0x7F;
+    };
+    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    if (piece.empty()) return;
+    if (state_ == State::kLeading && !vanishes(piece.front())) state_ = State::kKeeping;
+    // Nearly every piece fits whole.
+    if (state_ == State::kKeeping && out_.size() + piece.size() <= limit_ + kMargin &&
+        std::memchr(piece.data(), 0, piece.size()) == nullptr) {
+      out_.append(piece);
+      return;
+    }
+    while (!piece.empty()) {
       switch (state_) {
-        case State::kLeading:
-          if (vanishes) break;
-          state_ = State::kKeeping;
-          [[fallthrough]];
-        case State::kKeeping:
-          if (out_.size() < limit_ + kMargin || (c & 0xC0) == 0x80) {
-            if (c != 0) out_ += static_cast<char>(c);
-            break;
+        case State::kLeading: {
+          std::size_t k = 0;
+          while (k < piece.size() && vanishes(piece[k])) ++k;
+          piece.remove_prefix(k);
+          if (!piece.empty()) state_ = State::kKeeping;
+          break;
+        }
+        case State::kKeeping: {
+          const std::size_t keep = limit_ + kMargin;
+          if (out_.size() < keep) {
+            const std::string_view chunk = piece.substr(0, keep - out_.size());
+            piece.remove_prefix(chunk.size());
+            if (chunk.find('\0') == std::string_view::npos) {
+              out_.append(chunk);
+            } else {
+              for (const char c : chunk) {
+                if (c != '\0') out_ += c;
+              }
+            }
+          } else if (continuation(piece.front())) {
+            out_ += piece.front();  // the rest of the character at the end
+            piece.remove_prefix(1);
+          } else {
+            state_ = State::kRest;
           }
-          state_ = State::kRest;
-          [[fallthrough]];
-        case State::kRest:
-          if (vanishes) break;
+          break;
+        }
+        case State::kRest: {
+          std::size_t k = 0;
+          while (k < piece.size() && vanishes(piece[k])) ++k;
+          if (k == piece.size()) return;
           // The first character beyond, whole: nothing past it can change the line.
-          out_ += static_cast<char>(c);
-          while (i + 1 < piece.size() &&
-                 (static_cast<unsigned char>(piece[i + 1]) & 0xC0) == 0x80) {
-            out_ += piece[++i];
-          }
+          std::size_t end = k + 1;
+          while (end < piece.size() && continuation(piece[end])) ++end;
+          out_.append(piece.substr(k, end - k));
           state_ = State::kDone;
-          break;
+          return;
+        }
         case State::kDone:
-          break;
+          return;
       }
     }
   }
@@ -165,7 +194,9 @@ void assemble(std::string_view text, const std::vector<Line>& lines, std::size_t
   append_unescaped(lines[i].value, gedcom7, sink);
   for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
     if (lines[j].level != lines[i].level + 1 || !lines[j].run) continue;
-    LineScanner scan(text.substr(0, lines[j].run_end), lines[j].run_begin);
+    const std::string_view run = lines[j].value;
+    const auto begin = static_cast<std::size_t>(run.data() - text.data());
+    LineScanner scan(text.substr(0, begin + run.size()), begin);
     std::string_view raw;
     GedcomLine l;
     while (scan.next(raw)) {
