@@ -39,8 +39,12 @@ for spec in "marks 40000" "ansel 40000" "note 10000" "collide 50000" "conc 25000
       -- timeout "$limit" "$importer" -f -o out.kvr "$file")
     line="$line $bytes $(echo "$result" | awk '$1 == "median" { print $3, $4 }')"
   done
-  echo "$line" | awk '{
-    g = ($7 ~ /over/ || $4 ~ /over/) ? "-" : sprintf("%.1f", $7 / ($4 > 0 ? $4 : 1e-9))
-    printf "%-8s %10s %10s %9ss %9ss %8.1fMB %8s %10s\n", $1, $2, $3, $4, $7, $8 / 1000, g, $6
-  }'
+  echo "$line" | awk '
+    function secs(t) { return t ~ /over/ ? t : sprintf("%.3fs", t) }
+    {
+      over = $4 ~ /over/ || $7 ~ /over/
+      growth = over ? "-" : sprintf("%.1f", $7 / ($4 > 0 ? $4 : 1e-9))
+      peak = $7 ~ /over/ ? "-" : sprintf("%.1fMB", $8 / 1000)
+      printf "%-8s %10s %10s %10s %10s %10s %8s %10s\n", $1, $2, $3, secs($4), secs($7), peak, growth, $6
+    }'
 done
