@@ -119,7 +119,7 @@ inline std::vector<std::string> colliding_ids(std::size_t count) {
   return ids;
 }
 
-/// `people` individuals with identifiers from colliding_ids(), each a child of the one before.
+/// `people` individuals with identifiers from colliding_ids().
 inline std::string colliding_people(std::size_t people) {
   const std::vector<std::string> ids = colliding_ids(people);
   std::string s = header("UTF-8");
