@@ -4,8 +4,10 @@
 # import_floor (the same reads plus writing as many bytes), RUNS times each (default 5); then,
 # on 100,000 individuals (PERL_N), against reading the same file with the GEDCOM module for
 # Perl (bench/perl_gedcom.pl, package libgedcom-perl), PERL_RUNS times each (default RUNS;
-# 0 skips it). Prints medians, the ratios against their targets and peak memory.
-# Usage: [RUNS=n] [PERL_RUNS=n] [IMPORT_N=n] [PERL_N=n] [GENLIST_IMPORT=path] bench/import_run.sh
+# 0 skips it). Prints medians, the ratios against their targets and peak memory; then times the
+# hostile files of bench/hostile_run.sh (HOSTILE=0 skips them).
+# Usage: [RUNS=n] [PERL_RUNS=n] [IMPORT_N=n] [PERL_N=n] [HOSTILE=0] [GENLIST_IMPORT=path]
+#        bench/import_run.sh
 set -eu
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -90,5 +92,8 @@ if [ "$perl_runs" -gt 0 ]; then
       printf "  genlist-import %.4f s, perl_gedcom.pl %.2f s (peak %.0f MB): %.0f times faster (target at least 200)\n", i, p, k * 1024 / 1e6, p / i
     }'
   fi
+fi
+if [ "${HOSTILE:-1}" != 0 ]; then
+  GENLIST_IMPORT=$importer RUNS=$runs bench/hostile_run.sh
 fi
 echo "benchmark took $(($(date +%s) - start)) s"

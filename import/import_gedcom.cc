@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <thread>
 #include <vector>
@@ -26,13 +28,21 @@ namespace {
 
 constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
 
-// One line of the record being written, at the level it is read at.
+// One line of the record being written, at the level it is read at; or, for `run`, the CONC
+// and CONT lines that follow one another at one level, `value` then spanning them all in the
+// text. A value split over ten million CONC lines took a gigabyte as one entry a line, against
+// 90 MB for the file.
 struct Line {
   int level = 0;
+  bool run = false;
   std::string_view tag, value;
   std::uint64_t code = 0;
   std::uint64_t number = 0;
 };
+
+bool continues(std::uint64_t code) {
+  return code == tag_code("CONC") || code == tag_code("CONT");
+}
 
 std::string_view trim(std::string_view v) {
   while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
@@ -54,13 +64,109 @@ void read_record(std::string_view text, const RecordSpan& record, std::vector<Li
     if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
     const int level = lines.empty() ? 0 : clamp_level(previous, l.level);
     previous = level;
-    lines.push_back(Line{level, l.tag, l.value, l.code, scan.line_number()});
+    if (level > 0 && continues(l.code)) {
+      Line& last = lines.back();
+      if (last.run && last.level == level) {
+        last.value =
+            std::string_view(last.value.data(),
+                             static_cast<std::size_t>(raw.data() + raw.size() - last.value.data()));
+      } else {
+        lines.push_back(Line{level, true, l.tag, raw, 0, scan.line_number()});
+      }
+      continue;
+    }
+    lines.push_back(Line{level, false, l.tag, l.value, l.code, scan.line_number()});
   }
 }
 
+// Where an assembled value goes: all of it, or for a line of at most `limit` bytes only what
+// can reach the line, which is written the same. The line loses the leading blanks and control
+// bytes and the zero bytes, and past its limit only whether more text follows can matter (it
+// is cut then); so those are dropped, the value is kept to the limit and a few bytes more
+// (whole characters, for the cut on a cluster boundary), and of the rest only its first
+// character that is neither a blank nor a control is kept. A note of 1 MB linked from
+// thousands of people, each joining all of it, took 24 s.
+class ValueSink {
+ public:
+  /// Empties `out` and collects into it; `limit` 0 keeps everything as it comes.
+  ValueSink(std::string& out, std::size_t limit) : out_(out), limit_(limit) { out_.clear(); }
+
+  void append(std::string_view piece) {
+    if (limit_ == 0) {
+      out_.append(piece);
+      return;
+    }
+    auto vanishes = [](char c) {
+      const auto u = static_cast<unsigned char>(c);
+      return u <= 0x20 || u == 0x7F;
+    };
+    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
+    if (piece.empty()) return;
+    if (state_ == State::kLeading && !vanishes(piece.front())) state_ = State::kKeeping;
+    // Nearly every piece fits whole.
+    if (state_ == State::kKeeping && out_.size() + piece.size() <= limit_ + kMargin &&
+        std::memchr(piece.data(), 0, piece.size()) == nullptr) {
+      out_.append(piece);
+      return;
+    }
+    while (!piece.empty()) {
+      switch (state_) {
+        case State::kLeading: {
+          std::size_t k = 0;
+          while (k < piece.size() && vanishes(piece[k])) ++k;
+          piece.remove_prefix(k);
+          if (!piece.empty()) state_ = State::kKeeping;
+          break;
+        }
+        case State::kKeeping: {
+          const std::size_t keep = limit_ + kMargin;
+          if (out_.size() < keep) {
+            const std::string_view chunk = piece.substr(0, keep - out_.size());
+            piece.remove_prefix(chunk.size());
+            if (chunk.find('\0') == std::string_view::npos) {
+              out_.append(chunk);
+            } else {
+              for (const char c : chunk) {
+                if (c != '\0') out_ += c;
+              }
+            }
+          } else if (continuation(piece.front())) {
+            out_ += piece.front();  // the rest of the character at the end
+            piece.remove_prefix(1);
+          } else {
+            state_ = State::kRest;
+          }
+          break;
+        }
+        case State::kRest: {
+          std::size_t k = 0;
+          while (k < piece.size() && vanishes(piece[k])) ++k;
+          if (k == piece.size()) return;
+          // The first character beyond, whole: nothing past it can change the line.
+          std::size_t end = k + 1;
+          while (end < piece.size() && continuation(piece[end])) ++end;
+          out_.append(piece.substr(k, end - k));
+          state_ = State::kDone;
+          return;
+        }
+        case State::kDone:
+          return;
+      }
+    }
+  }
+
+ private:
+  // Room for the character at the limit, whose break with the one before decides the cut.
+  static constexpr std::size_t kMargin = 8;
+  enum class State : std::uint8_t { kLeading, kKeeping, kRest, kDone };
+  std::string& out_;
+  std::size_t limit_;
+  State state_ = State::kLeading;
+};
+
 // Appends a value with its escaped at signs undone: every "@@" in GEDCOM 5, only a leading one
 // in GEDCOM 7.
-void append_unescaped(std::string_view v, bool gedcom7, std::string& out) {
+void append_unescaped(std::string_view v, bool gedcom7, ValueSink& out) {
   if (gedcom7) {
     if (v.substr(0, 2) == "@@") v.remove_prefix(1);
     out.append(v);
@@ -83,21 +189,56 @@ std::size_t child(const std::vector<Line>& lines, std::size_t i, std::uint64_t c
 }
 
 // Line `i`'s value joined with its CONC lines (directly) and CONT lines (the line break
-// becoming one blank).
-void assemble(const std::vector<Line>& lines, std::size_t i, bool gedcom7, std::string& out) {
-  out.clear();
+// becoming one blank), into `out` as a line of at most `limit` bytes needs it (0: all of it).
+void assemble(std::string_view text, const std::vector<Line>& lines, std::size_t i, bool gedcom7,
+              std::string& out, std::size_t limit = 0) {
+  ValueSink sink(out, limit);
   if (i == kNoLine) return;
-  append_unescaped(lines[i].value, gedcom7, out);
+  append_unescaped(lines[i].value, gedcom7, sink);
   for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
-    if (lines[j].level != lines[i].level + 1) continue;
-    if (lines[j].code == tag_code("CONC")) {
-      append_unescaped(lines[j].value, gedcom7, out);
-    } else if (lines[j].code == tag_code("CONT")) {
-      out += ' ';
-      append_unescaped(lines[j].value, gedcom7, out);
+    if (lines[j].level != lines[i].level + 1 || !lines[j].run) continue;
+    const std::string_view run = lines[j].value;
+    const auto begin = static_cast<std::size_t>(run.data() - text.data());
+    LineScanner scan(text.substr(0, begin + run.size()), begin);
+    std::string_view raw;
+    GedcomLine l;
+    while (scan.next(raw)) {
+      // Every line that reads in the run is one of its CONC or CONT lines.
+      if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
+      if (l.code == tag_code("CONT")) sink.append(" ");
+      append_unescaped(l.value, gedcom7, sink);
     }
   }
 }
+
+// The text of each NOTE record, joined once however many link to it, as a note line needs it.
+class NoteTexts {
+ public:
+  explicit NoteTexts(const GedcomIndex& index)
+      : index_(index),
+        texts_(index.notes.size()),
+        done_(std::make_unique<std::once_flag[]>(index.notes.size())) {}
+
+  // The text of note record `n`; safe from several threads.
+  std::string_view text(std::uint32_t n) {
+    std::call_once(done_[n], [this, n] {
+      std::vector<Line> lines;
+      read_record(index_.text, index_.notes[n], lines);
+      assemble(index_.text, lines, 0, index_.gedcom7, texts_[n], kNoteLimit);
+    });
+    return texts_[n];
+  }
+
+ private:
+  static constexpr std::size_t kNoteLimit =
+      std::max({kKvrFields[static_cast<std::size_t>(KvrField::kBirthNote)].max_bytes,
+                kKvrFields[static_cast<std::size_t>(KvrField::kDeathNote)].max_bytes,
+                kKvrFields[static_cast<std::size_t>(KvrField::kBurialNote)].max_bytes,
+                kKvrFields[static_cast<std::size_t>(KvrField::kNote)].max_bytes});
+  const GedcomIndex& index_;
+  std::vector<std::string> texts_;
+  std::unique_ptr<std::once_flag[]> done_;
+};
 
 // Splits given names into the first and the others, the others joined by single blanks.
 void split_given(std::string_view given, std::string& first, std::string& middle) {
@@ -143,10 +284,12 @@ bool restricted(const std::vector<Line>& lines, std::size_t i) {
 class BlockBuilder {
  public:
   // Warnings go to `messages`, for the caller to report in file order.
-  BlockBuilder(const GedcomIndex& index, const WrittenIds& ids, std::string_view file_name,
-               std::vector<std::string>& messages, bool leave_out_restricted)
+  BlockBuilder(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
+               std::string_view file_name, std::vector<std::string>& messages,
+               bool leave_out_restricted)
       : index_(index),
         ids_(ids),
+        notes_(notes),
         file_name_(file_name),
         messages_(messages),
         leave_out_restricted_(leave_out_restricted) {}
@@ -247,7 +390,7 @@ class BlockBuilder {
   void text(KvrField f, std::size_t line) {
     if (line == kNoLine) return;
     std::string& out = values_[index_of(f)];
-    assemble(lines_, line, index_.gedcom7, out);
+    assemble(index_.text, lines_, line, index_.gedcom7, out, kKvrFields[index_of(f)].max_bytes);
     views_[index_of(f)] = out;
   }
 
@@ -273,15 +416,12 @@ class BlockBuilder {
                           "@ is not the identifier of any note record; the note is left out");
       return;
     }
-    read_record(index_.text, index_.notes[n], note_lines_);
-    std::string& out = values_[index_of(f)];
-    assemble(note_lines_, 0, index_.gedcom7, out);
-    views_[index_of(f)] = out;
+    views_[index_of(f)] = notes_.text(n);
   }
 
   void name(std::size_t line) {
     if (line == kNoLine) return;
-    assemble(lines_, line, index_.gedcom7, name_);
+    assemble(index_.text, lines_, line, index_.gedcom7, name_);
     const std::string_view v = name_;
     std::string_view given = v;
     std::string_view surname;
@@ -295,12 +435,13 @@ class BlockBuilder {
     }
     const std::size_t givn = child(lines_, line, tag_code("GIVN"));
     if (givn != kNoLine && (open == std::string_view::npos || given.empty())) {
-      assemble(lines_, givn, index_.gedcom7, given_);
+      assemble(index_.text, lines_, givn, index_.gedcom7, given_);
       given = given_;
     }
     std::string& sur = values_[index_of(KvrField::kSurname)];
     if (trim(surname).empty()) {
-      assemble(lines_, child(lines_, line, tag_code("SURN")), index_.gedcom7, sur);
+      assemble(index_.text, lines_, child(lines_, line, tag_code("SURN")), index_.gedcom7, sur,
+               kKvrFields[index_of(KvrField::kSurname)].max_bytes);
     } else {
       sur.assign(surname);
     }
@@ -318,10 +459,11 @@ class BlockBuilder {
 
   const GedcomIndex& index_;
   const WrittenIds& ids_;
+  NoteTexts& notes_;
   std::string_view file_name_;
   std::vector<std::string>& messages_;
   bool leave_out_restricted_;
-  std::vector<Line> lines_, note_lines_;
+  std::vector<Line> lines_;
   std::array<std::string, kKvrFieldCount> values_;
   KvrValues views_;
   std::string name_, given_;
@@ -338,10 +480,10 @@ struct RangeResult {
 };
 
 // Writes the blocks of individuals [begin, end).
-void write_range(const GedcomIndex& index, const WrittenIds& ids, std::string_view file_name,
-                 const Masking& masking, std::size_t begin, std::size_t end, Writer& out,
-                 RangeResult& r) {
-  BlockBuilder builder(index, ids, file_name, r.messages, masking.restricted_parts);
+void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
+                 std::string_view file_name, const Masking& masking, std::size_t begin,
+                 std::size_t end, Writer& out, RangeResult& r) {
+  BlockBuilder builder(index, ids, notes, file_name, r.messages, masking.restricted_parts);
   const std::vector<bool>& masked = masking.people;
   std::string scratch;
   for (std::size_t i = begin; i < end; ++i) {
@@ -443,10 +585,12 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     result.links_dropped += r.links_dropped;
   };
   const std::size_t n = index.individuals.size();
+  NoteTexts notes(index);
   if (threads <= 1 || n < 2 * kBatch) {
     for (std::size_t begin = 0; begin < n; begin += kBatch) {
       RangeResult r;
-      write_range(index, ids, file_name, masking, begin, std::min(n, begin + kBatch), out, r);
+      write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kBatch), out,
+                  r);
       take(r);
     }
   } else {
@@ -465,8 +609,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
         results[t] = RangeResult{};
         parts[t] = std::make_unique<Writer>();
         workers[t].start([&, t, begin] {
-          write_range(index, ids, file_name, masking, begin, std::min(n, begin + kBatch), *parts[t],
-                      results[t]);
+          write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kBatch),
+                      *parts[t], results[t]);
         });
       }
       for (unsigned t = 0; t < started; ++t) {

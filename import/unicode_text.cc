@@ -121,6 +121,34 @@ class Normalizer {
   std::vector<utf8proc_int32_t> buffer_ = std::vector<utf8proc_int32_t>(256);
 };
 
+// The non-starters (combining class above 0) that begin and end a character's canonical
+// decomposition; `all` when it has nothing else.
+struct NonStarters {
+  int leading = 0, trailing = 0;
+  bool all = false;
+};
+
+NonStarters non_starters(char32_t cp) {
+  const auto code = static_cast<utf8proc_int32_t>(cp);
+  NonStarters ns;
+  if (utf8proc_get_property(code)->decomp_seqindex == UINT16_MAX) {
+    // No decomposition: the character alone.
+    const bool mark = utf8proc_get_property(code)->combining_class != 0;
+    ns.leading = ns.trailing = mark ? 1 : 0;
+    ns.all = mark;
+    return ns;
+  }
+  utf8proc_int32_t parts[16];
+  const utf8proc_ssize_t count = utf8proc_decompose_char(
+      code, parts, 16, static_cast<utf8proc_option_t>(UTF8PROC_DECOMPOSE), nullptr);
+  const auto n = static_cast<int>(std::clamp<utf8proc_ssize_t>(count, 0, 16));
+  auto mark = [&parts](int k) { return utf8proc_get_property(parts[k])->combining_class != 0; };
+  while (ns.leading < n && mark(ns.leading)) ++ns.leading;
+  while (ns.trailing < n && mark(n - 1 - ns.trailing)) ++ns.trailing;
+  ns.all = ns.leading == n;
+  return ns;
+}
+
 }  // namespace
 
 void append_code_point(char32_t cp, std::string& out) {
@@ -147,6 +175,13 @@ void append_nfc(std::string_view utf8, std::string& out) {
       do --start;
       while (start > pos && (p[start] & 0xC0) == 0x80);
     }
+    out.append(utf8.substr(pos, start - pos));
+    std::size_t piece = start;  // the part of the run not yet normalised
+    int marks = 0;              // non-starters in a row, counted as they decompose
+    if (start < hit) {
+      char32_t cp = p[start];
+      if (cp >= 0xC0 && decode_at(p, start, n, cp) != 0) marks = non_starters(cp).trailing;
+    }
     std::size_t end = hit;
     while (end < n) {
       char32_t cp = p[end];
@@ -154,13 +189,27 @@ void append_nfc(std::string_view utf8, std::string& out) {
       if (cp >= 0x80) len = decode_at(p, end, n, cp);
       if (len == 0) {
         len = 1;  // invalid: utf8proc then keeps the run as it is
+        marks = 0;
       } else if (end > hit && nfc_inert(cp)) {
         break;
+      } else if (cp >= 0xC0) {
+        const NonStarters ns = non_starters(cp);
+        // Sorting the marks of one character takes time that grows with the square of their
+        // number: a note of 80,000 mark pairs took 78 s. Beyond the limit a grapheme joiner
+        // starts a new run, as the stream-safe text format has it.
+        if (marks + ns.leading > kMaxNonStarters) {
+          normalizer.append(utf8.substr(piece, end - piece), out);
+          out.append(kGraphemeJoinerUtf8);
+          piece = end;
+          marks = 0;
+        }
+        marks = ns.all ? marks + ns.leading : ns.trailing;
+      } else {
+        marks = 0;
       }
       end += len;
     }
-    out.append(utf8.substr(pos, start - pos));
-    normalizer.append(utf8.substr(start, end - start), out);
+    normalizer.append(utf8.substr(piece, end - piece), out);
     pos = end;
   }
   out.append(utf8.substr(pos));

@@ -13,14 +13,23 @@ namespace genlist::import {
 /// The UTF-8 bytes of U+FFFD, which stands in for what cannot be read.
 inline constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 
+/// The UTF-8 bytes of U+034F COMBINING GRAPHEME JOINER, which normalisation puts into a run of
+/// more than kMaxNonStarters combining marks.
+inline constexpr std::string_view kGraphemeJoinerUtf8 = "\xCD\x8F";
+
+/// The most combining marks in a row that normal form C sorts as one run.
+inline constexpr int kMaxNonStarters = 30;
+
 /// Appends the code point `cp` (at most U+10FFFF) to out as UTF-8.
 void append_code_point(char32_t cp, std::string& out);
 
-/// Text in normal form C (returns the input unchanged, without allocating work, when it is all
-/// ASCII).
+/// Text in normal form C, with a grapheme joiner before each mark that would make a run of marks
+/// longer than kMaxNonStarters (returns the input unchanged, without allocating work, when it is
+/// all ASCII).
 std::string to_nfc(std::string_view utf8);
 
-/// Appends valid UTF-8 text to out in normal form C, normalising only the short runs that need it.
+/// Appends valid UTF-8 text to out as to_nfc() gives it, normalising only the short runs that
+/// need it.
 void append_nfc(std::string_view utf8, std::string& out);
 
 /// True when normal form C certainly leaves valid UTF-8 text as it is, judged character by

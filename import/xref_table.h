@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <string_view>
 #include <vector>
 
@@ -14,7 +13,8 @@ namespace genlist::import {
 /// Maps identifiers to 32-bit values in sixteen-byte slots; the caller's `key_of(value)` gives
 /// back a key too long to keep in its slot. On a million individuals a node-based map's
 /// lookups, node frees and rehashes took a quarter of the run (each node a cache miss); this
-/// table is built once at its final size.
+/// table is built once at its final size. The hash is keyed afresh by every reset(), so a file
+/// cannot choose identifiers that all land on one slot; what the table finds never depends on it.
 class XrefTable {
  public:
   /// Empties the table and makes room for `count` keys.
@@ -67,7 +67,10 @@ class XrefTable {
     if (s.size != kLong) return key.size() == s.size && key == std::string_view(s.key, s.size);
     return key.size() > kInline && key_of(s.value) == key;
   }
-  static std::uint64_t hash(std::string_view key) { return std::hash<std::string_view>{}(key); }
+  // SipHash-1-3 under key_: with the standard library's unkeyed hash, 200,000 identifiers
+  // made to collide took 27 s to insert instead of 0.26 s.
+  std::uint64_t hash(std::string_view key) const;
+  std::uint64_t key_[2] = {0, 0};
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
 };

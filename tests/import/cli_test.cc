@@ -1,11 +1,16 @@
 // The real genlist-import program: options, exit statuses, the output file's safety, and a
 // round trip through the real genlist.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "hostile_ged.h"
 #include "test_util.h"
 
 namespace genlist::import {
@@ -296,6 +301,31 @@ TEST(ImportProgram, HostileFilesGetSafeMessages) {
   EXPECT_NE(r.err.find("title.ged:4: FAMC @\\x1b]0;owned\\x07\\u009b2J@ is not the identifier"),
             std::string::npos)
       << r.err;
+}
+
+// Peak memory of genlist-import converting `file` in `dir`, in bytes, from the kernel's count.
+long peak_bytes(const TempDir& dir, const std::string& file) {
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid = test::spawn(dir.path(), {GENLIST_IMPORT_BINARY, "-f", file}, null, null);
+  ::close(null);
+  int status = 0;
+  struct rusage usage {};
+  EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << file;
+  return usage.ru_maxrss * 1024;
+}
+
+TEST(ImportProgram, MemoryGrowsWithTheFileNotItsLines) {
+  // One note of a million CONC lines (12 MB): it took 77 MB, one entry a line; what is left
+  // over a small file's run is the file itself, mapped.
+  TempDir dir;
+  const std::string big = hostile_ged::long_conc(1000000);
+  test::write_file(dir / "big.ged", big);
+  test::write_file(dir / "small.ged", hostile_ged::long_conc(10));
+  const long small = peak_bytes(dir, "small.ged");
+  const long large = peak_bytes(dir, "big.ged");
+  EXPECT_LT(large - small, static_cast<long>(big.size() * 3 / 2))
+      << small << " bytes for a small file, " << large << " for " << big.size();
 }
 
 TEST(ImportProgram, HelpVersionAndUsageErrors) {

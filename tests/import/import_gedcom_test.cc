@@ -337,6 +337,87 @@ TEST(ImportGedcom, Counts) {
   EXPECT_EQ(broken.result.values_cut, 0u);
 }
 
+TEST(ImportGedcom, LongValuesAreWrittenAsTheWholeValueWouldBe) {
+  // Values are joined from their CONC lines only as far as their line can show: each must be
+  // written, and counted as cut or not, exactly as the whole joined value is. One individual
+  // has it as a note and as a place (lines of 148 and 88 bytes), one links to a NOTE record.
+  auto marks = [](std::size_t n) {
+    std::string m;
+    for (std::size_t k = 0; k < n; ++k) m += "\xCC\x81";
+    return m;
+  };
+  const std::string nul(1, '\0');
+  const struct {
+    std::string_view name;
+    std::vector<std::string> pieces;
+  } kCases[] = {
+      {"leading blanks, tabs, controls and zero bytes",
+       {std::string(300, ' '), "\t\x01" + nul + nul + "text", " more"}},
+      {"blanks past the limit and nothing after them",
+       {std::string(148, 'b'), std::string(500, ' ')}},
+      {"blanks past the limit, then one letter",
+       {std::string(147, 'b') + std::string(500, ' '), "x"}},
+      {"blanks from the limit on, then a letter of two bytes",
+       {std::string(150, 'c'), std::string(300, ' ') + "\xC3\xA9"}},
+      {"a cluster across the limit", {std::string(140, 'd'), "e" + marks(60), "f"}},
+      {"a cluster across the margin", {std::string(146, 'd') + "e" + marks(3), "g"}},
+      {"two-byte letters across the limit",
+       {std::string(87, 'e') + "\xC3\xA9\xC3\xA9",
+        std::string(60, 'e') + "\xC3\xA9\xC3\xA9\xC3\xA9"}},
+      {"zero bytes around the limit",
+       {std::string(86, 'f') + nul + nul + nul + "gh", std::string(58, 'f') + nul + nul + "ijk"}},
+      {"controls around the limit", {std::string(147, 'g') + "\x01\x02", "h\t"}},
+      {"at signs escaped across pieces",
+       {std::string(140, 'h') + "@@", "@@" + std::string(20, 'i')}},
+      {"continuation lines", {"first"}},
+      {"long", {std::string(5000, 'j')}},
+  };
+  for (const auto& c : kCases) {
+    std::string value_lines = c.pieces[0];
+    std::string whole;
+    std::string record_lines = c.pieces[0];
+    for (std::size_t k = 0; k < c.pieces.size(); ++k) {
+      std::string piece = c.pieces[k];
+      for (std::size_t at = piece.find("@@"); at != std::string::npos;
+           at = piece.find("@@", at + 1)) {
+        piece.erase(at, 1);
+      }
+      whole += piece;
+      if (k == 0) continue;
+      value_lines += "\n3 CONC " + c.pieces[k];
+      record_lines += "\n1 CONC " + c.pieces[k];
+    }
+    std::string note_lines = value_lines;
+    for (std::size_t at = note_lines.find("\n3 "); at != std::string::npos;
+         at = note_lines.find("\n3 ", at)) {
+      note_lines.replace(at, 3, "\n2 ");
+    }
+    if (c.name == "continuation lines") {
+      note_lines += "\n2 CONT second\n2 CONC  third\n2 SOUR @S1@\n2 CONC fourth";
+      record_lines += "\n1 CONT second\n1 CONC  third\n1 SOUR @S1@\n1 CONC fourth";
+      value_lines += "\n3 CONT second\n3 CONC  third\n3 SOUR @S1@\n3 CONC fourth";
+      whole += " second thirdfourth";
+    }
+    const std::string ged =
+        head("0 @I1@ INDI\n1 NOTE " + note_lines + "\n1 BIRT\n2 PLAC " + value_lines +
+             "\n0 @I2@ INDI\n1 NOTE @N1@\n0 @N1@ NOTE " + record_lines + "\n");
+    KvrValues first{}, second{};
+    first[static_cast<std::size_t>(KvrField::kId)] = "I1";
+    first[static_cast<std::size_t>(KvrField::kNote)] = whole;
+    first[static_cast<std::size_t>(KvrField::kBirthPlace)] = whole;
+    second[static_cast<std::size_t>(KvrField::kId)] = "I2";
+    second[static_cast<std::size_t>(KvrField::kNote)] = whole;
+    Writer expected;
+    std::string scratch;
+    const std::size_t cut = write_block(first, false, expected, scratch).cut +
+                            write_block(second, false, expected, scratch).cut;
+    write_end_of_data(expected);
+    const Converted got = convert(ged);
+    EXPECT_EQ(got.out, expected.str()) << c.name;
+    EXPECT_EQ(got.result.values_cut, cut) << c.name;
+  }
+}
+
 TEST(ImportGedcom, EveryLineEndAndIndentingReadsTheSame) {
   const std::string lf = named("every field").ged;
   auto with_ends = [&lf](std::string_view end, std::string_view indent_per_level) {

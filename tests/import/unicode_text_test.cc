@@ -71,6 +71,32 @@ TEST(ToNfc, MatchesWholeTextNormalisation) {
   }
 }
 
+TEST(ToNfc, LongRunsOfMarksGetAJoinerEveryThirty) {
+  auto times = [](std::string_view s, int n) {
+    std::string r;
+    for (int k = 0; k < n; ++k) r += s;
+    return r;
+  };
+  const std::string below = "\u0316", acute = "\u0301", joiner = "\u034F";
+  // U+0F73 decomposes into two marks (classes 129 and 130), which count as two.
+  const std::string tibetan = "\u0F73", tibetan_parts = "\u0F71\u0F72";
+  const NfcCase kCases[] = {
+      {"thirty marks stay one run", "a" + times(below, 30), "a" + times(below, 30)},
+      {"the thirty-first starts a new run", "a" + times(below, 31),
+       "a" + times(below, 30) + joiner + below},
+      {"each run sorted and composed alone", "a" + times(acute + below, 16),
+       "\u00E1" + times(below, 15) + times(acute, 14) + joiner + below + acute},
+      {"marks counted as they decompose", "a" + times(tibetan, 16),
+       "a" + times("\u0F71", 15) + times("\u0F72", 15) + joiner + tibetan_parts},
+      {"a letter ends the run", times("a" + times(below, 20), 3), times("a" + times(below, 20), 3)},
+      {"the trailing mark of a composed letter counts", "\u00E9" + times(below, 30),
+       "\u00E9" + times(below, 29) + joiner + below},
+  };
+  for (const NfcCase& c : kCases) {
+    EXPECT_EQ(test::code_points(to_nfc(c.input)), test::code_points(c.expected)) << c.name;
+  }
+}
+
 TEST(ToNfc, AppendKeepsWhatIsAlreadyThere) {
   std::string out = "kept|";
   append_nfc("A\u030A", out);

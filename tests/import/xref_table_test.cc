@@ -4,8 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
 #include <vector>
+
+#include "hostile_ged.h"
 
 namespace genlist::import {
 namespace {
@@ -46,6 +49,25 @@ TEST(XrefTable, KeepsTheFirstOfEqualKeys) {
   EXPECT_FALSE(table.insert(keys[3], 3, key_of));
   EXPECT_EQ(table.find("F1", key_of), 0u);
   EXPECT_EQ(table.find("A_VERY_LONG_FAMILY_ID", key_of), 2u);
+}
+
+TEST(XrefTable, KeysMadeToCollideAreFoundQuickly) {
+  // Keys that the standard library's string hash maps to one value, the last one left out.
+  std::vector<std::string> keys = hostile_ged::colliding_ids(40001);
+  const std::string missing = keys.back();
+  keys.pop_back();
+  auto key_of = [&keys](std::uint32_t v) { return std::string_view(keys[v]); };
+  XrefTable table;
+  const auto start = std::chrono::steady_clock::now();
+  table.reset(keys.size());
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    ASSERT_TRUE(table.insert(keys[i], static_cast<std::uint32_t>(i), key_of));
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) ASSERT_EQ(table.find(keys[i], key_of), i);
+  EXPECT_EQ(table.find(missing, key_of), 0xFFFFFFFFu);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  // Milliseconds when the keys spread; with all of them on one slot, about 20 s.
+  EXPECT_LT(took.count(), 2.0);
 }
 
 TEST(XrefTable, EmptyTableFindsNothing) {
