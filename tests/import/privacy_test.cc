@@ -55,6 +55,8 @@ std::string_view name_of(Privacy p) {
       return "shown, relatives long ago";
     case Privacy::kRestricted:
       return "MASKED, restricted";
+    case Privacy::kDateUnreadable:
+      return "MASKED, date unreadable";
     case Privacy::kBornRecently:
       return "MASKED, born recently";
     case Privacy::kRelativesRecently:
@@ -95,7 +97,7 @@ TEST(DecidePrivacy, FourGenerations) {
             "I7 MASKED, born recently\n"       // 1950
             "I8 MASKED, relatives recently\n"  // no dates; father 1918 + 20
             "I10 shown, died\n"                // DEAT Y, born 1921
-            "I12 shown, relatives long ago\n"  // a date with no year; father 1850 + 20
+            "I12 MASKED, date unreadable\n"    // a date with no year, though father 1850 + 20
             "I13 shown, relatives long ago\n"  // a child born in 1910, another in 1990
             "I14 shown, died\n"                // a burial without a date
             "I15 MASKED, born recently\n"      // 1990
@@ -147,7 +149,7 @@ TEST(DecidePrivacy, ThreadsGiveTheSameVerdicts) {
   ASSERT_EQ(one.size(), static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    const Privacy want = k % 5 == 2                 ? Privacy::kNothingKnown
+    const Privacy want = k % 5 == 2                 ? Privacy::kDateUnreadable
                          : k % 5 == 1 || k % 5 == 4 ? Privacy::kBornRecently
                                                     : Privacy::kBornLongAgo;
     ASSERT_EQ(one[k], want) << i;
