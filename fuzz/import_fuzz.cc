@@ -5,10 +5,12 @@
 // identifier, messages with nothing a terminal acts on, and the same result however many
 // threads share the work. Under the privacy rule every block is masked (only the identifier,
 // surname, the first character of the sex and links kept, "Living" for a first name) or as it
-// was, less events and notes left out; an identifier is kept or replaced by the same made-up
-// one wherever it is written. A broken promise aborts.
+// was, less events and notes left out; an identifier is kept or replaced by a made-up one that
+// stands for nothing else, and a replaced link leads to a replaced identifier. A broken promise
+// aborts.
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -139,8 +141,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(masked_run.messages == messages, "the privacy rule adds no message");
   std::size_t open_pos = 0, masked_pos = 0;
   std::size_t renamed = 0, masked_shape = 0;
-  // Each replaced identifier and what replaces it, both ways.
-  std::map<std::string, std::string, std::less<>> replaced, replacing;
+  // What each made-up identifier replaces (one record with a repeated identifier may keep it
+  // while another is given one), the identifiers written without the rule, and the made-up
+  // ones of the blocks and of the links.
+  std::map<std::string, std::string, std::less<>> replacing;
+  std::set<std::string, std::less<>> open_ids, made_ids, made_links;
   auto same_or_replaced = [&](std::string_view open, std::string_view masked) {
     if (open == masked) return true;
     if (open.size() <= 4 || masked.size() <= 5 || masked[4] != 'L') return false;
@@ -148,8 +153,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (c < '0' || c > '9') return false;
     }
     const std::string from(open.substr(4)), to(masked.substr(4));
-    return replaced.try_emplace(from, to).first->second == to &&
-           replacing.try_emplace(to, from).first->second == from;
+    (masked.substr(0, 4) == "ID: " ? made_ids : made_links).insert(to);
+    return replacing.try_emplace(to, from).first->second == from;
   };
   for (std::size_t b = 0; b < blocks; ++b) {
     check(line_of(masked_kvr, masked_pos) == line_of(kvr, open_pos), "REC in its place");
@@ -162,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const bool may_be_left_out = (field >= genlist::import::KvrField::kBirthDate &&
                                     field <= genlist::import::KvrField::kNote);
       kept = kept && (open == masked || (may_be_left_out && masked.size() == 4));
+      if (field == genlist::import::KvrField::kId) open_ids.emplace(open.substr(4));
       if (genlist::import::kKvrFields[f].identifier) {
         check(same_or_replaced(open, masked), "identifiers and links kept or replaced alike");
       } else if (field == genlist::import::KvrField::kSurname) {
@@ -182,6 +188,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check((kept && same_name) || shape, "a block is masked, or as it was less some events");
     renamed += same_name ? 0 : 1;
     masked_shape += shape ? 1 : 0;
+  }
+  for (const std::string& link : made_links) {
+    check(made_ids.count(link) != 0, "a replaced link leads to a replaced identifier");
+  }
+  for (const std::string& id : made_ids) {
+    check(open_ids.count(id) == 0, "a made-up identifier is no other record's");
   }
   check(line_of(masked_kvr, masked_pos) == "EOF" && masked_pos == masked_kvr.size(),
         "the masked output ends as the other does");
