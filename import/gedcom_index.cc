@@ -117,7 +117,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
   int previous = 0;
   Current cur;
   RecordSpan* open = nullptr;  // the INDI, FAM or NOTE record the walk is in
-  constexpr std::size_t kNoDate = static_cast<std::size_t>(-1);
+  constexpr auto kNoDate = static_cast<std::size_t>(-1);
   std::size_t open_date = kNoDate;  // the event whose DATE's lines the walk is in
 
   auto close_date = [&](std::uint64_t end) {

@@ -96,7 +96,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         ++changes.cut;
         v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_bytes))));
       }
-    } else if (info.identifier && instead != nullptr && !(*instead)[f].empty()) {
+    } else if (info.identifier && instead != nullptr && !(*instead)[f].empty() && !v.empty()) {
       v = (*instead)[f];
     }
     // The whole line in one go: the longest is 4 + 148 + 1 bytes.

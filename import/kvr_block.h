@@ -82,8 +82,8 @@ struct BlockChanges {
 /// boundary that splits no combining sequence nor character reference, an identifier too long
 /// is left out. `masked` keeps only the identifier, surname, sex and links, with
 /// kMaskedFirstName as the first name. `scratch` is reused storage. A non-empty identifier of
-/// `instead` is written in place of the value's own when that fits its line; what is dropped is
-/// decided by the own value alone.
+/// `instead` is written in place of the value's own when that is written, not empty and fitting
+/// its line; what is dropped is decided by the own value.
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
                          const KvrValues* instead = nullptr);
 
