@@ -121,7 +121,11 @@ void scan_part(std::string_view text, bool first, Part& part) {
   std::size_t open_date = kNoDate;  // the event whose DATE's lines the walk is in
 
   auto close_date = [&](std::uint64_t end) {
-    if (open_date != kNoDate) part.events[open_date].date_end = end;
+    if (open_date != kNoDate) {
+      EventDate& e = part.events[open_date];
+      e.date_size = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(end - e.date_line, EventDate::kTooLong));
+    }
     open_date = kNoDate;
   };
   auto close_record = [&](std::uint64_t end) {
@@ -238,14 +242,17 @@ void scan_part(std::string_view text, bool first, Part& part) {
             if (restriction_hides(l.value)) p.restricted = true;
           }
         } else if (level == 2 && l.code == tag_code("DATE")) {
+          const std::uint64_t value_begin =
+              l.value.empty() ? line_begin + raw.size()
+                              : static_cast<std::uint64_t>(l.value.data() - text.data());
           // Every birth's dates count; a death's first date is the one written.
           if (cur.event == Event::kBirth) {
-            part.events.push_back(EventDate{line_begin, 0, false});
+            part.events.push_back(EventDate{value_begin, 0, false});
             ++p.events;
             open_date = part.events.size() - 1;
           } else if (cur.event == Event::kDeath &&
                      part.events.back().date_line == EventDate::kUndated) {
-            part.events.back().date_line = line_begin;
+            part.events.back().date_line = value_begin;
             open_date = part.events.size() - 1;
           }
         }
@@ -310,36 +317,52 @@ void append(std::vector<T>& to, std::vector<T>& from) {
 
 std::string_view date_value(const GedcomIndex& index, const EventDate& event,
                             std::string& storage) {
-  // The scan ends with the date's own lines, so its line-end searches never run past them.
-  LineScanner scan(index.text.substr(0, static_cast<std::size_t>(event.date_end)),
-                   static_cast<std::size_t>(event.date_line), 1);
-  std::string_view raw;
-  GedcomLine l;
-  if (!scan.next(raw) || parse_gedcom_line(raw, l) != LineKind::kLine) return {};
-  // Dates are only gathered at level 2, whatever level the line is written at.
-  constexpr int level = 2;
-  const std::string_view own = l.value;
-  bool joined = false;
-  int previous = level;
-  // The lines below the date, read as the output reads them (broken lines skipped, level jumps
-  // taken one level down); most dates have none.
-  while (scan.next(raw)) {
-    if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
-    const int below = clamp_level(previous, l.level);
-    previous = below;
-    if (below <= level) break;
-    if (below != level + 1 || (l.code != tag_code("CONC") && l.code != tag_code("CONT"))) continue;
-    if (!joined) {
-      storage.clear();
-      append_unescaped(own, index.gedcom7, storage);
-      joined = true;
-    }
-    if (l.code == tag_code("CONT")) storage += ' ';
-    append_unescaped(l.value, index.gedcom7, storage);
+  if (event.date_size == EventDate::kTooLong) return {};
+  const std::string_view lines = index.text.substr(static_cast<std::size_t>(event.date_line),
+                                                   static_cast<std::size_t>(event.date_size));
+  // One pass finds the line end and whether the value is written as it is: searching for
+  // either line end instead took the privacy rule on a million individuals (1.7 million
+  // dates) from 0.41 s to 0.85 s.
+  std::size_t eol = 0;
+  bool plain = true;
+  for (; eol < lines.size(); ++eol) {
+    const auto c = static_cast<unsigned char>(lines[eol]);
+    if (c == '\r' || c == '\n') break;
+    if (c == '@' || c < 0x20 || c == 0x7F) plain = false;
   }
-  const bool plain = std::none_of(own.begin(), own.end(), [](char c) {
-    return c == '@' || static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
-  });
+  const std::string_view own = lines.substr(0, eol);
+  bool joined = false;
+  std::size_t next = eol;
+  while (next < lines.size() && (lines[next] == '\r' || lines[next] == '\n')) ++next;
+  if (next < lines.size()) {
+    // Lines below the date, read as the output reads them (broken lines skipped, level jumps
+    // taken one level down); most dates have none. The scan ends with them, so its line-end
+    // searches never run past.
+    LineScanner scan(index.text.substr(0, static_cast<std::size_t>(event.date_line) + lines.size()),
+                     static_cast<std::size_t>(event.date_line), 1);
+    std::string_view raw;
+    GedcomLine l;
+    (void)scan.next(raw);  // the date's own value
+    // Dates are only gathered at level 2, whatever level the line is written at.
+    constexpr int level = 2;
+    int previous = level;
+    while (scan.next(raw)) {
+      if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
+      const int below = clamp_level(previous, l.level);
+      previous = below;
+      if (below <= level) break;
+      if (below != level + 1 || (l.code != tag_code("CONC") && l.code != tag_code("CONT"))) {
+        continue;
+      }
+      if (!joined) {
+        storage.clear();
+        append_unescaped(own, index.gedcom7, storage);
+        joined = true;
+      }
+      if (l.code == tag_code("CONT")) storage += ' ';
+      append_unescaped(l.value, index.gedcom7, storage);
+    }
+  }
   if (!joined && plain) return own;
   if (!joined) {
     storage.clear();

@@ -60,8 +60,8 @@ struct GedcomIndex {
 };
 
 /// The value of a dated event's DATE line as the output writes it: joined with its CONC and
-/// CONT lines, at signs unescaped, control characters as blanks. `storage` holds it when it is
-/// not the line's own value.
+/// CONT lines, at signs unescaped, control characters as blanks (empty for a date too long to
+/// read). `storage` holds it when it is not the line's own value.
 std::string_view date_value(const GedcomIndex& index, const EventDate& event, std::string& storage);
 
 /// Reads `text` (a whole decoded file named `file_name` in messages) into `index`; warns about

@@ -17,9 +17,13 @@ inline constexpr std::uint32_t kNone = 0xFFFFFFFF;
 struct EventDate {
   /// No DATE line.
   static constexpr std::uint64_t kUndated = ~std::uint64_t{0};
-  /// Offset in the text of the event's DATE line, or kUndated, and of the first byte after the
-  /// lines below it.
-  std::uint64_t date_line = kUndated, date_end = 0;
+  /// date_size of a DATE whose lines take 4 GiB or more, which is read as no date at all.
+  static constexpr std::uint32_t kTooLong = ~std::uint32_t{0};
+  /// Offset in the text of the value of the event's DATE line, or kUndated.
+  std::uint64_t date_line = kUndated;
+  /// Bytes from there to the end of the lines below the DATE line, or kTooLong; sixteen bytes
+  /// an event rather than twenty-four took 13 MB off the peak for a million individuals.
+  std::uint32_t date_size = 0;
   /// A death, burial or cremation rather than a birth or baptism.
   bool death = false;
 };

@@ -37,6 +37,11 @@ OwnYears own_years(const GedcomIndex& index, const PersonFacts& p, int today,
       own.died = true;
       continue;
     }
+    if (event.date_size == EventDate::kTooLong) {
+      // Too long to be read: a date that is there all the same.
+      (event.death ? own.died : own.unreadable) = true;
+      continue;
+    }
     const std::string_view value = date_value(index, event, storage);
     if (value.find_first_not_of(' ') == std::string_view::npos) {
       // An empty DATE says nothing, as none would.
@@ -92,8 +97,8 @@ std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule&
     }
   };
   // Reading the dates is most of the rule's work, and each person's are their own: with them
-  // shared by eight threads the whole rule went from 0.35 s to 0.12 s on a million
-  // individuals.
+  // shared by eight threads the whole rule went from 0.41 s to 0.17 s on a million
+  // individuals (1.7 million dates, every birth's and death's read).
   const std::size_t parts = std::clamp<std::size_t>(n / 16384, 1, std::max(threads, 1u));
   run_parallel(parts, threads,
                [&](std::size_t k) { read_years(n * k / parts, n * (k + 1) / parts); });
