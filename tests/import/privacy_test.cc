@@ -197,9 +197,11 @@ TEST(DecidePrivacy, WhatTheDatesReallySay) {
        "0 @A@ INDI\n1 BIRT\n2 DATE 199\n3 CONC 5\n"
        "0 @B@ INDI\n1 BIRT\n2 DATE 1 JAN\n3 SOUR @S1@\n3 CONT 1995\n4 CONC is wrong\n"
        "0 @D@ INDI\n1 BIRT\n2 DATE @@#DJULIAN@ 1990\n"
-       "0 @E@ INDI\n1 BIRT\n2 DATE 18\n3 NOTE 1990\n3 CONC 50\n",
+       "0 @E@ INDI\n1 BIRT\n2 DATE 18\n3 NOTE 1990\n3 CONC 50\n"
+       "0 @G@ INDI\n1 BIRT\n2 DATE ABT\x01"
+       "1990\n",  // written "ABT 1990"
        "A MASKED, born recently\nB MASKED, born recently\nD MASKED, born recently\n"
-       "E shown, born long ago\n"},
+       "E shown, born long ago\nG MASKED, born recently\n"},
   };
   const PrivacyRule rule{110, 2026, 20260601};
   for (const Case& c : kCases) {
