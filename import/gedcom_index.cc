@@ -368,11 +368,7 @@ std::string_view date_value(const GedcomIndex& index, const EventDate& event,
     storage.clear();
     append_unescaped(own, index.gedcom7, storage);
   }
-  // Control characters are written as blanks, zero bytes not at all.
-  std::erase(storage, '\0');
-  for (char& c : storage) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = ' ';
-  }
+  blank_controls(storage);
   return storage;
 }
 

@@ -62,6 +62,10 @@ void append_unescaped(std::string_view value, bool gedcom7, Out& out) {
   out.append(value);
 }
 
+/// Writes a blank for each character the output blanks (see blanked_length) and drops zero
+/// bytes, as the data file gets them.
+void blank_controls(std::string& value);
+
 /// The level a line is read at: a level that jumps more than one below the previous line's is
 /// taken as the next level down, so its lines stay with the structure above them.
 inline int clamp_level(int previous, int level) {

@@ -300,10 +300,8 @@ std::string substitute_name(std::uint32_t number) {
 
 // The number of the substitute name an identifier is written as ("L7" of "L7\t"), or 0.
 std::uint32_t substitute_written(std::string_view xref) {
-  std::string written;
-  for (char c : xref) {
-    if (c != '\0') written += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
-  }
+  std::string written(xref);
+  blank_controls(written);
   const std::string_view w = trim(written);
   if (w.size() < 2 || w.size() > 10 || w[0] != 'L' || w[1] == '0') return 0;
   std::uint32_t n = 0;
