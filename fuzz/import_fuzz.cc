@@ -166,9 +166,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       // A field as it was, or left out with the event, attribute or note it belongs to.
       const bool may_be_left_out = (field >= genlist::import::KvrField::kBirthDate &&
                                     field <= genlist::import::KvrField::kNote);
-      kept = kept && (open == masked || (may_be_left_out && masked.size() == 4));
+      const bool identifier = genlist::import::kKvrFields[f].identifier;
+      kept = kept && (identifier || open == masked || (may_be_left_out && masked.size() == 4));
       if (field == genlist::import::KvrField::kId) open_ids.emplace(open.substr(4));
-      if (genlist::import::kKvrFields[f].identifier) {
+      if (identifier) {
         check(same_or_replaced(open, masked), "identifiers and links kept or replaced alike");
       } else if (field == genlist::import::KvrField::kSurname) {
         check(open == masked, "the surname is always kept");
