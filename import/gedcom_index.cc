@@ -328,7 +328,7 @@ std::string_view date_value(const GedcomIndex& index, const EventDate& event,
   for (; eol < lines.size(); ++eol) {
     const auto c = static_cast<unsigned char>(lines[eol]);
     if (c == '\r' || c == '\n') break;
-    if (c == '@' || c < 0x20 || c == 0x7F) plain = false;
+    if (c == '@' || c < 0x20 || c >= 0x7F) plain = false;
   }
   const std::string_view own = lines.substr(0, eol);
   bool joined = false;

@@ -298,39 +298,12 @@ std::string substitute_name(std::uint32_t number) {
   return "L" + std::to_string(number);
 }
 
-// The number of the substitute name an identifier is written as ("L7" of "L7\t"), or 0.
-std::uint32_t substitute_written(std::string_view xref) {
-  std::string written(xref);
-  blank_controls(written);
-  const std::string_view w = trim(written);
-  if (w.size() < 2 || w.size() > 10 || w[0] != 'L' || w[1] == '0') return 0;
-  std::uint32_t n = 0;
-  for (char c : w.substr(1)) {
-    if (c < '0' || c > '9') return 0;
-    n = n * 10 + static_cast<std::uint32_t>(c - '0');
-  }
-  return n;
-}
-
 // Numbers the unusual identifiers of the masked people in file order, skipping every name a
-// record of the file has or an individual's identifier is written as, so a link never leads to
-// another record.
+// record of the file has, so a link never leads to another record. (An identifier written
+// otherwise than it is spelt has a "_" where the file has a blank, so it is no such name.)
 std::vector<std::uint32_t> number_substitutes(const GedcomIndex& index,
                                               const std::vector<bool>& masked) {
   std::vector<std::uint32_t> numbers;
-  // Sorted, and passed in step with the numbers handed out, which only grow.
-  std::vector<std::uint32_t> written;
-  for (const RecordSpan& r : index.individuals) {
-    const std::string_view xref = index.xref_of(r);
-    if (xref.empty() || usual_identifier(xref)) continue;
-    if (const std::uint32_t n = substitute_written(xref); n != 0) written.push_back(n);
-  }
-  std::sort(written.begin(), written.end());
-  std::size_t passed = 0;
-  auto is_written = [&](std::uint32_t n) {
-    while (passed < written.size() && written[passed] < n) ++passed;
-    return passed < written.size() && written[passed] == n;
-  };
   std::uint32_t next = 0;
   for (std::size_t i = 0; i < masked.size(); ++i) {
     const std::string_view xref = index.xref_of(index.individuals[i]);
@@ -338,8 +311,7 @@ std::vector<std::uint32_t> number_substitutes(const GedcomIndex& index,
     if (numbers.empty()) numbers.resize(masked.size());
     do {
       ++next;
-    } while (is_written(next) ||
-             index.by_xref.find(substitute_name(next),
+    } while (index.by_xref.find(substitute_name(next),
                                 [&index](std::uint32_t v) { return index.key_of(v); }) != kNone);
     numbers[i] = next;
   }
@@ -593,14 +565,14 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
     const KvrValues* substitutes = nullptr;
     if (!masking.substitutes.empty()) {
       const PersonFacts& p = index.people[i];
-      const std::pair<KvrField, std::uint32_t> ids[] = {
+      const std::pair<KvrField, std::uint32_t> linked[] = {
           {KvrField::kId, static_cast<std::uint32_t>(i)},
           {KvrField::kFather, p.father},
           {KvrField::kMother, p.mother},
           {KvrField::kSpouse, p.spouse}};
       instead = {};
       for (std::size_t k = 0; k < names.size(); ++k) {
-        const auto [field, person] = ids[k];
+        const auto [field, person] = linked[k];
         if (person == kNone || masking.substitutes[person] == 0) continue;
         names[k] = substitute_name(masking.substitutes[person]);
         instead[static_cast<std::size_t>(field)] = names[k];
