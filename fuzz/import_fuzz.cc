@@ -4,9 +4,13 @@
 // written as HTML text (no '<' or '>', every '&' starting a whole reference), no blank in an
 // identifier, messages with nothing a terminal acts on, and the same result however many
 // threads share the work. Under the privacy rule every block is masked (only the identifier,
-// surname, sex and links kept, "Living" for a first name) or as it was, less events left out.
-// A broken promise aborts.
+// surname, the first character of the sex and links kept, "Living" for a first name) or as it
+// was, less events and notes left out; an identifier is kept or replaced by a made-up one that
+// stands for nothing else, and a replaced link leads to a replaced identifier. A broken promise
+// aborts.
 #include <cstdint>
+#include <map>
+#include <set>
 #include <string>
 #include <string_view>
 
@@ -137,6 +141,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(masked_run.messages == messages, "the privacy rule adds no message");
   std::size_t open_pos = 0, masked_pos = 0;
   std::size_t renamed = 0, masked_shape = 0;
+  // What each made-up identifier replaces (one record with a repeated identifier may keep it
+  // while another is given one), the identifiers written without the rule, and the made-up
+  // ones of the blocks and of the links.
+  std::map<std::string, std::string, std::less<>> replacing;
+  std::set<std::string, std::less<>> open_ids, made_ids, made_links;
+  auto same_or_replaced = [&](std::string_view open, std::string_view masked) {
+    if (open == masked) return true;
+    if (open.size() <= 4 || masked.size() <= 5 || masked[4] != 'L') return false;
+    for (char c : masked.substr(5)) {
+      if (c < '0' || c > '9') return false;
+    }
+    const std::string from(open.substr(4)), to(masked.substr(4));
+    (masked.substr(0, 4) == "ID: " ? made_ids : made_links).insert(to);
+    return replacing.try_emplace(to, from).first->second == from;
+  };
   for (std::size_t b = 0; b < blocks; ++b) {
     check(line_of(masked_kvr, masked_pos) == line_of(kvr, open_pos), "REC in its place");
     bool kept = true, shape = true, same_name = true;
@@ -144,14 +163,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view open = line_of(kvr, open_pos);
       const std::string_view masked = line_of(masked_kvr, masked_pos);
       const auto field = static_cast<genlist::import::KvrField>(f);
-      // A field as it was, or left out with the event or attribute it belongs to.
-      const bool of_an_event = (field >= genlist::import::KvrField::kBirthDate &&
-                                field <= genlist::import::KvrField::kReligion);
-      kept = kept && (open == masked || (of_an_event && masked.size() == 4));
-      if (genlist::import::kKvrFields[f].identifier ||
-          field == genlist::import::KvrField::kSurname ||
-          field == genlist::import::KvrField::kSex) {
-        check(open == masked, "identifiers, links, surname and sex are always kept");
+      // A field as it was, or left out with the event, attribute or note it belongs to.
+      const bool may_be_left_out = (field >= genlist::import::KvrField::kBirthDate &&
+                                    field <= genlist::import::KvrField::kNote);
+      const bool identifier = genlist::import::kKvrFields[f].identifier;
+      kept = kept && (identifier || open == masked || (may_be_left_out && masked.size() == 4));
+      if (field == genlist::import::KvrField::kId) open_ids.emplace(open.substr(4));
+      if (identifier) {
+        check(same_or_replaced(open, masked), "identifiers and links kept or replaced alike");
+      } else if (field == genlist::import::KvrField::kSurname) {
+        check(open == masked, "the surname is always kept");
+      } else if (field == genlist::import::KvrField::kSex) {
+        check(open.substr(0, masked.size()) == masked, "the sex is kept, or its beginning");
+        shape = shape && masked.size() <= 4 + 5;  // one character, or its reference
+        kept = kept && open == masked;
       } else if (field == genlist::import::KvrField::kFirstName) {
         shape = shape && masked == "FN: Living";
         same_name = open == masked;
@@ -164,6 +189,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check((kept && same_name) || shape, "a block is masked, or as it was less some events");
     renamed += same_name ? 0 : 1;
     masked_shape += shape ? 1 : 0;
+  }
+  for (const std::string& link : made_links) {
+    check(made_ids.count(link) != 0, "a replaced link leads to a replaced identifier");
+  }
+  for (const std::string& id : made_ids) {
+    check(open_ids.count(id) == 0, "a made-up identifier is no other record's");
   }
   check(line_of(masked_kvr, masked_pos) == "EOF" && masked_pos == masked_kvr.size(),
         "the masked output ends as the other does");

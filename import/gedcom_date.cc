@@ -1,11 +1,13 @@
 // Date values are read as a run of dates parted by keywords (ABT, BET, AND, FROM, TO...); each
 // date is an optional calendar, then day, month and year in the calendar's own words. The
 // value's year is the latest year of its dates, and a value with any date it cannot read has
-// none: an unknown year errs towards presuming a person alive, never the other way.
+// none: an unknown year errs towards presuming a person alive, never the other way. A lower
+// bound has no latest year for the same reason.
 #include "gedcom_date.h"
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstddef>
 
 #include "ascii_case.h"
@@ -43,6 +45,12 @@ constexpr Packed pack(std::string_view word) {
   return p;
 }
 
+// What a keyword says of the date after it.
+constexpr int kNeutral = 0;  // the date itself, about it, or one end of a range
+constexpr int kBefore = 1;   // BEF, TO: the date is an upper bound
+constexpr int kAfter = 2;    // AFT: a lower bound, the date itself excluded
+constexpr int kFrom = 3;     // FROM: a lower bound, unless a TO follows
+
 struct Entry {
   Packed word;
   Kind kind;
@@ -56,23 +64,23 @@ constexpr Entry entry(std::string_view word, Kind kind, int value = 0) {
 // Every word a date may have. Looking words up here, rather than list by list, took reading a
 // million individuals' birth and death dates from 0.93 s to 0.40 s.
 constexpr std::array kWords = {
-    entry("ABT", Kind::kKeyword),
-    entry("ABOUT", Kind::kKeyword),
-    entry("CIRCA", Kind::kKeyword),
-    entry("CA", Kind::kKeyword),
-    entry("C", Kind::kKeyword),
-    entry("CAL", Kind::kKeyword),
-    entry("EST", Kind::kKeyword),
-    entry("BEF", Kind::kKeyword),
-    entry("BEFORE", Kind::kKeyword),
-    entry("AFT", Kind::kKeyword),
-    entry("AFTER", Kind::kKeyword),
-    entry("INT", Kind::kKeyword),
-    entry("BET", Kind::kKeyword),
-    entry("BETWEEN", Kind::kKeyword),
-    entry("AND", Kind::kKeyword),
-    entry("FROM", Kind::kKeyword),
-    entry("TO", Kind::kKeyword),
+    entry("ABT", Kind::kKeyword, kNeutral),
+    entry("ABOUT", Kind::kKeyword, kNeutral),
+    entry("CIRCA", Kind::kKeyword, kNeutral),
+    entry("CA", Kind::kKeyword, kNeutral),
+    entry("C", Kind::kKeyword, kNeutral),
+    entry("CAL", Kind::kKeyword, kNeutral),
+    entry("EST", Kind::kKeyword, kNeutral),
+    entry("BEF", Kind::kKeyword, kBefore),
+    entry("BEFORE", Kind::kKeyword, kBefore),
+    entry("AFT", Kind::kKeyword, kAfter),
+    entry("AFTER", Kind::kKeyword, kAfter),
+    entry("INT", Kind::kKeyword, kNeutral),
+    entry("BET", Kind::kKeyword, kNeutral),
+    entry("BETWEEN", Kind::kKeyword, kNeutral),
+    entry("AND", Kind::kKeyword, kNeutral),
+    entry("FROM", Kind::kKeyword, kFrom),
+    entry("TO", Kind::kKeyword, kBefore),
     entry("JAN", Kind::kMonth, 0),
     entry("FEB", Kind::kMonth, 1),
     entry("MAR", Kind::kMonth, 2),
@@ -239,9 +247,27 @@ class DateReader {
         word.begin());
     if (digits == 0) return false;
     const std::string_view rest = word.substr(digits);
-    if (rest == "ST" || rest == "ND" || rest == "RD" || rest == "TH") return day();
-    if (month_of(next, calendar_) >= 0 && rest.empty()) return day();
+    const bool ordinal = rest == "ST" || rest == "ND" || rest == "RD" || rest == "TH";
+    if (ordinal || (month_of(next, calendar_) >= 0 && rest.empty())) {
+      return day(word.substr(0, digits));
+    }
     return year(word.substr(0, digits), rest, next.kind == Kind::kEpoch);
+  }
+
+  // The first and the last day the date may be, as year * 10000 + month * 100 + day, once
+  // every token is taken and latest() has a year. Julian days are taken as written, a few days
+  // off; French Republican and Hebrew dates span the two Gregorian years they may fall in.
+  int first_day() const {
+    if (calendar_ == Calendar::kFrench || calendar_ == Calendar::kHebrew) {
+      return (calendar_ == Calendar::kFrench ? year_ + 1791 : year_ - 3761) * 10000 + 101;
+    }
+    return key(month_ >= 0 ? month_ + 1 : 1, day_ > 0 ? day_ : 1);
+  }
+  int last_day() const {
+    if (calendar_ == Calendar::kFrench || calendar_ == Calendar::kHebrew) {
+      return latest().value_or(0) * 10000 + 1231;
+    }
+    return key(month_ >= 0 ? month_ + 1 : 12, day_ > 0 ? day_ : 31);
   }
 
   // The date's latest Gregorian year, once every token is taken.
@@ -270,9 +296,12 @@ class DateReader {
  private:
   static constexpr int kNoYear = -1;
 
-  bool day() {
-    if (seen_day_ || month_ >= 0) return false;
-    seen_day_ = true;
+  int key(int month, int day) const { return (bc_ ? -year_ : year_) * 10000 + month * 100 + day; }
+
+  bool day(std::string_view digits) {
+    if (day_ > 0 || month_ >= 0) return false;
+    // Only the order of days matters here, so a day out of range is kept within its month.
+    day_ = digits.size() > 2 ? 31 : std::clamp(number(digits), 1, 31);
     return true;
   }
 
@@ -299,7 +328,7 @@ class DateReader {
   std::size_t tokens_ = 0;
   int year_ = kNoYear;
   int month_ = -1;
-  bool seen_day_ = false;
+  int day_ = 0;
   bool bc_ = false;
 };
 
@@ -309,7 +338,8 @@ bool separator(char c) {
 
 }  // namespace
 
-std::optional<int> date_year(std::string_view date) {
+DateReading read_date(std::string_view date) {
+  DateReading result;
   // What follows a parenthesis is a phrase ("INT 1900 (from the census)").
   date = date.substr(0, date.find('('));
   // The raw tokens first, so each date knows the token after the one it takes.
@@ -322,42 +352,64 @@ std::optional<int> date_year(std::string_view date) {
     std::size_t end = i;
     if (date.substr(i, 3) == "@#D") {
       end = date.find('@', i + 3);
-      if (end == std::string_view::npos) return std::nullopt;
+      if (end == std::string_view::npos) return result;
       ++end;
     } else {
       while (end < date.size() && !separator(date[end])) ++end;
     }
-    if (count == raw.size()) return std::nullopt;
+    if (count == raw.size()) return result;
     raw[count++] = date.substr(i, end - i);
     i = end;
   }
 
   std::optional<int> best;
+  std::optional<int> earliest;  // of the dates that are not upper bounds
+  bool after = false, from = false, to = false;
   DateReader reader;
-  bool open = false;  // a date has begun
+  int role = kNeutral;  // what the keyword before the open date says of it
+  bool open = false;    // a date has begun
   auto close = [&]() -> bool {
     if (!open) return true;
     const std::optional<int> y = reader.latest();
     if (!y) return false;
     best = best ? std::max(*best, *y) : *y;
+    if (role != kBefore) {
+      // A day after the last one the date may be: it sorts after that day and before the next.
+      const int first = role == kAfter ? reader.last_day() + 1 : reader.first_day();
+      earliest = earliest ? std::min(*earliest, first) : first;
+    }
+    after = after || role == kAfter;
+    from = from || role == kFrom;
     reader = DateReader{};
     open = false;
+    role = kNeutral;
     return true;
   };
   Token next_token = count > 0 ? make_token(raw[0]) : Token{};
   for (std::size_t k = 0; k < count; ++k) {
     const Token token = next_token;
     next_token = k + 1 < count ? make_token(raw[k + 1]) : Token{};
-    if (token.cut || token.size == 0) return std::nullopt;
+    if (token.cut || token.size == 0) return result;
     if (token.kind == Kind::kKeyword) {
-      if (!close()) return std::nullopt;
+      if (!close()) return result;
+      role = token.value;
+      if (token.value == kBefore && token.view() == "TO") to = true;
       continue;
     }
     open = true;
-    if (!reader.take(token, next_token)) return std::nullopt;
+    if (!reader.take(token, next_token)) return result;
   }
-  if (!close()) return std::nullopt;
-  return best;
+  if (!close() || !best) return result;
+  result.read = true;
+  result.named_year = *best;
+  result.earliest_day = earliest.value_or(INT_MIN);
+  // A lower bound allows any later year: AFT, or FROM with no TO to close it.
+  if (!after && (!from || to)) result.year = best;
+  return result;
+}
+
+std::optional<int> date_year(std::string_view date) {
+  return read_date(date).year;
 }
 
 }  // namespace genlist::import

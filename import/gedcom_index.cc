@@ -31,14 +31,22 @@ std::string_view kind_name(RecordKind kind) {
 }
 
 // The event a level-1 line opens, for the dates below it.
-enum class Event : std::uint8_t { kNone, kBirth, kBaptism, kDeath, kBurial };
+enum class Event : std::uint8_t { kNone, kBirth, kDeath };
+
+// A DEAT, BURI or CREM line says the event happened unless its value says otherwise: GEDCOM
+// allows only Y or nothing there, and "1 DEAT N" is no death.
+bool says_it_happened(std::string_view value) {
+  const std::size_t b = value.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return true;
+  const std::string_view v = value.substr(b, value.find_last_not_of(" \t") - b + 1);
+  return v == "Y" || v == "y";
+}
 
 // What the walk remembers of the record it is in.
 struct Current {
   enum class Kind : std::uint8_t { kOther, kHead, kIndividual, kFamily } kind = Kind::kOther;
   Event event = Event::kNone;
   bool in_gedc = false;
-  bool seen_birth = false, seen_baptism = false, seen_death = false, seen_burial = false;
 };
 
 // A pointer whose target is known only once the whole file is read.
@@ -82,6 +90,8 @@ struct Part {
   std::uint64_t lines = 0;
   std::vector<RecordSpan> individuals, families, notes;
   std::vector<PersonFacts> people;
+  // The events of `people`, whose first_event counts from the part's first.
+  std::vector<EventDate> events;
   std::vector<std::uint64_t> famc_lines, fams_lines;
   std::vector<Pending> husbands, wives;
   std::vector<Warning> warnings;
@@ -107,8 +117,19 @@ void scan_part(std::string_view text, bool first, Part& part) {
   int previous = 0;
   Current cur;
   RecordSpan* open = nullptr;  // the INDI, FAM or NOTE record the walk is in
+  constexpr auto kNoDate = static_cast<std::size_t>(-1);
+  std::size_t open_date = kNoDate;  // the event whose DATE's lines the walk is in
 
+  auto close_date = [&](std::uint64_t end) {
+    if (open_date != kNoDate) {
+      EventDate& e = part.events[open_date];
+      e.date_size = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(end - e.date_line, EventDate::kTooLong));
+    }
+    open_date = kNoDate;
+  };
   auto close_record = [&](std::uint64_t end) {
+    close_date(end);
     if (open != nullptr) open->end = end;
     open = nullptr;
     cur = Current{};
@@ -147,6 +168,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
     }
     const int level = clamp_level(previous, l.level);
     previous = level;
+    if (level <= 2) close_date(line_begin);
 
     if (level == 0) {
       close_record(line_begin);
@@ -157,6 +179,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
         rk = RecordKind::kIndividual;
         cur.kind = Current::Kind::kIndividual;
         part.people.emplace_back();
+        part.people.back().first_event = static_cast<std::uint32_t>(part.events.size());
         part.famc_lines.push_back(0);
         part.fams_lines.push_back(0);
       } else if (l.code == tag_code("FAM")) {
@@ -205,40 +228,32 @@ void scan_part(std::string_view text, bool first, Part& part) {
               p.fams_xref = TextSpan::of(text, xref);
               part.fams_lines.back() = number;
             }
-          } else if (l.code == tag_code("BIRT")) {
-            if (!cur.seen_birth) cur.event = Event::kBirth;
-            cur.seen_birth = true;
-          } else if (l.code == tag_code("CHR") || l.code == tag_code("BAPM")) {
-            if (!cur.seen_baptism) cur.event = Event::kBaptism;
-            cur.seen_baptism = true;
-          } else if (l.code == tag_code("DEAT")) {
-            if (!cur.seen_death) cur.event = Event::kDeath;
-            cur.seen_death = true;
-            p.died = true;
-          } else if (l.code == tag_code("BURI") || l.code == tag_code("CREM")) {
-            if (!cur.seen_burial) cur.event = Event::kBurial;
-            cur.seen_burial = true;
-            p.died = true;
+          } else if (l.code == tag_code("BIRT") || l.code == tag_code("CHR") ||
+                     l.code == tag_code("BAPM")) {
+            cur.event = Event::kBirth;
+          } else if (l.code == tag_code("DEAT") || l.code == tag_code("BURI") ||
+                     l.code == tag_code("CREM")) {
+            if (says_it_happened(l.value)) {
+              cur.event = Event::kDeath;
+              part.events.push_back(EventDate{EventDate::kUndated, 0, true});
+              ++p.events;
+            }
           } else if (l.code == tag_code("RESN")) {
             if (restriction_hides(l.value)) p.restricted = true;
           }
         } else if (level == 2 && l.code == tag_code("DATE")) {
-          const TextSpan date = TextSpan::of(text, l.value);
-          switch (cur.event) {
-            case Event::kBirth:
-              if (p.birth_date.empty()) p.birth_date = date;
-              break;
-            case Event::kBaptism:
-              if (p.baptism_date.empty()) p.baptism_date = date;
-              break;
-            case Event::kDeath:
-              if (p.death_date.empty()) p.death_date = date;
-              break;
-            case Event::kBurial:
-              if (p.burial_date.empty()) p.burial_date = date;
-              break;
-            case Event::kNone:
-              break;
+          const std::uint64_t value_begin =
+              l.value.empty() ? line_begin + raw.size()
+                              : static_cast<std::uint64_t>(l.value.data() - text.data());
+          // Every birth's dates count; a death's first date is the one written.
+          if (cur.event == Event::kBirth) {
+            part.events.push_back(EventDate{value_begin, 0, false});
+            ++p.events;
+            open_date = part.events.size() - 1;
+          } else if (cur.event == Event::kDeath &&
+                     part.events.back().date_line == EventDate::kUndated) {
+            part.events.back().date_line = value_begin;
+            open_date = part.events.size() - 1;
           }
         }
         break;
@@ -300,6 +315,63 @@ void append(std::vector<T>& to, std::vector<T>& from) {
 
 }  // namespace
 
+std::string_view date_value(const GedcomIndex& index, const EventDate& event,
+                            std::string& storage) {
+  if (event.date_size == EventDate::kTooLong) return {};
+  const std::string_view lines = index.text.substr(static_cast<std::size_t>(event.date_line),
+                                                   static_cast<std::size_t>(event.date_size));
+  // One pass finds the line end and whether the value is written as it is: searching for
+  // either line end instead took the privacy rule on a million individuals (1.7 million
+  // dates) from 0.41 s to 0.85 s.
+  std::size_t eol = 0;
+  bool plain = true;
+  for (; eol < lines.size(); ++eol) {
+    const auto c = static_cast<unsigned char>(lines[eol]);
+    if (c == '\r' || c == '\n') break;
+    if (c == '@' || c < 0x20 || c >= 0x7F) plain = false;
+  }
+  const std::string_view own = lines.substr(0, eol);
+  bool joined = false;
+  std::size_t next = eol;
+  while (next < lines.size() && (lines[next] == '\r' || lines[next] == '\n')) ++next;
+  if (next < lines.size()) {
+    // Lines below the date, read as the output reads them (broken lines skipped, level jumps
+    // taken one level down); most dates have none. The scan ends with them, so its line-end
+    // searches never run past.
+    LineScanner scan(index.text.substr(0, static_cast<std::size_t>(event.date_line) + lines.size()),
+                     static_cast<std::size_t>(event.date_line), 1);
+    std::string_view raw;
+    GedcomLine l;
+    (void)scan.next(raw);  // the date's own value
+    // Dates are only gathered at level 2, whatever level the line is written at.
+    constexpr int level = 2;
+    int previous = level;
+    while (scan.next(raw)) {
+      if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
+      const int below = clamp_level(previous, l.level);
+      previous = below;
+      if (below <= level) break;
+      if (below != level + 1 || (l.code != tag_code("CONC") && l.code != tag_code("CONT"))) {
+        continue;
+      }
+      if (!joined) {
+        storage.clear();
+        append_unescaped(own, index.gedcom7, storage);
+        joined = true;
+      }
+      if (l.code == tag_code("CONT")) storage += ' ';
+      append_unescaped(l.value, index.gedcom7, storage);
+    }
+  }
+  if (!joined && plain) return own;
+  if (!joined) {
+    storage.clear();
+    append_unescaped(own, index.gedcom7, storage);
+  }
+  blank_controls(storage);
+  return storage;
+}
+
 bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
                  GedcomIndex& index, unsigned threads, std::size_t min_part) {
   index = GedcomIndex{};
@@ -337,6 +409,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   index.families.reserve(total(&Part::families));
   index.notes.reserve(total(&Part::notes));
   index.people.reserve(total(&Part::people));
+  index.events.reserve(total(&Part::events));
   famc_lines.reserve(total(&Part::famc_lines));
   fams_lines.reserve(total(&Part::fams_lines));
   husbands.reserve(total(&Part::husbands));
@@ -369,7 +442,10 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     append(index.individuals, part.individuals);
     append(index.families, part.families);
     append(index.notes, part.notes);
+    const auto events_before = static_cast<std::uint32_t>(index.events.size());
+    for (PersonFacts& p : part.people) p.first_event += events_before;
     append(index.people, part.people);
+    append(index.events, part.events);
     append(famc_lines, part.famc_lines);
     append(fams_lines, part.fams_lines);
     append(husbands, part.husbands);

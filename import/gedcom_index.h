@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct GedcomIndex {
   std::vector<RecordSpan> individuals, families, notes;
   /// Facts of each individual, parallel to `individuals`.
   std::vector<PersonFacts> people;
+  /// The events of every individual, in file order.
+  std::vector<EventDate> events;
   /// Partners of each family, parallel to `families`.
   std::vector<FamilyLinks> family_links;
   /// The text ends with its trailer (0 TRLR), so it was not cut short.
@@ -55,6 +58,11 @@ struct GedcomIndex {
   /// The identifier of a by_xref value.
   std::string_view key_of(std::uint32_t packed) const;
 };
+
+/// The value of a dated event's DATE line as the output writes it: joined with its CONC and
+/// CONT lines, at signs unescaped, control characters as blanks (empty for a date too long to
+/// read). `storage` holds it when it is not the line's own value.
+std::string_view date_value(const GedcomIndex& index, const EventDate& event, std::string& storage);
 
 /// Reads `text` (a whole decoded file named `file_name` in messages) into `index`; warns about
 /// every line it cannot read, level jumps, repeated identifiers and links to nothing. False,

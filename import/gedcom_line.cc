@@ -4,6 +4,8 @@
 #include <array>
 #include <cstddef>
 
+#include "unicode_text.h"
+
 namespace genlist::import {
 
 namespace {
@@ -91,6 +93,21 @@ bool pointer_value(std::string_view value, std::string_view& xref) {
   if (inner[0] == '#' || inner.find('@') != std::string_view::npos) return false;
   xref = inner;
   return true;
+}
+
+void blank_controls(std::string& value) {
+  // In place: what is written never runs ahead of what is read.
+  std::size_t w = 0;
+  for (std::size_t i = 0; i < value.size();) {
+    const std::size_t len = blanked_length(value, i);
+    if (len == 0) {
+      value[w++] = value[i++];
+      continue;
+    }
+    if (value[i] != '\0') value[w++] = ' ';
+    i += len;
+  }
+  value.resize(w);
 }
 
 }  // namespace genlist::import

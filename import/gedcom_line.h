@@ -3,6 +3,7 @@
 #define GENLIST_IMPORT_GEDCOM_LINE_H
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace genlist::import {
@@ -44,6 +45,26 @@ LineKind parse_gedcom_line(std::string_view line, GedcomLine& out);
 /// When `value` is a pointer ("@F3@", blanks around allowed) sets `xref` to its identifier
 /// without @s and returns true.
 bool pointer_value(std::string_view value, std::string_view& xref);
+
+/// Appends a value with its escaped at signs undone to `out` (anything with
+/// append(std::string_view)): every "@@" in GEDCOM 5, only a leading one in GEDCOM 7.
+template <class Out>
+void append_unescaped(std::string_view value, bool gedcom7, Out& out) {
+  if (gedcom7) {
+    if (value.substr(0, 2) == "@@") value.remove_prefix(1);
+    out.append(value);
+    return;
+  }
+  for (std::size_t at = value.find("@@"); at != std::string_view::npos; at = value.find("@@")) {
+    out.append(value.substr(0, at + 1));
+    value.remove_prefix(at + 2);
+  }
+  out.append(value);
+}
+
+/// Writes a blank for each character the output blanks (see blanked_length) and drops zero
+/// bytes, as the data file gets them.
+void blank_controls(std::string& value);
 
 /// The level a line is read at: a level that jumps more than one below the previous line's is
 /// taken as the next level down, so its lines stay with the structure above them.

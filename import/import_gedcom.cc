@@ -10,7 +10,9 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "charset.h"
@@ -164,21 +166,6 @@ class ValueSink {
   State state_ = State::kLeading;
 };
 
-// Appends a value with its escaped at signs undone: every "@@" in GEDCOM 5, only a leading one
-// in GEDCOM 7.
-void append_unescaped(std::string_view v, bool gedcom7, ValueSink& out) {
-  if (gedcom7) {
-    if (v.substr(0, 2) == "@@") v.remove_prefix(1);
-    out.append(v);
-    return;
-  }
-  for (std::size_t at = v.find("@@"); at != std::string_view::npos; at = v.find("@@")) {
-    out.append(v.substr(0, at + 1));
-    v.remove_prefix(at + 2);
-  }
-  out.append(v);
-}
-
 // The first line directly below line `i` with this tag, or kNoLine.
 std::size_t child(const std::vector<Line>& lines, std::size_t i, std::uint64_t code) {
   if (i == kNoLine) return kNoLine;
@@ -212,6 +199,17 @@ void assemble(std::string_view text, const std::vector<Line>& lines, std::size_t
 }
 
 // The text of each NOTE record, joined once however many link to it, as a note line needs it.
+// True when a line directly below line `i` is a RESN that keeps it from the public.
+bool restricted_by_resn(const std::vector<Line>& lines, std::size_t i) {
+  for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
+    if (lines[j].level == lines[i].level + 1 && lines[j].code == tag_code("RESN") &&
+        restriction_hides(lines[j].value)) {
+      return true;
+    }
+  }
+  return false;
+}
+
 class NoteTexts {
  public:
   explicit NoteTexts(const GedcomIndex& index)
@@ -221,12 +219,14 @@ class NoteTexts {
 
   // The text of note record `n`; safe from several threads.
   std::string_view text(std::uint32_t n) {
-    std::call_once(done_[n], [this, n] {
-      std::vector<Line> lines;
-      read_record(index_.text, index_.notes[n], lines);
-      assemble(index_.text, lines, 0, index_.gedcom7, texts_[n], kNoteLimit);
-    });
+    read(n);
     return texts_[n];
+  }
+
+  // True when a RESN of note record `n` keeps it from the public; safe from several threads.
+  bool restricted(std::uint32_t n) {
+    read(n);
+    return restricted_[n] != 0;
   }
 
  private:
@@ -235,8 +235,20 @@ class NoteTexts {
                 kKvrFields[static_cast<std::size_t>(KvrField::kDeathNote)].max_bytes,
                 kKvrFields[static_cast<std::size_t>(KvrField::kBurialNote)].max_bytes,
                 kKvrFields[static_cast<std::size_t>(KvrField::kNote)].max_bytes});
+  // Reads note record `n` the first time it is asked for, once for all threads.
+  void read(std::uint32_t n) {
+    std::call_once(done_[n], [this, n] {
+      std::vector<Line> lines;
+      read_record(index_.text, index_.notes[n], lines);
+      assemble(index_.text, lines, 0, index_.gedcom7, texts_[n], kNoteLimit);
+      restricted_[n] = restricted_by_resn(lines, 0) ? 1 : 0;
+    });
+  }
+
   const GedcomIndex& index_;
   std::vector<std::string> texts_;
+  // Bytes rather than bits, since threads set neighbouring ones.
+  std::vector<unsigned char> restricted_ = std::vector<unsigned char>(texts_.size());
   std::unique_ptr<std::once_flag[]> done_;
 };
 
@@ -265,19 +277,54 @@ void split_given(std::string_view given, std::string& first, std::string& middle
 struct Masking {
   // Individuals written masked, by index; empty when none is.
   std::vector<bool> people;
-  // Events and attributes whose own RESN says privacy or confidential are left out.
+  // Events, attributes and notes whose own RESN says privacy or confidential are left out.
   bool restricted_parts = false;
+  // For each individual the number of the identifier written in place of their own, or 0 for
+  // their own; empty when every individual keeps theirs.
+  std::vector<std::uint32_t> substitutes;
 };
 
-// True when a line directly below line `i` is a RESN that keeps it from the public.
-bool restricted(const std::vector<Line>& lines, std::size_t i) {
-  for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
-    if (lines[j].level == lines[i].level + 1 && lines[j].code == tag_code("RESN") &&
-        restriction_hides(lines[j].value)) {
-      return true;
-    }
+// The identifiers files usually have. Any other may say something of the person
+// (@I_John_Smith_born_1990_in_Leeds@), so a masked person's is not published.
+bool usual_identifier(std::string_view xref) {
+  return !xref.empty() && xref.size() <= 20 && std::all_of(xref.begin(), xref.end(), [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+           c == '-';
+  });
+}
+
+// The identifier written in place of another, from its number.
+std::string substitute_name(std::uint32_t number) {
+  return "L" + std::to_string(number);
+}
+
+// Numbers the unusual identifiers of the masked people in file order, skipping every name a
+// record of the file has, so a link never leads to another record. (An identifier written
+// otherwise than it is spelt has a "_" where the file has a blank, so it is no such name.)
+std::vector<std::uint32_t> number_substitutes(const GedcomIndex& index,
+                                              const std::vector<bool>& masked) {
+  std::vector<std::uint32_t> numbers;
+  std::uint32_t next = 0;
+  for (std::size_t i = 0; i < masked.size(); ++i) {
+    const std::string_view xref = index.xref_of(index.individuals[i]);
+    if (!masked[i] || xref.empty() || usual_identifier(xref)) continue;
+    if (numbers.empty()) numbers.resize(masked.size());
+    do {
+      ++next;
+    } while (index.by_xref.find(substitute_name(next),
+                                [&index](std::uint32_t v) { return index.key_of(v); }) != kNone);
+    numbers[i] = next;
   }
-  return false;
+  return numbers;
+}
+
+// The first character of a value, outer blanks aside: all a masked person's SEX keeps.
+std::string_view first_character(std::string_view v) {
+  const std::size_t b = v.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  const auto lead = static_cast<unsigned char>(v[b]);
+  const std::size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  return v.substr(b, size);
 }
 
 // Everything the writing pass reuses from one individual to the next.
@@ -352,11 +399,6 @@ class BlockBuilder {
       }
       if (t != kTags && first[t] == kNoLine) first[t] = j;
     }
-    if (leave_out_restricted_) {
-      for (const Tag t : {kBirth, kDeath, kBurial, kEduc, kOccu, kReli}) {
-        if (first[t] != kNoLine && restricted(lines_, first[t])) first[t] = kNoLine;
-      }
-    }
 
     views_[index_of(KvrField::kId)] = ids_.of(i);
     name(first[kName]);
@@ -373,6 +415,25 @@ class BlockBuilder {
     text(KvrField::kOccupation, first[kOccu]);
     text(KvrField::kReligion, first[kReli]);
     note(KvrField::kNote, first[kNote]);
+    if (leave_out_restricted_) {
+      // Left out once read, so that a warning about what they hold is given all the same.
+      struct Part {
+        Tag tag;
+        KvrField first, last;
+      };
+      static constexpr Part kParts[] = {
+          {kBirth, KvrField::kBirthDate, KvrField::kBirthNote},
+          {kDeath, KvrField::kDeathDate, KvrField::kDeathNote},
+          {kBurial, KvrField::kBurialPlace, KvrField::kBurialNote},
+          {kEduc, KvrField::kEducation, KvrField::kEducation},
+          {kOccu, KvrField::kOccupation, KvrField::kOccupation},
+          {kReli, KvrField::kReligion, KvrField::kReligion},
+      };
+      for (const Part& part : kParts) {
+        if (first[part.tag] == kNoLine || !restricted_by_resn(lines_, first[part.tag])) continue;
+        for (std::size_t f = index_of(part.first); f <= index_of(part.last); ++f) views_[f] = {};
+      }
+    }
 
     const PersonFacts& p = index_.people[i];
     link(KvrField::kFather, p.father);
@@ -400,12 +461,14 @@ class BlockBuilder {
     return n != kNoLine ? n : child(lines_, event, tag_code("SNOTE"));
   }
 
-  // A note written in place, or the text of the NOTE record it points at.
+  // A note written in place, or the text of the NOTE record it points at; left out when
+  // restricted parts are and a RESN on the note or on its record says so.
   void note(KvrField f, std::size_t line) {
     if (line == kNoLine) return;
+    const bool hidden = leave_out_restricted_ && restricted_by_resn(lines_, line);
     std::string_view xref;
     if (!pointer_value(lines_[line].value, xref)) {
-      text(f, line);
+      if (!hidden) text(f, line);
       return;
     }
     if (xref == "VOID") return;
@@ -416,6 +479,7 @@ class BlockBuilder {
                           "@ is not the identifier of any note record; the note is left out");
       return;
     }
+    if (hidden || (leave_out_restricted_ && notes_.restricted(n))) return;
     views_[index_of(f)] = notes_.text(n);
   }
 
@@ -486,10 +550,36 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
   BlockBuilder builder(index, ids, notes, file_name, r.messages, masking.restricted_parts);
   const std::vector<bool>& masked = masking.people;
   std::string scratch;
+  KvrValues shown, instead;
+  std::array<std::string, 4> names;  // of `instead`
   for (std::size_t i = begin; i < end; ++i) {
     const KvrValues& values = builder.build(i);
     const bool hide = !masked.empty() && masked[i];
-    const BlockChanges changes = write_block(values, hide, out, scratch);
+    const KvrValues* written = &values;
+    if (hide) {
+      shown = values;
+      shown[static_cast<std::size_t>(KvrField::kSex)] =
+          first_character(values[static_cast<std::size_t>(KvrField::kSex)]);
+      written = &shown;
+    }
+    const KvrValues* substitutes = nullptr;
+    if (!masking.substitutes.empty()) {
+      const PersonFacts& p = index.people[i];
+      const std::pair<KvrField, std::uint32_t> linked[] = {
+          {KvrField::kId, static_cast<std::uint32_t>(i)},
+          {KvrField::kFather, p.father},
+          {KvrField::kMother, p.mother},
+          {KvrField::kSpouse, p.spouse}};
+      instead = {};
+      for (std::size_t k = 0; k < names.size(); ++k) {
+        const auto [field, person] = linked[k];
+        if (person == kNone || masking.substitutes[person] == 0) continue;
+        names[k] = substitute_name(masking.substitutes[person]);
+        instead[static_cast<std::size_t>(field)] = names[k];
+        substitutes = &instead;
+      }
+    }
+    const BlockChanges changes = write_block(*written, hide, out, scratch, substitutes);
     r.values_cut += changes.cut;
     r.links_dropped += changes.dropped;
     if (changes.id_dropped) {
@@ -576,6 +666,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
         ++result.masked_living;
       }
     }
+    masking.substitutes = number_substitutes(index, masked);
   }
 
   auto take = [&](const RangeResult& r) {

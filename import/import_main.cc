@@ -48,7 +48,7 @@ struct Options {
   bool privacy = false;
   bool pictures = true;
   std::optional<int> living_years;
-  std::optional<int> today_year;
+  std::optional<int> today;  // year * 10000 + month * 100 + day
   std::string output{kDefaultOutput};
   std::string input;
 };
@@ -66,8 +66,8 @@ std::optional<int> parse_years(std::string_view v) {
   return n;
 }
 
-// The year of a real date written YYYY-MM-DD, or nullopt.
-std::optional<int> parse_date_year(std::string_view v) {
+// A real date written YYYY-MM-DD as year * 10000 + month * 100 + day, or nullopt.
+std::optional<int> parse_date(std::string_view v) {
   if (v.size() != 10 || v[4] != '-' || v[7] != '-') return std::nullopt;
   auto part = [v](std::size_t at, std::size_t size) -> int {
     int n = 0;
@@ -82,15 +82,15 @@ std::optional<int> parse_date_year(std::string_view v) {
   static constexpr int kDays[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
   const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
   if (day > kDays[month - 1] || (month == 2 && day == 29 && !leap)) return std::nullopt;
-  return year;
+  return year * 10000 + month * 100 + day;
 }
 
-// This year where the program runs, by the local clock.
-int current_year() {
+// Today where the program runs, by the local clock, as parse_date() gives it.
+int current_date() {
   const std::time_t now = std::time(nullptr);
   std::tm local{};
-  if (localtime_r(&now, &local) == nullptr) return 1970;
-  return local.tm_year + 1900;
+  if (localtime_r(&now, &local) == nullptr) return 19700101;
+  return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
 }
 
 // True when the output named on the command line is the input file itself, under whatever
@@ -158,8 +158,8 @@ int import_main(int argc, char** argv) {
           return usage_error(diag, "option " + std::string(name) + " needs a value");
         }
         if (name == "--today") {
-          opt.today_year = parse_date_year(value);
-          if (!opt.today_year) {
+          opt.today = parse_date(value);
+          if (!opt.today) {
             return usage_error(
                 diag, "--today needs a date written YYYY-MM-DD, not '" + std::string(value) + "'");
           }
@@ -185,14 +185,15 @@ int import_main(int argc, char** argv) {
   }
   if (!have_input) return usage_error(diag, "no GEDCOM file given");
   if (opt.output.empty()) return usage_error(diag, "the output file name is empty");
-  if (!opt.privacy && (opt.living_years || opt.today_year)) {
+  if (!opt.privacy && (opt.living_years || opt.today)) {
     return usage_error(diag, "--living-years and --today only apply with --private");
   }
   ImportOptions import_options;
   if (opt.privacy) {
     PrivacyRule rule;
     if (opt.living_years) rule.living_years = *opt.living_years;
-    rule.this_year = opt.today_year ? *opt.today_year : current_year();
+    rule.today = opt.today ? *opt.today : current_date();
+    rule.this_year = rule.today / 10000;
     import_options.privacy = rule;
   }
 

@@ -74,7 +74,8 @@ std::size_t outside_reference(std::string_view v, std::size_t cut) {
 
 }  // namespace
 
-BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch) {
+BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
+                         const KvrValues* instead) {
   BlockChanges changes;
   out.put(std::string_view("REC\n"));
   for (std::size_t f = 0; f < kKvrFieldCount; ++f) {
@@ -95,6 +96,8 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         ++changes.cut;
         v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_bytes))));
       }
+    } else if (info.identifier && instead != nullptr && !(*instead)[f].empty() && !v.empty()) {
+      v = (*instead)[f];
     }
     // The whole line in one go: the longest is 4 + 148 + 1 bytes.
     char* p = out.reserve(info.prefix.size() + v.size() + 1);

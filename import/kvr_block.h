@@ -81,8 +81,11 @@ struct BlockChanges {
 /// "&lt;" and "&gt;"); a value too long for its line, counted as written, is cut on a character
 /// boundary that splits no combining sequence nor character reference, an identifier too long
 /// is left out. `masked` keeps only the identifier, surname, sex and links, with
-/// kMaskedFirstName as the first name. `scratch` is reused storage.
-BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch);
+/// kMaskedFirstName as the first name. `scratch` is reused storage. A non-empty identifier of
+/// `instead` is written in place of the value's own when that is written, not empty and fitting
+/// its line; what is dropped is decided by the own value.
+BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
+                         const KvrValues* instead = nullptr);
 
 /// Writes the end-of-data line that follows the last block.
 void write_end_of_data(Writer& out);

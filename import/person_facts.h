@@ -12,20 +12,32 @@ namespace genlist::import {
 /// Index of no individual or family.
 inline constexpr std::uint32_t kNone = 0xFFFFFFFF;
 
+/// An event the privacy rule weighs: a birth, christening or baptism with a date, or a death,
+/// burial or cremation that says it happened.
+struct EventDate {
+  /// No DATE line.
+  static constexpr std::uint64_t kUndated = ~std::uint64_t{0};
+  /// date_size of a DATE whose lines take 4 GiB or more, which is read as no date at all.
+  static constexpr std::uint32_t kTooLong = ~std::uint32_t{0};
+  /// Offset in the text of the value of the event's DATE line, or kUndated.
+  std::uint64_t date_line = kUndated;
+  /// Bytes from there to the end of the lines below the DATE line, or kTooLong; sixteen bytes
+  /// an event rather than twenty-four took 13 MB off the peak for a million individuals.
+  std::uint32_t date_size = 0;
+  /// A death, burial or cremation rather than a birth or baptism.
+  bool death = false;
+};
+
 /// One individual's facts, in file order of the INDI records.
 struct PersonFacts {
-  /// Dates of the first BIRT and of the first CHR or BAPM.
-  TextSpan birth_date, baptism_date;
-  /// Dates of the first DEAT and of the first BURI or CREM.
-  TextSpan death_date, burial_date;
+  /// Where the individual's events are in GedcomIndex::events, and how many.
+  std::uint32_t first_event = 0, events = 0;
   /// The first FAMC and FAMS pointers as written, without @s.
   TextSpan famc_xref, fams_xref;
   /// Families of the first FAMC and FAMS, or kNone.
   std::uint32_t child_of = kNone, partner_in = kNone;
   /// Individuals written as father, mother and spouse, or kNone.
   std::uint32_t father = kNone, mother = kNone, spouse = kNone;
-  /// A DEAT, BURI or CREM is present (with or without a date).
-  bool died = false;
   /// A RESN of the record lists privacy or confidential.
   bool restricted = false;
 };

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <optional>
+#include <string>
 
 #include "gedcom_date.h"
 #include "parallel.h"
@@ -15,11 +15,54 @@ namespace {
 
 constexpr int kNoYear = INT_MIN;
 
-// The first of the two dates that names a year.
-int year_of(std::string_view text, TextSpan first, TextSpan second) {
-  if (std::optional<int> y = date_year(first.in(text))) return *y;
-  if (std::optional<int> y = date_year(second.in(text))) return *y;
-  return kNoYear;
+// What a person's own events say.
+struct OwnYears {
+  // The latest year of their births and baptisms, and of their deaths and burials.
+  int born = kNoYear, death = kNoYear;
+  // The latest year of a lower bound on a birth or baptism (AFT 1900), which no estimate of
+  // theirs may come before.
+  int floor = kNoYear;
+  // A death, burial or cremation that is not dated after today.
+  bool died = false;
+  // A birth or baptism date is there but cannot be read.
+  bool unreadable = false;
+};
+
+OwnYears own_years(const GedcomIndex& index, const PersonFacts& p, int today,
+                   std::string& storage) {
+  OwnYears own;
+  for (std::uint32_t e = p.first_event; e < p.first_event + p.events; ++e) {
+    const EventDate& event = index.events[e];
+    if (event.date_line == EventDate::kUndated) {
+      own.died = true;
+      continue;
+    }
+    if (event.date_size == EventDate::kTooLong) {
+      // Too long to be read: a date that is there all the same.
+      (event.death ? own.died : own.unreadable) = true;
+      continue;
+    }
+    const std::string_view value = date_value(index, event, storage);
+    if (value.find_first_not_of(' ') == std::string_view::npos) {
+      // An empty DATE says nothing, as none would.
+      if (event.death) own.died = true;
+      continue;
+    }
+    const DateReading date = read_date(value);
+    if (event.death) {
+      // A death dated after today has not happened; one whose date cannot be read still has.
+      if (!date.read || date.earliest_day <= today) own.died = true;
+      if (date.year) own.death = std::max(own.death, *date.year);
+    } else if (!date.read) {
+      own.unreadable = true;
+    } else if (date.year) {
+      own.born = std::max(own.born, *date.year);
+    } else {
+      own.floor = std::max(own.floor, date.named_year);
+    }
+  }
+  if (own.born != kNoYear) own.born = std::max(own.born, own.floor);
+  return own;
 }
 
 // What a person's relatives say, gathered family by family.
@@ -41,20 +84,21 @@ std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule&
   const std::size_t n = index.people.size();
   // Born in this year or later: presumed living.
   const int recent = rule.this_year - rule.living_years;
-  // Own years: birth, else baptism. A relative's year falls back on their death or burial,
-  // the latest they can have been born, which keeps the estimate on the living side.
-  std::vector<int> born(n, kNoYear), relative_year(n, kNoYear);
+  const int today = rule.today != 0 ? rule.today : rule.this_year * 10000 + 1231;
+  // A relative's year falls back on their death or burial, the latest they can have been
+  // born, which keeps the estimate on the living side.
+  std::vector<OwnYears> own(n);
+  std::vector<int> relative_year(n, kNoYear);
   auto read_years = [&](std::size_t begin, std::size_t end) {
+    std::string storage;
     for (std::size_t i = begin; i < end; ++i) {
-      const PersonFacts& p = index.people[i];
-      born[i] = year_of(index.text, p.birth_date, p.baptism_date);
-      relative_year[i] =
-          born[i] != kNoYear ? born[i] : year_of(index.text, p.death_date, p.burial_date);
+      own[i] = own_years(index, index.people[i], today, storage);
+      relative_year[i] = own[i].born != kNoYear ? own[i].born : own[i].death;
     }
   };
   // Reading the dates is most of the rule's work, and each person's are their own: with them
-  // shared by eight threads the whole rule went from 0.35 s to 0.12 s on a million
-  // individuals.
+  // shared by eight threads the whole rule went from 0.41 s to 0.17 s on a million
+  // individuals (1.7 million dates, every birth's and death's read).
   const std::size_t parts = std::clamp<std::size_t>(n / 16384, 1, std::max(threads, 1u));
   run_parallel(parts, threads,
                [&](std::size_t k) { read_years(n * k / parts, n * (k + 1) / parts); });
@@ -93,16 +137,20 @@ std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule&
     const PersonFacts& p = index.people[i];
     const Evidence& e = evidence[i];
     Privacy& v = verdicts[i];
+    const OwnYears& o = own[i];
     if (p.restricted) {
       v = Privacy::kRestricted;
-    } else if (p.died) {
+    } else if (o.died) {
       v = Privacy::kDied;
-    } else if (born[i] != kNoYear) {
-      v = born[i] < recent ? Privacy::kBornLongAgo : Privacy::kBornRecently;
+    } else if (o.unreadable) {
+      v = Privacy::kDateUnreadable;
+    } else if (o.born != kNoYear) {
+      v = o.born < recent ? Privacy::kBornLongAgo : Privacy::kBornRecently;
     } else if (e.old_child) {
       v = Privacy::kRelativesLongAgo;
     } else if (e.estimate != kNoYear) {
-      v = e.estimate < recent ? Privacy::kRelativesLongAgo : Privacy::kRelativesRecently;
+      const int estimate = std::max(e.estimate, o.floor);
+      v = estimate < recent ? Privacy::kRelativesLongAgo : Privacy::kRelativesRecently;
     } else {
       v = Privacy::kNothingKnown;
     }

@@ -7,8 +7,9 @@
 namespace genlist::import {
 
 /// True when a RESN value lists "privacy" or "confidential", in any case: one word as GEDCOM
-/// 5.5.1 writes it, or a comma-separated list as 7.0 does ("CONFIDENTIAL, LOCKED"). "locked"
-/// alone restricts editing, not viewing.
+/// 5.5.1 writes it, or a list as 7.0 does ("CONFIDENTIAL, LOCKED"), its words parted by
+/// anything that is not a letter ("privacy;locked"). "locked" alone restricts editing, not
+/// viewing.
 bool restriction_hides(std::string_view resn_value);
 
 }  // namespace genlist::import

@@ -469,5 +469,35 @@ TEST(RoundTrip, PrivatePagesShowNothingOfTheLiving) {
   EXPECT_NE(test::read_file(dir / "open.kvr").find("FN: Lena\nMN: Sofia\n"), std::string::npos);
 }
 
+TEST(RoundTrip, PrivateCountsTodayByTheDayAndPublishesNoTellingIdentifier) {
+  // A death recorded for tomorrow has not happened; once that day is today it has. The
+  // identifier says who she is, so while she is masked the page must not show it.
+  TempDir dir;
+  test::write_file(dir / "family.ged",
+                   "0 HEAD\n1 CHAR UTF-8\n"
+                   "0 @Lena_Berg_b_1990_Gavle@ INDI\n1 NAME Lena /Berg/\n1 SEX Female\n"
+                   "1 BIRT\n2 DATE 12 MAY 1990\n1 DEAT\n2 DATE 19 DEC 2026\n1 FAMS @F1@\n"
+                   "0 @I2@ INDI\n1 NAME Nils /Holm/\n1 SEX M\n1 DEAT\n1 FAMS @F1@\n"
+                   "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @Lena_Berg_b_1990_Gavle@\n0 TRLR\n");
+  struct Case {
+    std::string_view today;
+    bool masked;
+  };
+  for (const Case& c : {Case{"2026-12-18", true}, Case{"2026-12-19", false}}) {
+    const std::string args = "-f --private --today " + std::string(c.today) + " family.ged";
+    const Outcome r = import(dir, args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const Outcome g = test::run_genlist(dir.path(), {"family.html"});
+    ASSERT_EQ(g.status, 0) << g.err;
+    const std::string page = test::read_file(dir / "family.html");
+    for (std::string_view theirs : {"Lena", "1990", "12 MAY"}) {
+      EXPECT_EQ(page.find(theirs) == std::string::npos, c.masked) << c.today << " " << theirs;
+    }
+    // genlist's report names every identifier it reads.
+    EXPECT_EQ(g.out.find("Gavle") == std::string::npos, c.masked) << c.today << g.out;
+    EXPECT_NE(page.find("Nils"), std::string::npos) << c.today;
+  }
+}
+
 }  // namespace
 }  // namespace genlist::import

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 
 namespace genlist::import {
@@ -39,11 +40,12 @@ TEST(DateYear, Forms) {
       {"CAL 1900", "1900"},
       {"EST 1829", "1829"},
       {"BEF 1 JAN 1900", "1900"},
-      {"AFT 1900", "1900"},
+      {"AFT 1900", "none"},  // a lower bound: any later year
+      {"AFT 1 JAN 1900", "none"},
       {"BET 1900 AND 1910", "1910"},
       {"BET 1 JAN 1910 AND 1900", "1910"},
       {"FROM 1900 TO 1905", "1905"},
-      {"FROM 1900", "1900"},
+      {"FROM 1900", "none"},  // open, so a lower bound too
       {"TO MAR 1901", "1901"},
       {"INT 1900 (from the census)", "1900"},
       {"ABT 1900 (family bible)", "1900"},
@@ -104,6 +106,46 @@ TEST(DateYear, Forms) {
       {"ABOUTABOUTABOUTABOUT 1900", "none"},
   };
   for (const Case& c : kCases) EXPECT_EQ(year_dump(c.date), c.year) << c.date;
+}
+
+TEST(ReadDate, BoundsAndEarliestDay) {
+  // Whether a value was read, the year a rule may weigh, the latest year it names and the
+  // earliest day it allows: what tells a birth with a year from a lower bound, and a death that
+  // has happened from one dated in the future.
+  struct Case {
+    std::string_view date;
+    bool read;
+    std::string_view year;
+    int named_year, earliest_day;
+  };
+  static const Case kCases[] = {
+      {"1900", true, "1900", 1900, 19000101},
+      {"JUN 1900", true, "1900", 1900, 19000601},
+      {"14 JUN 1900", true, "1900", 1900, 19000614},
+      {"ABT 1900", true, "1900", 1900, 19000101},
+      {"BEF 1900", true, "1900", 1900, INT_MIN},
+      {"TO 1900", true, "1900", 1900, INT_MIN},
+      {"AFT 1900", true, "none", 1900, 19001232},  // after the last day of 1900
+      {"AFT 1 JAN 1900", true, "none", 1900, 19000102},
+      {"AFTER 1900", true, "none", 1900, 19001232},
+      {"FROM 1900", true, "none", 1900, 19000101},
+      {"FROM 1900 TO 1905", true, "1905", 1905, 19000101},
+      {"BET 1900 AND 1910", true, "1910", 1910, 19000101},
+      {"BET 1910 AND 1900", true, "1910", 1910, 19000101},
+      {"44 B.C.", true, "-44", -44, -439899},
+      {"@#DHEBREW@ 5700", true, "1940", 1940, 19390101},
+      {"14.07.1925", false, "none", 0, INT_MIN},
+      {"1995-12-25", false, "none", 0, INT_MIN},
+      {"AFT", false, "none", 0, INT_MIN},
+  };
+  for (const Case& c : kCases) {
+    const DateReading r = read_date(c.date);
+    EXPECT_EQ(r.read, c.read) << c.date;
+    EXPECT_EQ(r.year ? std::to_string(*r.year) : "none", c.year) << c.date;
+    if (!c.read) continue;
+    EXPECT_EQ(r.named_year, c.named_year) << c.date;
+    EXPECT_EQ(r.earliest_day, c.earliest_day) << c.date;
+  }
 }
 
 }  // namespace

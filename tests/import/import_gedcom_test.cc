@@ -610,6 +610,75 @@ TEST(ImportGedcom, PrivateMasksTheLivingAndTheRestricted) {
   EXPECT_EQ(open.result.masked_living + open.result.masked_restricted, 0u);
 }
 
+TEST(ImportGedcom, PrivateLeavesOutWhatTheFileMarksAndWhatIdentifiersSay) {
+  // Each case under the rule (today in 2026), and the warnings it gives, which are the same
+  // without the rule.
+  static const Case kCases[] = {
+      {"notes marked private are left out, wherever the mark is",
+       head("0 @I1@ INDI\n1 NAME Olof /Lund/\n1 BIRT\n2 DATE 1800\n2 NOTE @N1@\n"
+            "1 DEAT\n2 DATE 1870\n2 NOTE died at home\n3 RESN privacy;locked\n"
+            "1 BURI\n2 PLAC Ystad\n2 NOTE @N2@\n3 RESN PRIVACY\n"
+            "1 NOTE a family secret\n2 CONT told by all\n2 RESN confidential\n"
+            "0 @I2@ INDI\n1 NAME Eva /Lund/\n1 DEAT\n2 NOTE in the war\n3 RESN locked\n"
+            "1 NOTE @N3@\n"
+            "0 @N1@ NOTE born out of wedlock\n1 RESN confidential\n"
+            "0 @N2@ NOTE a pauper's grave\n"
+            "0 @N3@ NOTE kept\n1 RESN locked\n"),
+       "ID=I1 | FN=Olof | SN=Lund | BD=1800 | DD=1870 | UP=Ystad\n"
+       "ID=I2 | FN=Eva | SN=Lund | DN=in the war | GN=kept\n",
+       ""},
+      {"a note link under a private event or note still warns",
+       head("0 @I1@ INDI\n1 NAME Olof /Lund/\n1 BIRT\n2 DATE 1800\n2 RESN privacy\n"
+            "2 NOTE @N9@\n1 DEAT\n1 NOTE @N8@\n2 RESN confidential\n"),
+       "ID=I1 | FN=Olof | SN=Lund\n",
+       "genlist-import: t.ged:10: NOTE @N9@ is not the identifier of any note record; the note "
+       "is left out\n"
+       "genlist-import: t.ged:12: NOTE @N8@ is not the identifier of any note record; the note "
+       "is left out\n"},
+      {"a masked person's sex keeps its first character",
+       head("0 @I1@ INDI\n1 NAME Jan /Berg/\n1 SEX Male, born 1990 in Leeds\n"
+            "1 BIRT\n2 DATE 1990\n"
+            "0 @I2@ INDI\n1 NAME Ida /Berg/\n1 SEX \xC3\xA9tait f\xC3\xA9minine\n"
+            "1 BIRT\n2 DATE 1991\n"
+            "0 @I3@ INDI\n1 NAME Per /Berg/\n1 SEX Male\n1 DEAT\n"),
+       "ID=I1 | FN=Living | SN=Berg | SX=M\n"
+       "ID=I2 | FN=Living | SN=Berg | SX=\xC3\xA9\n"
+       "ID=I3 | FN=Per | SN=Berg | SX=Male\n",
+       ""},
+      {"an unusual identifier of a masked person is replaced in every link written",
+       head("0 @I1@ INDI\n1 NAME Karl /Smith/\n1 BIRT\n2 DATE 1800\n1 DEAT\n1 FAMS @F1@\n"
+            "0 @I_John_Smith_born_1990_in_Leeds@ INDI\n1 NAME John /Smith/\n1 SEX M\n"
+            "1 BIRT\n2 DATE 1990\n1 FAMC @F1@\n1 FAMS @F2@\n"
+            "0 @L1@ INDI\n1 NAME Eve /Ek/\n1 BIRT\n2 DATE 1991\n"
+            "0 @Ann.1990@ INDI\n1 NAME Ann /Smith/\n1 SEX F\n1 BIRT\n2 DATE 1990\n"
+            "1 FAMS @F2@\n"
+            "0 @Kid.1@ INDI\n1 NAME Bo /Smith/\n1 BIRT\n2 DATE 1850\n1 DEAT\n1 FAMC @F2@\n"
+            "0 INDI\n1 NAME Nemo /Smith/\n"
+            "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I_John_Smith_born_1990_in_Leeds@\n"
+            "0 @F2@ FAM\n1 HUSB @I_John_Smith_born_1990_in_Leeds@\n1 WIFE @Ann.1990@\n"
+            "1 CHIL @Kid.1@\n"),
+       // John's own identifier is too long for a link: his links are dropped as without the
+       // rule. L1 is taken, so the first one made is L2.
+       "ID=I1 | FN=Karl | SN=Smith | BD=1800\n"
+       "ID=L2 | FN=Living | SN=Smith | SX=M | FA=I1 | SP=L3\n"
+       "ID=L1 | FN=Living | SN=Ek\n"
+       "ID=L3 | FN=Living | SN=Smith | SX=F\n"
+       "ID=Kid.1 | FN=Bo | SN=Smith | BD=1850 | MO=L3\n"
+       "FN=Living | SN=Smith\n",
+       "genlist-import: t.ged:34: INDI record without an identifier; nothing can link to it\n"},
+  };
+  ImportOptions options;
+  options.privacy = PrivacyRule{110, 2026};
+  for (const Case& c : kCases) {
+    const Converted got = convert(c.ged, "t.ged", options);
+    EXPECT_EQ(dump(got.out), c.blocks) << c.name;
+    EXPECT_EQ(got.diag, c.diag) << c.name;
+    const Converted open = convert(c.ged);
+    EXPECT_EQ(open.diag, c.diag) << c.name;
+    EXPECT_EQ(open.result.links_dropped, got.result.links_dropped) << c.name;
+  }
+}
+
 TEST(ImportGedcom, ThreadsMaskTheSamePeople) {
   // Old and recent births alternate over several rounds of batches, and over the parts the
   // dates are read in.

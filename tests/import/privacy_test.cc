@@ -55,6 +55,8 @@ std::string_view name_of(Privacy p) {
       return "shown, relatives long ago";
     case Privacy::kRestricted:
       return "MASKED, restricted";
+    case Privacy::kDateUnreadable:
+      return "MASKED, date unreadable";
     case Privacy::kBornRecently:
       return "MASKED, born recently";
     case Privacy::kRelativesRecently:
@@ -95,7 +97,7 @@ TEST(DecidePrivacy, FourGenerations) {
             "I7 MASKED, born recently\n"       // 1950
             "I8 MASKED, relatives recently\n"  // no dates; father 1918 + 20
             "I10 shown, died\n"                // DEAT Y, born 1921
-            "I12 shown, relatives long ago\n"  // a date with no year; father 1850 + 20
+            "I12 MASKED, date unreadable\n"    // a date with no year, though father 1850 + 20
             "I13 shown, relatives long ago\n"  // a child born in 1910, another in 1990
             "I14 shown, died\n"                // a burial without a date
             "I15 MASKED, born recently\n"      // 1990
@@ -127,6 +129,97 @@ TEST(DecidePrivacy, TheYearsAndTheDateMoveTheLine) {
             "A shown, born long ago\nB MASKED, born recently\n");
 }
 
+TEST(DecidePrivacy, WhatTheDatesReallySay) {
+  // One small file a case, each person's verdict a line; today is 1 June 2026 and 110 years
+  // make 1916 the first recent year. The father F (born 1850) gives A an estimate of 1870; the
+  // child C (born 1880) is an old child of P.
+  struct Case {
+    std::string_view name, people, verdicts;
+  };
+  static constexpr std::string_view kFather =
+      "0 @F@ INDI\n1 BIRT\n2 DATE 1850\n1 DEAT\n1 FAMS @F1@\n"
+      "0 @F1@ FAM\n1 HUSB @F@\n1 CHIL @A@\n";
+  static constexpr std::string_view kChild =
+      "0 @C@ INDI\n1 BIRT\n2 DATE 1880\n1 DEAT\n1 FAMC @F2@\n"
+      "0 @F2@ FAM\n1 HUSB @P@\n1 CHIL @C@\n";
+  static const Case kCases[] = {
+      {"lower bounds give no year",
+       "0 @A@ INDI\n1 BIRT\n2 DATE AFT 1900\n"
+       "0 @B@ INDI\n1 BIRT\n2 DATE AFT 1 JAN 1900\n"
+       "0 @D@ INDI\n1 CHR\n2 DATE FROM 1900\n",
+       "A MASKED, nothing known\nB MASKED, nothing known\nD MASKED, nothing known\n"},
+      {"an old relative still decides, never before the lower bound",
+       "0 @A@ INDI\n1 BIRT\n2 DATE AFT 1900\n1 FAMC @F1@\n"
+       "0 @P@ INDI\n1 BIRT\n2 DATE AFTER 1990\n1 FAMS @F2@\n",
+       "A shown, relatives long ago\nP shown, relatives long ago\n"},
+      {"a lower bound is not an estimate's year",
+       "0 @A@ INDI\n1 BIRT\n2 DATE AFT 1950\n1 FAMC @F1@\n"
+       "0 @B@ INDI\n1 BIRT\n2 DATE 1850\n1 BAPM\n2 DATE AFT 1990\n",
+       "A MASKED, relatives recently\nB MASKED, born recently\n"},
+      {"upper bounds, ranges and approximations keep their year",
+       "0 @A@ INDI\n1 BIRT\n2 DATE BEF 1900\n"
+       "0 @B@ INDI\n1 BIRT\n2 DATE BET 1890 AND 1900\n"
+       "0 @D@ INDI\n1 BIRT\n2 DATE FROM 1890 TO 1900\n"
+       "0 @E@ INDI\n1 BIRT\n2 DATE ABT 1900\n"
+       "0 @G@ INDI\n1 BIRT\n2 DATE TO 1990\n",
+       "A shown, born long ago\nB shown, born long ago\nD shown, born long ago\n"
+       "E shown, born long ago\nG MASKED, born recently\n"},
+      {"an own date that cannot be read masks, whatever the relatives",
+       "0 @A@ INDI\n1 BIRT\n2 DATE 14.07.1925\n1 FAMC @F1@\n"
+       "0 @P@ INDI\n1 CHR\n2 DATE 1995-12-25\n1 FAMS @F2@\n"
+       "0 @D@ INDI\n1 BIRT\n2 DATE 1850\n1 CHR\n2 DATE (at home)\n"
+       "0 @E@ INDI\n1 BIRT\n2 DATE\n1 FAMC @F1@\n",  // an empty date is no date
+       "A MASKED, date unreadable\nP MASKED, date unreadable\nD MASKED, date unreadable\n"
+       "E shown, relatives long ago\n"},
+      {"every birth, christening and baptism counts: the latest year decides",
+       "0 @A@ INDI\n1 BIRT\n2 DATE 1850\n1 BIRT\n2 DATE 1990\n"
+       "0 @B@ INDI\n1 BIRT\n2 DATE 1850\n1 CHR\n2 DATE 1990\n"
+       "0 @D@ INDI\n1 BAPM\n2 DATE 1851\n1 BIRT\n2 DATE 1850\n2 DATE 1995\n"
+       "0 @E@ INDI\n1 BIRT\n2 DATE 1990\n1 BIRT\n2 DATE 1850\n",
+       "A MASKED, born recently\nB MASKED, born recently\nD MASKED, born recently\n"
+       "E MASKED, born recently\n"},
+      {"a death after today has not happened",
+       "0 @A@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE 2030\n"
+       "0 @B@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE 2 JUN 2026\n"
+       "0 @D@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE 1 JUN 2026\n"
+       "0 @E@ INDI\n1 BIRT\n2 DATE 1990\n1 BURI\n2 DATE AFT 1 JUN 2026\n"
+       "0 @G@ INDI\n1 BIRT\n2 DATE 1990\n1 CREM\n2 DATE BEF 2030\n"
+       "0 @H@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE 2050\n1 BURI Y\n",
+       "A MASKED, born recently\nB MASKED, born recently\nD shown, died\n"
+       "E MASKED, born recently\nG shown, died\nH shown, died\n"},
+      {"a death that says it did not happen is none",
+       "0 @A@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT N\n"
+       "0 @B@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT not yet\n2 DATE 2000\n"
+       "0 @D@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT Y\n"
+       "0 @E@ INDI\n1 BIRT\n2 DATE 1990\n1 BURI y\n",
+       "A MASKED, born recently\nB MASKED, born recently\nD shown, died\nE shown, died\n"},
+      {"a date is read with its CONC and CONT lines, as it is written",
+       "0 @A@ INDI\n1 BIRT\n2 DATE 199\n3 CONC 5\n"
+       "0 @B@ INDI\n1 BIRT\n2 DATE 1 JAN\n3 SOUR @S1@\n3 CONT 1995\n4 CONC is wrong\n"
+       "0 @D@ INDI\n1 BIRT\n2 DATE @@#DJULIAN@ 1990\n"
+       "0 @E@ INDI\n1 BIRT\n2 DATE 18\n3 NOTE 1990\n3 CONC 50\n"
+       "0 @G@ INDI\n1 BIRT\n2 DATE ABT\x01"
+       "1990\n",  // written "ABT 1990"
+       "A MASKED, born recently\nB MASKED, born recently\nD MASKED, born recently\n"
+       "E shown, born long ago\nG MASKED, born recently\n"},
+  };
+  const PrivacyRule rule{110, 2026, 20260601};
+  for (const Case& c : kCases) {
+    const bool parent = c.people.find("@P@") != std::string_view::npos;
+    const std::string ged = "0 HEAD\n" + std::string(c.people) + std::string(kFather) +
+                            std::string(parent ? kChild : "") + "0 TRLR\n";
+    std::string got = verdicts(ged, rule);
+    // The relatives' own verdicts are the same in every case.
+    for (const std::string_view relative : {"F shown, died\n", "C shown, died\n"}) {
+      const std::size_t at = got.find(relative);
+      if (relative[0] == 'C' && !parent) continue;
+      ASSERT_NE(at, std::string::npos) << c.name;
+      got.erase(at, relative.size());
+    }
+    EXPECT_EQ(got, c.verdicts) << c.name;
+  }
+}
+
 TEST(DecidePrivacy, ThreadsGiveTheSameVerdicts) {
   // Enough people for the dates to be read in several parts, each with a different kind of
   // date, so a person read in no part or in the wrong one changes a verdict.
@@ -147,7 +240,7 @@ TEST(DecidePrivacy, ThreadsGiveTheSameVerdicts) {
   ASSERT_EQ(one.size(), static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
-    const Privacy want = k % 5 == 2                 ? Privacy::kNothingKnown
+    const Privacy want = k % 5 == 2                 ? Privacy::kDateUnreadable
                          : k % 5 == 1 || k % 5 == 4 ? Privacy::kBornRecently
                                                     : Privacy::kBornLongAgo;
     ASSERT_EQ(one[k], want) << i;

@@ -12,10 +12,22 @@ TEST(RestrictionHides, Values) {
     bool hides;
   };
   static const Case kCases[] = {
-      {"privacy", true},         {"confidential", true}, {"PRIVACY", true},
-      {"Confidential", true},    {" privacy ", true},    {"CONFIDENTIAL, LOCKED", true},
-      {"LOCKED, PRIVACY", true}, {"locked", false},      {"", false},
-      {"private", false},        {"privacyx", false},    {"not confidential-ish", false},
+      {"privacy", true},
+      {"confidential", true},
+      {"PRIVACY", true},
+      {"Confidential", true},
+      {" privacy ", true},
+      {"CONFIDENTIAL, LOCKED", true},
+      {"LOCKED, PRIVACY", true},
+      {"locked", false},
+      {"", false},
+      {"private", false},
+      {"privacyx", false},
+      {"not confidential-ish", true},
+      {"privacy;locked", true},
+      {"LOCKED;CONFIDENTIAL", true},
+      {"locked;locked", false},
+      {"(privacy)", true},
   };
   for (const Case& c : kCases) EXPECT_EQ(restriction_hides(c.value), c.hides) << c.value;
 }
