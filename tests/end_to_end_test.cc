@@ -149,12 +149,15 @@ TEST(EndToEnd, HelpNeedsNoDataFile) {
   EXPECT_TRUE(test::list_dir(dir.path()).empty());
 }
 
-const char kHeader[] = "<html>\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
+const std::string kHeader = "<html>\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
+const std::string kUtf8Header =
+    "<html>\n<meta charset=\"utf-8\">\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
 
 struct PageCase {
   const char* name;
   std::vector<test::Person> people;
   std::string entries;  // the page between its header and its footer
+  bool utf8 = false;    // the header declares UTF-8
 };
 
 TEST(EndToEnd, Pages) {
@@ -168,9 +171,22 @@ TEST(EndToEnd, Pages) {
        {{"I7", "John", "Henry", "Smith", "M", "1 JAN 1900", "2 FEB 1980"}},
        "Individual: I7 <br />\n"
        "<img src='male.gif' /> John Henry Smith (1 JAN 1900 - 2 FEB 1980)<br />\n<br />\n"},
-      {"woman, empty middle name and dates",
+      {"woman, empty middle name and dates, UTF-8 names",
        {{"I8", "Åsa", "", "Öberg", "F", "", ""}},
-       "Individual: I8 <br />\n<img src='female.gif' /> Åsa  Öberg ( - )<br />\n<br />\n"},
+       "Individual: I8 <br />\n<img src='female.gif' /> Åsa  Öberg ( - )<br />\n<br />\n",
+       true},
+      {"Latin-1 names are not declared",
+       {{"I8", "\xC5sa", "",
+         "\xD6"
+         "berg",
+         "F", "", ""}},
+       "Individual: I8 <br />\n<img src='female.gif' /> \xC5sa  \xD6"
+       "berg ( - )<br />\n<br />\n"},
+      {"UTF-8 cut inside a character at the line's limit",
+       {{"I8", std::string(48, 'a') + "Å", "", "Öberg", "F", "", ""}},
+       "Individual: I8 <br />\n<img src='female.gif' /> " + std::string(48, 'a') +
+           "\xC3  Öberg ( - )<br />\n<br />\n",
+       true},
       {"lower case and unknown sex give no picture",
        {{"I1", "A", "B", "C", "f", "", ""},
         {"I2", "D", "E", "F", "m", "", ""},
@@ -190,12 +206,12 @@ TEST(EndToEnd, Pages) {
        "1850 - &lt;1900)<br />\n<br />\n"},
   };
   for (const PageCase& c : cases) {
-    const std::string expected = kHeader + c.entries + "</body></html>";
+    const std::string expected = (c.utf8 ? kUtf8Header : kHeader) + c.entries + "</body></html>";
     const std::string data = test::data_file(c.people);
     // Through the program, over an older and longer page, which must be replaced whole ...
     TempDir dir;
     test::write_file(dir / "idata.kvr", data);
-    test::write_file(dir / "p.html", std::string(20000, 'o'));
+    test::write_file(dir / "p.html", "<html>" + std::string(20000, 'o'));
     Outcome o = test::run_genlist(dir.path(), {"p.html"});
     EXPECT_EQ(o.status, 0) << c.name << ": " << o.err;
     EXPECT_EQ(test::read_file(dir / "p.html"), expected) << c.name;
