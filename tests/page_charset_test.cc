@@ -168,7 +168,7 @@ TEST(PageTextIsUtf8, AgreesWithTheRuleOnTheCleanedText) {
   int declared = 0;
   for (int round = 0; round < 4000; ++round) {
     // Broken bytes in varying measure, so that many records are valid and many not.
-    const unsigned rare = 50u << (round % 4);
+    const std::uint32_t rare = 50u << (round % 4);
     std::string input;
     const std::size_t records = 1 + rng() % 3;
     for (std::size_t r = 0; r < records; ++r) {
@@ -177,7 +177,7 @@ TEST(PageTextIsUtf8, AgreesWithTheRuleOnTheCleanedText) {
         std::string line = std::string(kFields[f].name.substr(0, 2)) + ": ";
         const std::size_t len = rng() % (kFields[f].limit + 4);
         while (line.size() < len) {
-          const unsigned pick = rng() % rare;
+          const auto pick = rng() % rare;
           line += pick == 0   ? kOther[rng() % std::size(kOther)]
                   : pick < 10 ? kValid[rng() % std::size(kValid)]
                               : std::string(1, "abcdefgh"[rng() % 8]);
