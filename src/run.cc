@@ -8,6 +8,7 @@
 
 #include "diagnostics.h"
 #include "listing.h"
+#include "page_lead.h"
 #include "reader.h"
 #include "replace_file.h"
 #include "writer.h"
@@ -95,6 +96,9 @@ bool write_i_data() {
   options.keep = &data_file_status;
   options.keep_path = input;
   options.keep_message = "will not write the page over its data file " + input;
+  options.may_replace = looks_like_page;
+  options.refuse_message = "will not replace " + filename +
+                           ": it is not an HTML page (remove it first, or name another page)";
   // The page shows the data as mapped, so a file changed meanwhile can give a page of neither
   // the old data nor the new.
   options.still_valid = [] {

@@ -27,7 +27,7 @@ const std::string kPage =
     "<img src='female.gif' /> Anna Maria Berg (1 JAN 1900 - 2 FEB 1980)<br />\n<br />\n"
     "Individual: I2 <br />\n<img src='male.gif' /> Ole  Berg ( - )<br />\n<br />\n"
     "</body></html>";
-const std::string kOldPage = "old page, must survive\n";
+const std::string kOldPage = "<html>old page, must survive</html>\n";
 
 TEST(EndToEnd, PageNames) {
   const std::string long_name = std::string(60, 'n') + ".html";
@@ -371,12 +371,74 @@ TEST(EndToEnd, UnreadableInputAndUnwritableDirectory) {
 TEST(EndToEnd, ExistingPageIsReplacedWhole) {
   TempDir dir;
   family(dir);
-  test::write_file(dir / "p.html", std::string(100000, 'o'));  // longer than the new page
+  test::write_file(dir / "p.html",
+                   "<html>" + std::string(100000, 'o'));  // longer than the new page
   ::chmod((dir / "p.html").c_str(), 0640);
   Outcome o = test::run_genlist(dir.path(), {"p.html"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(test::read_file(dir / "p.html"), kPage);
   EXPECT_EQ(test::mode_of(dir / "p.html"), "0640") << "the page keeps its permission bits";
+}
+
+TEST(EndToEnd, OnlyAPageIsReplaced) {
+  const std::string refused = ": it is not an HTML page (remove it first, or name another page)\n";
+  struct Case {
+    const char* name;
+    std::string old;  // what the named file holds
+    bool replaced;
+  } cases[] = {
+      {"a GEDCOM file", "0 HEAD\r\n1 CHAR UTF-8\r\n0 @I1@ INDI\r\n0 TRLR\r\n", false},
+      {"a data file under another name", test::data_file(kFamily), false},
+      {"a text file", "notes on the family\n", false},
+      {"blanks alone", " \t\r\n", false},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", false},
+      {"too little of the tag", "<htm", false},
+      {"another tag first", "<head><title>x</title></head><html>", false},
+      {"text before the tag", "x<html>", false},
+      {"a blank inside the tag", "< html>", false},
+      {"an empty file", "", true},
+      {"upper case", "<HTML>", true},
+      {"byte-order mark, blanks and a doctype",
+       "\xEF\xBB\xBF \t\r\n<!DOCTYPE html>\n<html><body>hand made</body></html>\n", true},
+      {"a doctype in mixed case", "<!DocType HTML>", true},
+      {"an old page of this program", kPage, true},
+      {"an old page declaring UTF-8", "<html>\n<meta charset=\"utf-8\">\n<body>", true},
+  };
+  for (const Case& c : cases) {
+    for (const bool through_link : {false, true}) {
+      TempDir dir;
+      family(dir);
+      test::write_file(dir / "family.ged", c.old);
+      ::chmod((dir / "family.ged").c_str(), 0640);
+      std::string name = "family.ged";
+      if (through_link) {
+        name = "link.html";
+        ASSERT_EQ(::symlink("family.ged", (dir / name).c_str()), 0);
+      }
+      const std::vector<std::string> before = test::list_dir(dir.path());
+      const Outcome o = test::run_genlist(dir.path(), {name});
+      const std::string what = std::string(c.name) + (through_link ? " through a link" : "");
+      EXPECT_EQ(o.out, name + " = filename\n" + kConsoleBody) << what;
+      if (c.replaced) {
+        EXPECT_EQ(o.status, 0) << what << ": " << o.err;
+        EXPECT_EQ(o.err, "") << what;
+        EXPECT_EQ(test::read_file(dir / "family.ged"), kPage) << what;
+      } else {
+        EXPECT_EQ(o.status, 1) << what;
+        EXPECT_EQ(o.err, "genlist: will not replace " + name + refused) << what;
+        EXPECT_TRUE(test::read_file(dir / "family.ged") == c.old) << what << ": the file changed";
+      }
+      EXPECT_EQ(test::mode_of(dir / "family.ged"), "0640") << what;
+      EXPECT_EQ(test::list_dir(dir.path()), before) << what << ": files made or removed";
+    }
+  }
+
+  // A device is written as before, whatever it would read back.
+  TempDir dir;
+  family(dir);
+  const Outcome o = test::run_genlist(dir.path(), {"/dev/null"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
 }
 
 TEST(EndToEnd, NewPageFollowsTheUmask) {
