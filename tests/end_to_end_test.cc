@@ -27,6 +27,9 @@ const std::string kPage =
     "<img src='female.gif' /> Anna Maria Berg (1 JAN 1900 - 2 FEB 1980)<br />\n<br />\n"
     "Individual: I2 <br />\n<img src='male.gif' /> Ole  Berg ( - )<br />\n<br />\n"
     "</body></html>";
+const std::string kNoDataHint =
+    "genlist: the data file is idata.kvr in the current directory; genlist-import FILE.ged makes "
+    "one from a GEDCOM file\n";
 const std::string kOldPage = "<html>old page, must survive</html>\n";
 
 TEST(EndToEnd, PageNames) {
@@ -80,9 +83,9 @@ TEST(EndToEnd, Options) {
     std::string out;  // standard output, or its first line for the usage
     std::string err;
   } cases[] = {
-      {"help", {"--help"}, 0, "Usage: genlist [PAGE]\n", ""},
-      {"short help", {"-h"}, 0, "Usage: genlist [PAGE]\n", ""},
-      {"help before a page name", {"-h", "p.html"}, 0, "Usage: genlist [PAGE]\n", ""},
+      {"help", {"--help"}, 0, "usage: genlist [-q] [PAGE]\n", ""},
+      {"short help", {"-h"}, 0, "usage: genlist [-q] [PAGE]\n", ""},
+      {"help before a page name", {"-h", "p.html"}, 0, "usage: genlist [-q] [PAGE]\n", ""},
       {"version", {"--version"}, 0, "genlist " GENLIST_VERSION "\n", ""},
       {"unknown option", {"-x"}, 2, "", "genlist: unknown option '-x'; " + usage_tail},
       {"unknown long option",
@@ -280,7 +283,7 @@ TEST(EndToEnd, Failures) {
        [](const TempDir& d) { test::write_file(d / "p.html", kOldPage); },
        {"p.html"},
        "p.html = filename\n",
-       "genlist: cannot read idata.kvr: No such file or directory\n",
+       "genlist: cannot read idata.kvr: No such file or directory\n" + kNoDataHint,
        "p.html"},
       {"input is a directory",
        [](const TempDir& d) {
@@ -341,6 +344,44 @@ TEST(EndToEnd, Failures) {
     }
     EXPECT_EQ(test::list_dir(dir.path()), before) << c.name << ": files made or removed";
   }
+}
+
+TEST(EndToEnd, Quiet) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string page;  // where the page goes
+  } cases[] = {
+      {"-q", {"-q"}, "temp.html"},
+      {"--quiet before the page", {"--quiet", "p.html"}, "p.html"},
+      {"-q after the page", {"p.html", "-q"}, "p.html"},
+      {"-q after -- is a page name", {"--", "-q"}, "-q"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string data = test::data_file(kFamily);
+    data.resize(data.size() - 4);  // no end-of-data line: a warning
+    test::write_file(dir / "idata.kvr", data);
+    const Outcome o = test::run_genlist(dir.path(), c.args);
+    EXPECT_EQ(o.status, 0) << c.name << ": " << o.err;
+    const bool quiet = c.page != "-q";
+    EXPECT_EQ(o.out, quiet ? "" : "-q = filename\n" + kConsoleBody) << c.name;
+    EXPECT_EQ(o.err, "genlist: idata.kvr:44: input ends without the end-of-data line\n") << c.name;
+    EXPECT_EQ(test::read_file(dir / c.page), kPage) << c.name;
+  }
+
+  // Quiet, the page alone goes to standard output; errors still go to standard error.
+  TempDir dir;
+  family(dir);
+  const Outcome piped = test::run_shell(dir.path(), "\"$GENLIST\" -q /dev/stdout | cat");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, kPage);
+  TempDir empty;
+  const Outcome missing = test::run_genlist(empty.path(), {"-q"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
+            "genlist: cannot read idata.kvr: No such file or directory\n" + kNoDataHint);
 }
 
 TEST(EndToEnd, UnreadableInputAndUnwritableDirectory) {
