@@ -181,7 +181,9 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "bench_runner: no idata.kvr in %s\n", dir.c_str());
       return 1;
     }
-    // The floor writes as much as genlist does, so genlist runs once first to tell how much.
+    // The floor writes as much as genlist does, so genlist runs once first to tell how much,
+    // on a fresh page: it replaces only a page, and an older floor's output may stand there.
+    ::unlink((dir + "/out.html").c_str());
     run(dir, {genlist, "out.html"});
     const long long page = file_size(dir + "/out.html");
     if (page < 0) {

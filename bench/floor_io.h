@@ -7,11 +7,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace floor_io {
@@ -65,7 +67,11 @@ inline bool write_beside_and_rename(const char* program, unsigned long long size
     return false;
   }
   // 1 MiB blocks, four times genlist's output buffer: the floor makes no more calls than it.
-  const std::vector<char> block(std::size_t{1} << 20, 'x');
+  // They begin as a page does, since genlist, run after the floor on its output, replaces
+  // only a page.
+  std::vector<char> block(std::size_t{1} << 20, 'x');
+  const std::string_view kPageStart = "<html>\n";
+  std::copy(kPageStart.begin(), kPageStart.end(), block.begin());
   int err = 0;
   while (size > 0 && err == 0) {
     const std::size_t want = size < block.size() ? static_cast<std::size_t>(size) : block.size();

@@ -18,6 +18,47 @@ std::size_t count(std::string_view s, std::string_view what) {
   return n;
 }
 
+// Whether `t` decodes as UTF-8 code point by code point, each sequence of the length its lead
+// byte gives, as short as the code point allows, no surrogate, at most U+10FFFF.
+bool decodes(std::string_view t) {
+  for (std::size_t i = 0; i < t.size();) {
+    const auto lead = static_cast<unsigned char>(t[i]);
+    const std::size_t len = lead < 0x80       ? 1
+                            : lead >> 5 == 6  ? 2
+                            : lead >> 4 == 14 ? 3
+                            : lead >> 3 == 30 ? 4
+                                              : 0;
+    if (len == 0 || i + len > t.size()) return false;
+    unsigned long cp = len == 1 ? lead : lead & (0x7Fu >> len);
+    for (std::size_t k = 1; k < len; ++k) {
+      const auto c = static_cast<unsigned char>(t[i + k]);
+      if (c >> 6 != 2) return false;
+      cp = cp << 6 | (c & 0x3F);
+    }
+    const unsigned long least[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (cp < least[len] || (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) return false;
+    i += len;
+  }
+  return true;
+}
+
+// The page's charset rule on one shown text: it decodes, or would once its last sequence were
+// completed (a line cut to fit can stop inside one).
+bool utf8_to_its_end(const std::string& t) {
+  if (decodes(t)) return true;
+  const std::string more[] = {"\x80", "\x90", "\xA0"};
+  for (const std::string& a : more) {
+    if (decodes(t + a)) return true;
+    for (const std::string& b : more) {
+      if (decodes(t + a + b)) return true;
+      for (const std::string& c : more) {
+        if (decodes(t + a + b + c)) return true;
+      }
+    }
+  }
+  return false;
+}
+
 // A plain model of the run, byte by byte over fixed-width cells, written apart from the program
 // so the two can be compared: the console report and the page it must give for these bytes.
 struct Model {
@@ -69,7 +110,8 @@ Model model(std::string_view in) {
   m.console += "\nInput file read....\nNumber of individuals read =" + std::to_string(m.records) +
                "\nInput file closed...\n";
 
-  m.page = "<html>\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
+  std::string entries;
+  bool beyond_ascii = false, all_utf8 = true;
   for (auto& rec : table) {
     for (std::size_t f : {0u, 1u, 2u, 3u, 5u, 8u}) {
       for (char& c : rec[f]) c = c == '\n' ? '\0' : c;
@@ -78,13 +120,21 @@ Model model(std::string_view in) {
       for (std::size_t p = 4; p < 99; ++p) rec[f][p - 4] = rec[f][p];
     }
     for (char& c : rec[0]) c = c == ' ' ? '\0' : c;
-    m.page += "Individual: " + text(rec[0]) + " <br />\n";
-    if (rec[4][0] == 'F') m.page += "<img src='female.gif' /> ";
-    if (rec[4][0] == 'M') m.page += "<img src='male.gif' /> ";
-    m.page += text(rec[1]) + " " + text(rec[2]) + " " + text(rec[3]) + " (" + text(rec[5]) + " - " +
-              text(rec[8]) + ")<br />\n<br />\n";
+    for (std::size_t f : {0u, 1u, 2u, 3u, 5u, 8u}) {
+      const std::string t = text(rec[f]);
+      for (char c : t) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
+      all_utf8 &= utf8_to_its_end(t);
+    }
+    entries += "Individual: " + text(rec[0]) + " <br />\n";
+    if (rec[4][0] == 'F') entries += "<img src='female.gif' /> ";
+    if (rec[4][0] == 'M') entries += "<img src='male.gif' /> ";
+    entries += text(rec[1]) + " " + text(rec[2]) + " " + text(rec[3]) + " (" + text(rec[5]) +
+               " - " + text(rec[8]) + ")<br />\n<br />\n";
   }
-  m.page += "</body></html>";
+  // A page whose shown text goes beyond ASCII, all of it as UTF-8, says so.
+  m.page = beyond_ascii && all_utf8 ? "<html>\n<meta charset=\"utf-8\">\n" : "<html>\n";
+  m.page +=
+      "<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n" + entries + "</body></html>";
   return m;
 }
 
@@ -115,13 +165,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(console.find('\0') == std::string_view::npos, "no zero byte reaches the console");
 
   // The page: header, three lines per record, footer without a line end.
-  const std::string_view header =
-      "<html>\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
+  const std::string_view declaration = "<html>\n<meta charset=\"utf-8\">\n";
+  const bool declared = r.page.starts_with(declaration);
+  const std::string header = std::string(declared ? declaration : "<html>\n") +
+                             "<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
   std::string_view page = r.page;
   check(page.substr(0, header.size()) == header, "page begins with the header");
   check(page.size() >= header.size() + 14 && page.substr(page.size() - 14) == "</body></html>",
         "page ends with the footer");
-  check(count(page, "\n") == 3 + 3 * r.records, "three lines per record");
+  check(count(page, "\n") == (declared ? 4 : 3) + 3 * r.records, "three lines per record");
   check(count(page, "Individual: ") >= r.records, "an entry per record");
   check(page.find('\0') == std::string_view::npos, "no zero byte reaches the page");
   // Shown fields carry no line feed, so every entry's lines have their fixed ends.

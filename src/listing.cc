@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "page_charset.h"
 #include "replace_file.h"
 
 namespace genlist {
@@ -37,8 +38,9 @@ CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
 }
 
 void write_i_data(const RecordTable& table, Writer& page) {
+  page.put("<html>\n");
+  if (page_text_is_utf8(table)) page.put(kUtf8Declaration);
   page.put(
-      "<html>\n"
       "<body bgcolor=#FFFFFF>\n"
       "<title>Genealogy Listing</title>\n");
   const std::size_t count = table.num_of_entries();

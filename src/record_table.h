@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "page_charset.h"
+
 namespace genlist {
 
 /// The twenty fields of a record, in the order their lines stand in the data file.
@@ -152,6 +154,8 @@ class RecordTable {
                          : kIrregular;
     records_.push_back(at);
     places_.push_back(place);
+    // Judged while the record's bytes are still in the cache.
+    charset_.add(shown(records_.size()));
   }
 
   /// The stored bytes of record n's shown slots (all empty outside 1..num_of_entries()).
@@ -159,18 +163,27 @@ class RecordTable {
     if (n == 0 || n > records_.size()) return {};
     const Place& place = places_[n - 1];
     if (place.death_at == kIrregular) return shown_read_anew(n);
-    StoredShown r;
-    r.may_hold_zero = place.may_hold_zero;
-    const char* at = records_[n - 1];
     // The first six shown lines follow each other; the death date comes after two more lines.
-    for (std::size_t k = 0; k + 1 < kShownCount; ++k) {
-      r.slot[k] = std::string_view(at, place.size[k]);
-      at += place.size[k];
-    }
-    r.slot[kShownCount - 1] =
-        std::string_view(records_[n - 1] + place.death_at, place.size[kShownCount - 1]);
-    return r;
+    // Built in one expression: a StoredShown made empty and then filled had its views cleared
+    // first, record by record (see docs/performance.md).
+    const char* at = records_[n - 1];
+    const auto& size = place.size;
+    const char* first = at + size[0];
+    const char* middle = first + size[1];
+    const char* sur = middle + size[2];
+    const char* sex = sur + size[3];
+    const char* birth = sex + size[4];
+    return {{{{at, size[0]},
+              {first, size[1]},
+              {middle, size[2]},
+              {sur, size[3]},
+              {sex, size[4]},
+              {birth, size[5]},
+              {at + place.death_at, size[6]}}},
+            place.may_hold_zero};
   }
+  /// The character set of the records' page text.
+  const PageCharset& page_charset() const { return charset_; }
   /// The stored bytes of slot n of a field table; the slot's other bytes are zero. Record
   /// numbers outside 1..num_of_entries() give an empty (all-zero) slot.
   std::string_view stored(Field f, std::size_t n) const;
@@ -200,6 +213,7 @@ class RecordTable {
   std::shared_ptr<const void> owner_;
   std::vector<const char*> records_;  // each record's identifier line
   std::vector<Place> places_;
+  PageCharset charset_;
 };
 
 }  // namespace genlist

@@ -150,6 +150,25 @@ int rename_if_free(int dirfd, const std::string& temp, const std::string& base) 
   return 0;
 }
 
+// Reads up to `limit` of the first bytes of the file `path` into `lead`; 0 or the errno.
+int read_lead(const std::string& path, std::size_t limit, std::string& lead) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return errno;
+  lead.resize(limit);
+  std::size_t got = 0;
+  int err = 0;
+  while (got < limit) {
+    const ssize_t n = ::read(fd, lead.data() + got, limit - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) err = errno;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  ::close(fd);
+  lead.resize(got);
+  return err;
+}
+
 // Gives the new file the old one's owner and group where the caller may (root, or a group the
 // caller is in, say in a setgid directory), then its permission bits: after the owner, since a
 // change of owner can clear set-id bits. 0 or the errno.
@@ -246,6 +265,14 @@ bool replace_file(const std::string& name, const Produce& produce, Diagnostics& 
   // A page its user may not write is not replaced, as the shell's `>` would not write it,
   // although the directory would allow the rename.
   if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+  if (exists && options.may_replace) {
+    std::string lead;
+    err = read_lead(target, kLeadBytes, lead);
+    if (err != 0) {
+      return report("cannot read " + name + " to see what it holds: " + std::strerror(err));
+    }
+    if (!options.may_replace(lead)) return report(options.refuse_message);
+  }
   const PathParts parts = split_path(target);
   const int dirfd = ::open(parts.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dirfd < 0) return fail(errno);

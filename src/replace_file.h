@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "diagnostics.h"
 #include "writer.h"
@@ -32,6 +33,11 @@ struct ReplaceOptions {
   /// instead: the new file takes the name only if the name is still free once the file is
   /// complete, so a file that appears while it is written is kept too.
   std::string exists_message;
+  /// Judges an existing regular file by its first bytes (at most kLeadBytes; none for an
+  /// empty file): false refuses to replace it, with `refuse_message`. Empty to replace any file.
+  std::function<bool(std::string_view lead)> may_replace;
+  /// The error reported when `may_replace` refuses.
+  std::string refuse_message;
   /// False makes the temporary file a named one from the start, as on file systems that cannot
   /// make unnamed files; for tests of that path.
   bool unnamed_temporary = true;
@@ -44,6 +50,9 @@ struct ReplaceOptions {
 /// is then kept.
 bool replace_file(const std::string& name, const Produce& produce, Diagnostics& diag,
                   const ReplaceOptions& options = {});
+
+/// How many of an existing file's first bytes ReplaceOptions::may_replace is shown at most.
+inline constexpr std::size_t kLeadBytes = 4096;
 
 /// The prefix of the names temporary files are given in the file's directory.
 inline constexpr char kTemporaryPrefix[] = ".genlist-";

@@ -1,13 +1,17 @@
 // Run control: settles the page's name and runs the reader, then the listing writer.
 #include "run.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 
 #include "diagnostics.h"
 #include "listing.h"
+#include "page_lead.h"
 #include "reader.h"
 #include "replace_file.h"
 #include "writer.h"
@@ -19,8 +23,11 @@ RecordTable individuals;
 
 namespace {
 
+// Where the report goes: standard output, or /dev/null once -q has asked for quiet.
+int console_fd = STDOUT_FILENO;
+
 Writer& console() {
-  static Writer out(STDOUT_FILENO);
+  static Writer out(console_fd);
   return out;
 }
 
@@ -41,11 +48,14 @@ void put_page_name(Writer& out, std::string_view name) {
 }  // namespace
 
 const std::string_view kUsage =
-    "Usage: genlist [PAGE]\n"
+    "usage: genlist [-q] [PAGE]\n"
     "Reads idata.kvr in the current directory and writes PAGE (default temp.html), a web page\n"
     "listing every individual in it with a picture, the full name and the birth and death\n"
-    "dates. The page shows female.gif and male.gif, which belong beside it.\n"
+    "dates. The page shows female.gif and male.gif, which belong beside it. An existing PAGE\n"
+    "is replaced only when it is empty or already an HTML page. genlist-import FILE.ged makes\n"
+    "idata.kvr from a GEDCOM file.\n"
     "\n"
+    "  -q, --quiet    leave out the report on standard output (warnings and errors stay)\n"
     "  -h, --help     show this help and exit\n"
     "      --version  show the version and exit\n"
     "  --             end of options: a page name after it may begin with '-'\n"
@@ -60,6 +70,8 @@ CommandLine parse_command_line(const std::vector<std::string_view>& args) {
   for (const std::string_view a : args) {
     if (options && a == "--") {
       options = false;
+    } else if (options && (a == "-q" || a == "--quiet")) {
+      c.quiet = true;
     } else if (options && !a.empty() && a[0] == '-') {
       if (c.action != CommandLine::Action::kRun) continue;
       if (a == "-h" || a == "--help") {
@@ -85,8 +97,18 @@ CommandLine parse_command_line(const std::vector<std::string_view>& args) {
 bool read_data() {
   // Messages on standard error flush the report first (see diagnostics()), so they keep their
   // order with it.
-  return read_data_file(std::string(kInputName).c_str(), individuals, console(), diagnostics(),
-                        &data_file_status);
+  const std::string input(kInputName);
+  if (read_data_file(input.c_str(), individuals, console(), diagnostics(), &data_file_status)) {
+    return true;
+  }
+  // The first run in a new directory: say where the file is looked for and how one is made.
+  struct stat st {};
+  if (::stat(input.c_str(), &st) != 0 && errno == ENOENT) {
+    diagnostics().error("the data file is " + input +
+                        " in the current directory; genlist-import FILE.ged makes one from a "
+                        "GEDCOM file");
+  }
+  return false;
 }
 
 bool write_i_data() {
@@ -95,6 +117,9 @@ bool write_i_data() {
   options.keep = &data_file_status;
   options.keep_path = input;
   options.keep_message = "will not write the page over its data file " + input;
+  options.may_replace = looks_like_page;
+  options.refuse_message = "will not replace " + filename +
+                           ": it is not an HTML page (remove it first, or name another page)";
   // The page shows the data as mapped, so a file changed meanwhile can give a page of neither
   // the old data nor the new.
   options.still_valid = [] {
@@ -126,6 +151,15 @@ int settle_page_name(int argc, char** argv) {
       return 2;
     case CommandLine::Action::kRun:
       break;
+  }
+  if (c.quiet) {
+    // Set before the report's writer is first used.
+    console_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (console_fd < 0) {
+      console_fd = STDOUT_FILENO;
+      diagnostics().error(std::string("cannot open /dev/null for -q: ") + std::strerror(errno));
+      return 1;
+    }
   }
   filename = c.page;
   if (!c.ignored.empty()) {

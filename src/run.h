@@ -43,12 +43,13 @@ struct CommandLine {
   std::string page{kDefaultPage};    ///< the page's name, for kRun
   std::vector<std::string> ignored;  ///< every page name when there are several, all ignored
   std::string bad_option;            ///< the argument that made a usage error
+  bool quiet = false;                ///< -q: no report on standard output
 };
 
 /// Settles what the arguments (without the program's name) ask for. Exactly one name sets the
-/// page; with none or several the page is the default. `-h`/`--help` and `--version` ask for
-/// help and the version, `--` ends the options, and any other argument beginning with '-' before
-/// it is a usage error. The first option decides.
+/// page; with none or several the page is the default. `-q`/`--quiet` leaves out the report,
+/// `-h`/`--help` and `--version` ask for help and the version, `--` ends the options, and any
+/// other argument beginning with '-' before it is a usage error. The first of the others decides.
 CommandLine parse_command_line(const std::vector<std::string_view>& args);
 
 /// The usage text that --help prints.

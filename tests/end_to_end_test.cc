@@ -27,7 +27,10 @@ const std::string kPage =
     "<img src='female.gif' /> Anna Maria Berg (1 JAN 1900 - 2 FEB 1980)<br />\n<br />\n"
     "Individual: I2 <br />\n<img src='male.gif' /> Ole  Berg ( - )<br />\n<br />\n"
     "</body></html>";
-const std::string kOldPage = "old page, must survive\n";
+const std::string kNoDataHint =
+    "genlist: the data file is idata.kvr in the current directory; genlist-import FILE.ged makes "
+    "one from a GEDCOM file\n";
+const std::string kOldPage = "<html>old page, must survive</html>\n";
 
 TEST(EndToEnd, PageNames) {
   const std::string long_name = std::string(60, 'n') + ".html";
@@ -80,9 +83,9 @@ TEST(EndToEnd, Options) {
     std::string out;  // standard output, or its first line for the usage
     std::string err;
   } cases[] = {
-      {"help", {"--help"}, 0, "Usage: genlist [PAGE]\n", ""},
-      {"short help", {"-h"}, 0, "Usage: genlist [PAGE]\n", ""},
-      {"help before a page name", {"-h", "p.html"}, 0, "Usage: genlist [PAGE]\n", ""},
+      {"help", {"--help"}, 0, "usage: genlist [-q] [PAGE]\n", ""},
+      {"short help", {"-h"}, 0, "usage: genlist [-q] [PAGE]\n", ""},
+      {"help before a page name", {"-h", "p.html"}, 0, "usage: genlist [-q] [PAGE]\n", ""},
       {"version", {"--version"}, 0, "genlist " GENLIST_VERSION "\n", ""},
       {"unknown option", {"-x"}, 2, "", "genlist: unknown option '-x'; " + usage_tail},
       {"unknown long option",
@@ -149,12 +152,15 @@ TEST(EndToEnd, HelpNeedsNoDataFile) {
   EXPECT_TRUE(test::list_dir(dir.path()).empty());
 }
 
-const char kHeader[] = "<html>\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
+const std::string kHeader = "<html>\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
+const std::string kUtf8Header =
+    "<html>\n<meta charset=\"utf-8\">\n<body bgcolor=#FFFFFF>\n<title>Genealogy Listing</title>\n";
 
 struct PageCase {
   const char* name;
   std::vector<test::Person> people;
   std::string entries;  // the page between its header and its footer
+  bool utf8 = false;    // the header declares UTF-8
 };
 
 TEST(EndToEnd, Pages) {
@@ -168,9 +174,22 @@ TEST(EndToEnd, Pages) {
        {{"I7", "John", "Henry", "Smith", "M", "1 JAN 1900", "2 FEB 1980"}},
        "Individual: I7 <br />\n"
        "<img src='male.gif' /> John Henry Smith (1 JAN 1900 - 2 FEB 1980)<br />\n<br />\n"},
-      {"woman, empty middle name and dates",
+      {"woman, empty middle name and dates, UTF-8 names",
        {{"I8", "Åsa", "", "Öberg", "F", "", ""}},
-       "Individual: I8 <br />\n<img src='female.gif' /> Åsa  Öberg ( - )<br />\n<br />\n"},
+       "Individual: I8 <br />\n<img src='female.gif' /> Åsa  Öberg ( - )<br />\n<br />\n",
+       true},
+      {"Latin-1 names are not declared",
+       {{"I8", "\xC5sa", "",
+         "\xD6"
+         "berg",
+         "F", "", ""}},
+       "Individual: I8 <br />\n<img src='female.gif' /> \xC5sa  \xD6"
+       "berg ( - )<br />\n<br />\n"},
+      {"UTF-8 cut inside a character at the line's limit",
+       {{"I8", std::string(48, 'a') + "Å", "", "Öberg", "F", "", ""}},
+       "Individual: I8 <br />\n<img src='female.gif' /> " + std::string(48, 'a') +
+           "\xC3  Öberg ( - )<br />\n<br />\n",
+       true},
       {"lower case and unknown sex give no picture",
        {{"I1", "A", "B", "C", "f", "", ""},
         {"I2", "D", "E", "F", "m", "", ""},
@@ -190,12 +209,12 @@ TEST(EndToEnd, Pages) {
        "1850 - &lt;1900)<br />\n<br />\n"},
   };
   for (const PageCase& c : cases) {
-    const std::string expected = kHeader + c.entries + "</body></html>";
+    const std::string expected = (c.utf8 ? kUtf8Header : kHeader) + c.entries + "</body></html>";
     const std::string data = test::data_file(c.people);
     // Through the program, over an older and longer page, which must be replaced whole ...
     TempDir dir;
     test::write_file(dir / "idata.kvr", data);
-    test::write_file(dir / "p.html", std::string(20000, 'o'));
+    test::write_file(dir / "p.html", "<html>" + std::string(20000, 'o'));
     Outcome o = test::run_genlist(dir.path(), {"p.html"});
     EXPECT_EQ(o.status, 0) << c.name << ": " << o.err;
     EXPECT_EQ(test::read_file(dir / "p.html"), expected) << c.name;
@@ -264,7 +283,7 @@ TEST(EndToEnd, Failures) {
        [](const TempDir& d) { test::write_file(d / "p.html", kOldPage); },
        {"p.html"},
        "p.html = filename\n",
-       "genlist: cannot read idata.kvr: No such file or directory\n",
+       "genlist: cannot read idata.kvr: No such file or directory\n" + kNoDataHint,
        "p.html"},
       {"input is a directory",
        [](const TempDir& d) {
@@ -327,6 +346,44 @@ TEST(EndToEnd, Failures) {
   }
 }
 
+TEST(EndToEnd, Quiet) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string page;  // where the page goes
+  } cases[] = {
+      {"-q", {"-q"}, "temp.html"},
+      {"--quiet before the page", {"--quiet", "p.html"}, "p.html"},
+      {"-q after the page", {"p.html", "-q"}, "p.html"},
+      {"-q after -- is a page name", {"--", "-q"}, "-q"},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    std::string data = test::data_file(kFamily);
+    data.resize(data.size() - 4);  // no end-of-data line: a warning
+    test::write_file(dir / "idata.kvr", data);
+    const Outcome o = test::run_genlist(dir.path(), c.args);
+    EXPECT_EQ(o.status, 0) << c.name << ": " << o.err;
+    const bool quiet = c.page != "-q";
+    EXPECT_EQ(o.out, quiet ? "" : "-q = filename\n" + kConsoleBody) << c.name;
+    EXPECT_EQ(o.err, "genlist: idata.kvr:44: input ends without the end-of-data line\n") << c.name;
+    EXPECT_EQ(test::read_file(dir / c.page), kPage) << c.name;
+  }
+
+  // Quiet, the page alone goes to standard output; errors still go to standard error.
+  TempDir dir;
+  family(dir);
+  const Outcome piped = test::run_shell(dir.path(), "\"$GENLIST\" -q /dev/stdout | cat");
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.out, kPage);
+  TempDir empty;
+  const Outcome missing = test::run_genlist(empty.path(), {"-q"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.out, "");
+  EXPECT_EQ(missing.err,
+            "genlist: cannot read idata.kvr: No such file or directory\n" + kNoDataHint);
+}
+
 TEST(EndToEnd, UnreadableInputAndUnwritableDirectory) {
   // Permissions do not bind root, so as root the program runs as an unprivileged user.
   std::string as_user;
@@ -355,12 +412,74 @@ TEST(EndToEnd, UnreadableInputAndUnwritableDirectory) {
 TEST(EndToEnd, ExistingPageIsReplacedWhole) {
   TempDir dir;
   family(dir);
-  test::write_file(dir / "p.html", std::string(100000, 'o'));  // longer than the new page
+  test::write_file(dir / "p.html",
+                   "<html>" + std::string(100000, 'o'));  // longer than the new page
   ::chmod((dir / "p.html").c_str(), 0640);
   Outcome o = test::run_genlist(dir.path(), {"p.html"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(test::read_file(dir / "p.html"), kPage);
   EXPECT_EQ(test::mode_of(dir / "p.html"), "0640") << "the page keeps its permission bits";
+}
+
+TEST(EndToEnd, OnlyAPageIsReplaced) {
+  const std::string refused = ": it is not an HTML page (remove it first, or name another page)\n";
+  struct Case {
+    const char* name;
+    std::string old;  // what the named file holds
+    bool replaced;
+  } cases[] = {
+      {"a GEDCOM file", "0 HEAD\r\n1 CHAR UTF-8\r\n0 @I1@ INDI\r\n0 TRLR\r\n", false},
+      {"a data file under another name", test::data_file(kFamily), false},
+      {"a text file", "notes on the family\n", false},
+      {"blanks alone", " \t\r\n", false},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", false},
+      {"too little of the tag", "<htm", false},
+      {"another tag first", "<head><title>x</title></head><html>", false},
+      {"text before the tag", "x<html>", false},
+      {"a blank inside the tag", "< html>", false},
+      {"an empty file", "", true},
+      {"upper case", "<HTML>", true},
+      {"byte-order mark, blanks and a doctype",
+       "\xEF\xBB\xBF \t\r\n<!DOCTYPE html>\n<html><body>hand made</body></html>\n", true},
+      {"a doctype in mixed case", "<!DocType HTML>", true},
+      {"an old page of this program", kPage, true},
+      {"an old page declaring UTF-8", "<html>\n<meta charset=\"utf-8\">\n<body>", true},
+  };
+  for (const Case& c : cases) {
+    for (const bool through_link : {false, true}) {
+      TempDir dir;
+      family(dir);
+      test::write_file(dir / "family.ged", c.old);
+      ::chmod((dir / "family.ged").c_str(), 0640);
+      std::string name = "family.ged";
+      if (through_link) {
+        name = "link.html";
+        ASSERT_EQ(::symlink("family.ged", (dir / name).c_str()), 0);
+      }
+      const std::vector<std::string> before = test::list_dir(dir.path());
+      const Outcome o = test::run_genlist(dir.path(), {name});
+      const std::string what = std::string(c.name) + (through_link ? " through a link" : "");
+      EXPECT_EQ(o.out, name + " = filename\n" + kConsoleBody) << what;
+      if (c.replaced) {
+        EXPECT_EQ(o.status, 0) << what << ": " << o.err;
+        EXPECT_EQ(o.err, "") << what;
+        EXPECT_EQ(test::read_file(dir / "family.ged"), kPage) << what;
+      } else {
+        EXPECT_EQ(o.status, 1) << what;
+        EXPECT_EQ(o.err, "genlist: will not replace " + name + refused) << what;
+        EXPECT_TRUE(test::read_file(dir / "family.ged") == c.old) << what << ": the file changed";
+      }
+      EXPECT_EQ(test::mode_of(dir / "family.ged"), "0640") << what;
+      EXPECT_EQ(test::list_dir(dir.path()), before) << what << ": files made or removed";
+    }
+  }
+
+  // A device is written as before, whatever it would read back.
+  TempDir dir;
+  family(dir);
+  const Outcome o = test::run_genlist(dir.path(), {"/dev/null"});
+  EXPECT_EQ(o.status, 0) << o.err;
+  EXPECT_EQ(o.err, "");
 }
 
 TEST(EndToEnd, NewPageFollowsTheUmask) {

@@ -425,6 +425,7 @@ struct DataFileCase {
   void (*setup)(const TempDir&);
   std::string page;  // the argument
   bool written;      // false: refused, nothing written
+  std::string refusal = "genlist: will not write the page over its data file idata.kvr\n";
 };
 
 void link_or_fail(const std::string& from, const std::string& to, bool hard) {
@@ -456,9 +457,12 @@ TEST(Faults, PageNeverReplacesItsDataFile) {
       {"the data file's name while it has another hard link",
        [](const TempDir& d) { link_or_fail(d / "idata.kvr", d / "backup.kvr", true); }, "idata.kvr",
        false},
-      // Renaming over another name of the same file leaves the data under its own name.
+      // Renaming over another name of the same file would leave the data under its own name, but
+      // that name holds no page.
       {"a hard link to the data file",
-       [](const TempDir& d) { link_or_fail(d / "idata.kvr", d / "p.html", true); }, "p.html", true},
+       [](const TempDir& d) { link_or_fail(d / "idata.kvr", d / "p.html", true); }, "p.html", false,
+       "genlist: will not replace p.html: it is not an HTML page (remove it first, or name another "
+       "page)\n"},
   };
   const std::string data = test::data_file(kFamily);
   for (const DataFileCase& c : cases) {
@@ -476,7 +480,7 @@ TEST(Faults, PageNeverReplacesItsDataFile) {
       EXPECT_EQ(test::read_file(dir / c.page), expected.page) << c.name;
     } else {
       EXPECT_EQ(o.status, 1) << c.name;
-      EXPECT_EQ(o.err, "genlist: will not write the page over its data file idata.kvr\n") << c.name;
+      EXPECT_EQ(o.err, c.refusal) << c.name;
     }
   }
 }

@@ -113,8 +113,11 @@ else
   if [ -s "$work/packaged/stderr" ]; then
     bad "the packaged program warned: $(cat "$work/packaged/stderr")"
   fi
-  [ "$(sed -n 3p "$work/packaged/family.html")" = "<title>Genealogy Listing</title>" ] ||
-    bad "the page's third line is not its title"
+  # The example's names are UTF-8, which the page declares on its second line.
+  [ "$(sed -n 2p "$work/packaged/family.html")" = '<meta charset="utf-8">' ] ||
+    bad "the page does not declare UTF-8 on its second line"
+  [ "$(sed -n 4p "$work/packaged/family.html")" = "<title>Genealogy Listing</title>" ] ||
+    bad "the page's fourth line is not its title"
   for f in family.html stdout; do
     cmp "$work/packaged/$f" "$work/built/$f" ||
       bad "the packaged program's $f differs from the built one's"

@@ -1,0 +1,37 @@
+// The page's character set: whether the text a page shows is UTF-8, so that the page can say so
+// and a server that names no character set does not leave the browser guessing.
+#ifndef GENLIST_PAGE_CHARSET_H
+#define GENLIST_PAGE_CHARSET_H
+
+#include <string_view>
+
+namespace genlist {
+
+class RecordTable;
+struct StoredShown;
+
+/// The header line that declares a page UTF-8; it follows "<html>\n".
+inline constexpr std::string_view kUtf8Declaration = "<meta charset=\"utf-8\">\n";
+
+/// Whether `text` is valid UTF-8, its last sequence allowed to stop short as a cut line leaves it.
+bool is_utf8_to_its_end(std::string_view text);
+
+/// The character set of a table's page text, judged record by record as the records are stored.
+class PageCharset {
+ public:
+  /// Takes the shown slots of the record just stored, while its bytes are still in the cache.
+  void add(const StoredShown& stored);
+  /// Whether the page text taken so far has a byte >= 0x80 and all of it is UTF-8.
+  bool is_utf8() const { return beyond_ascii_ && !other_; }
+
+ private:
+  bool beyond_ascii_ = false;  // some text holds a byte of 0x80 or above
+  bool other_ = false;         // some text is not UTF-8
+};
+
+/// Whether a page of `table` declares UTF-8: its shown text has a byte >= 0x80, all of it UTF-8.
+bool page_text_is_utf8(const RecordTable& table);
+
+}  // namespace genlist
+
+#endif  // GENLIST_PAGE_CHARSET_H
