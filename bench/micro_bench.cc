@@ -26,10 +26,17 @@ std::string sample(std::size_t records) {
   return s + "EOF\n";
 }
 
+// Bounded reads of every line, finding the line ends each way the processor can: byte by byte
+// (0), with 16-byte (1) or 32-byte (2) compares.
 void BM_LineReads(benchmark::State& state) {
+  const auto scan = static_cast<genlist::LineEndScan>(state.range(0));
+  if (!genlist::can_scan(scan)) {
+    state.SkipWithError("this processor cannot find line ends that way");
+    return;
+  }
   const std::string data = sample(10000);
   for (auto _ : state) {
-    genlist::LineReader in(data);
+    genlist::LineReader in(data, scan);
     std::string_view line;
     std::uint64_t dropped = 0;
     std::size_t bytes = 0;
@@ -39,7 +46,7 @@ void BM_LineReads(benchmark::State& state) {
   state.SetBytesProcessed(
       static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * data.size()));
 }
-BENCHMARK(BM_LineReads);
+BENCHMARK(BM_LineReads)->DenseRange(0, 2);
 
 void BM_ReadData(benchmark::State& state) {
   const std::string data = sample(10000);

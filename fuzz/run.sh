@@ -1,20 +1,22 @@
 #!/bin/sh
-# Fuzzes every target for SECONDS each (default 60), starting from a copy of its corpus in a
-# temporary directory, so nothing is ever written into the source tree. Any finding fails the
-# run; the temporary directory is then kept and named, with the finding in it.
+# Builds the fuzz targets (every one with a corpus, or those named) and fuzzes each for SECONDS
+# (default 60), starting from a copy of its corpus in a temporary directory, so nothing is ever
+# written into the source tree. Any finding fails the run; the temporary directory is then kept
+# and named, with the finding in it.
 # Usage: fuzz/run.sh [SECONDS] [TARGET...]
 set -eu
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
 [ $# -gt 0 ] && shift
+[ $# -gt 0 ] || set -- $(ls fuzz/corpus)
+# Only the fuzz targets and what they link are built, not the rest of the tree.
 log=$(mktemp "${TMPDIR:-/tmp}/genlist-fuzz-build.XXXXXX")
-if ! { cmake --preset fuzz && cmake --build --preset fuzz; } >"$log" 2>&1; then
+if ! { cmake --preset fuzz && cmake --build --preset fuzz --target "$@"; } >"$log" 2>&1; then
   tail -n 40 "$log"
   echo "fuzz/run.sh: the fuzz build failed (whole log: $log)"
   exit 1
 fi
 rm -f "$log"
-[ $# -gt 0 ] || set -- $(ls fuzz/corpus)
 work=$(mktemp -d "${TMPDIR:-/tmp}/genlist-fuzz.XXXXXX")
 status=0
 for target in "$@"; do

@@ -14,7 +14,7 @@ class TextSpan {
   TextSpan() = default;
   /// The span of `part`, which must lie within `text` (parts longer than 16 MiB are shortened).
   static TextSpan of(std::string_view text, std::string_view part) {
-    if (part.empty()) return TextSpan();  // an empty view may point anywhere, even nowhere
+    if (part.empty()) return {};  // an empty view may point anywhere, even nowhere
     const auto offset = static_cast<std::uint64_t>(part.data() - text.data());
     std::uint64_t size = part.size();
     if (size > kMaxSize) size = kMaxSize;

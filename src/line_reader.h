@@ -9,6 +9,13 @@
 
 namespace genlist {
 
+/// The ways of finding line ends: byte by byte, or with 16-byte or 32-byte vector compares.
+enum class LineEndScan : std::uint8_t { kScalar, kSse2, kAvx2 };
+/// Whether this build and processor can find line ends that way.
+bool can_scan(LineEndScan scan);
+/// The fastest way this processor has, chosen once.
+LineEndScan fastest_scan();
+
 /// Bounded line reads over a byte buffer.
 ///
 /// A read with limit L stores the line's bytes up to and including its line feed, or its first
@@ -20,7 +27,12 @@ class LineReader {
   // found_ is filled before it is read; clearing 4 KiB for every reader would cost more than
   // many of its reads.
   // cppcheck-suppress uninitMemberVar
-  explicit LineReader(std::string_view bytes) : data_(bytes.data()), end_(bytes.size()) {}
+  explicit LineReader(std::string_view bytes) : LineReader(bytes, fastest_scan()) {}
+  /// Reads `bytes`, finding line ends the way `scan` says, which can_scan() must allow; each
+  /// way gives the same reads, so this serves the tests and the benchmark.
+  // cppcheck-suppress uninitMemberVar
+  LineReader(std::string_view bytes, LineEndScan scan)
+      : data_(bytes.data()), end_(bytes.size()), scan_(scan) {}
 
   enum class Status { kLine, kEnd };
 
@@ -92,6 +104,7 @@ class LineReader {
   const char* data_;
   std::size_t pos_ = 0;
   std::size_t end_;
+  LineEndScan scan_;
   std::uint64_t line_ = 0;
   // found_[next_ .. count_) are the offsets of the next line feeds, all at or after pos_; every
   // line feed before scanned_ is among them or already passed.

@@ -227,10 +227,9 @@ TEST(EndToEnd, GeneratedFamilyFileSameInMemoryAndThroughTheProgram) {
   // Ten thousand realistic individuals: the mapped file the program reads and the bytes in
   // memory must give the same report and the same page.
   TempDir dir;
-  Outcome gen = test::run_shell(dir.path(), std::string(GEN_KVR_BINARY) + " 10000 7 > idata.kvr");
-  ASSERT_EQ(gen.status, 0) << gen.err;
-  const std::string data = test::read_file(dir / "idata.kvr");
+  const std::string data = test::generated_file(10000, 7);
   ASSERT_GT(data.size(), 3000000u);
+  test::write_file(dir / "idata.kvr", data);
   Outcome o = test::run_genlist(dir.path(), {"p.html"});
   EXPECT_EQ(o.status, 0) << o.err;
   EXPECT_EQ(o.err, "");

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "test_util.h"
 
@@ -56,9 +58,37 @@ TEST(LineReader, BoundedReads) {
   }
 }
 
+// The tests below run for each way of finding line ends; a way the processor lacks is skipped.
+class EachScan : public testing::TestWithParam<LineEndScan> {
+ protected:
+  void SetUp() override {
+    if (!can_scan(GetParam())) GTEST_SKIP() << "this processor cannot find line ends that way";
+  }
+};
+class EachVectorScan : public EachScan {};
+
+std::string scan_name(const testing::TestParamInfo<LineEndScan>& info) {
+  switch (info.param) {
+    case LineEndScan::kScalar:
+      return "Scalar";
+    case LineEndScan::kSse2:
+      return "Sse2";
+    case LineEndScan::kAvx2:
+      return "Avx2";
+  }
+  return "Unknown";
+}
+
+INSTANTIATE_TEST_SUITE_P(LineReader, EachScan,
+                         testing::Values(LineEndScan::kScalar, LineEndScan::kSse2,
+                                         LineEndScan::kAvx2),
+                         scan_name);
+INSTANTIATE_TEST_SUITE_P(LineReader, EachVectorScan,
+                         testing::Values(LineEndScan::kSse2, LineEndScan::kAvx2), scan_name);
+
 // Lines of every length around the read limits and around the 64-byte windows the reader
 // scans, each read with a limit of its own, against a plain byte-by-byte model of the read.
-TEST(LineReader, MatchesByteByByteModel) {
+TEST_P(EachScan, MatchesByteByByteModel) {
   std::mt19937 rng(5);
   const std::size_t limits[] = {9, 54, 94, 154, 20, 256, 2, 3};
   for (int round = 0; round < 200; ++round) {
@@ -68,7 +98,7 @@ TEST(LineReader, MatchesByteByByteModel) {
       for (std::size_t i = 0; i < len; ++i) input += "ab \r\0F"[rng() % 6];
       if (rng() % 10 != 0) input += '\n';
     }
-    LineReader in(input);
+    LineReader in(input, GetParam());
     std::size_t pos = 0;
     for (int read = 0;; ++read) {
       const std::size_t limit = limits[rng() % std::size(limits)];
@@ -97,6 +127,113 @@ TEST(LineReader, MatchesByteByByteModel) {
       ASSERT_EQ(stored.data(), expected.data()) << "a view into the input";
     }
   }
+}
+
+// Every read of the input, finding line ends with `scan`: whole lines three at a time where they
+// fit, single reads where not, so that both ways of taking the found line ends are used. Each
+// read's bytes and dropped count show where the line ends were found.
+std::string trace(std::string_view input, LineEndScan scan) {
+  LineReader in(input, scan);
+  std::string out;
+  std::array<std::string_view, 3> whole;
+  std::string_view stored;
+  std::uint64_t dropped = 0;
+  for (;;) {
+    if (in.read_whole_lines<3>({54, 94, 255}, whole)) {
+      for (std::string_view line : whole) out += test::escape(line) + "|w\n";
+      continue;
+    }
+    if (in.read(256, stored, dropped) == LineReader::Status::kEnd) return out + "end";
+    out += test::escape(stored) + "|" + std::to_string(dropped) + "\n";
+  }
+}
+
+// A line feed at `at` of `fill` bytes of length `n`, or none when `at` is out of range.
+std::string with_line_ends(std::size_t n, char fill, std::initializer_list<std::size_t> at) {
+  std::string s(n, fill);
+  for (std::size_t i : at) {
+    if (i < n) s[i] = '\n';
+  }
+  return s;
+}
+
+struct ScanCase {
+  std::string name;
+  std::string input;
+};
+
+// Inputs whose line ends sit where the vector scans change step: at every offset near the 16-,
+// 32- and 64-byte boundaries, at the very end, nowhere; so many that the list of found line ends
+// fills up; around the end of the bytes scanned at once; between carriage returns, zero bytes and
+// bytes that differ from a line feed only in their top bit.
+std::vector<ScanCase> scan_cases() {
+  std::vector<ScanCase> cases;
+  const auto add = [&cases](std::string name, std::string input) {
+    cases.push_back({std::move(name), std::move(input)});
+  };
+  for (std::size_t n = 0; n <= 200; ++n) {
+    add("no line end, " + std::to_string(n) + " bytes", std::string(n, 'x'));
+    for (std::size_t at = 0; at < n; ++at) {
+      add("line end at " + std::to_string(at) + " of " + std::to_string(n),
+          with_line_ends(n, 'x', {at}));
+    }
+  }
+  const std::size_t edges[] = {0,  1,  14, 15, 16, 17, 30, 31,  32,
+                               33, 47, 48, 62, 63, 64, 65, 127, 128};
+  for (const std::size_t n : {64U, 65U, 128U, 129U, 192U}) {
+    for (const std::size_t a : edges) {
+      for (const std::size_t b : edges) {
+        for (const char fill : {'x', '\r', '\0', '\x8a', '\xff', '\x0b'}) {
+          add("line ends at " + std::to_string(a) + " and " + std::to_string(b) +
+                  " and the end of " + std::to_string(n) + " bytes of " +
+                  test::escape(std::string(1, fill)),
+              with_line_ends(n, fill, {a, b, n - 1}));
+        }
+      }
+    }
+  }
+  for (std::size_t n = 1; n <= 1200; n += n < 100 ? 1 : 7) {
+    add(std::to_string(n) + " line feeds", std::string(n, '\n'));
+    add(std::to_string(n) + " CR LF pairs", [n] {
+      std::string s;
+      for (std::size_t i = 0; i < n; ++i) s += "\r\n";
+      return s;
+    }());
+  }
+  for (const std::size_t at : {16382U, 16383U, 16384U, 16385U, 16447U, 16448U, 32767U, 32768U}) {
+    add("line end at " + std::to_string(at) + " of 40000", with_line_ends(40000, 'x', {at}));
+    add("line ends at 100 and " + std::to_string(at) + " of 40000",
+        with_line_ends(40000, '\0', {100, at, 39999}));
+  }
+  std::mt19937 rng(11);
+  for (int i = 0; i < 40; ++i) {
+    std::string s(20000 + rng() % 200, 'x');
+    for (char& c : s) c = "\n\rx\0\x8a"[rng() % (i % 2 == 0 ? 5 : 40) % 5];
+    add("random bytes, round " + std::to_string(i), s);
+  }
+  return cases;
+}
+
+TEST_P(EachVectorScan, FindsTheLineEndsTheScalarScanFinds) {
+  for (const ScanCase& c : scan_cases()) {
+    // Also from an odd address, so that no load is aligned.
+    const std::string shifted = "abc" + c.input;
+    const std::string_view input = std::string_view(shifted).substr(3);
+    ASSERT_EQ(trace(c.input, GetParam()), trace(c.input, LineEndScan::kScalar)) << c.name;
+    ASSERT_EQ(trace(input, GetParam()), trace(input, LineEndScan::kScalar))
+        << c.name << ", shifted";
+  }
+}
+
+TEST_P(EachVectorScan, ReadsTheFuzzCorpusAsTheScalarScanDoes) {
+  std::size_t files = 0;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(GENLIST_SOURCE_DIR "/fuzz/corpus/run_fuzz")) {
+    const std::string input = test::read_file(entry.path().string());
+    EXPECT_EQ(trace(input, GetParam()), trace(input, LineEndScan::kScalar)) << entry.path();
+    ++files;
+  }
+  EXPECT_GT(files, 0U) << "no corpus files";
 }
 
 }  // namespace

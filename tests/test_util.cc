@@ -14,7 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <random>
 #include <sstream>
+#include <stdexcept>
 #include <thread>
 
 #include "reader.h"
@@ -23,26 +25,13 @@
 namespace genlist::test {
 
 std::array<std::string, kFieldCount> field_lines(const Person& p) {
-  return {"ID: " + p.id,
-          "FN: " + p.first,
-          "MN: " + p.middle,
-          "SN: " + p.sur,
-          "SX: " + p.sex,
-          "BD: " + p.birth,
-          "BP: ",
-          "BN: ",
-          "DD: " + p.death,
-          "DP: ",
-          "DN: ",
-          "UP: ",
-          "UN: ",
-          "ED: ",
-          "OC: ",
-          "RE: ",
-          "GN: ",
-          "FA: ",
-          "MO: ",
-          "SP: "};
+  const std::array<std::string_view, kFieldCount> values{p.id,    p.first, p.middle, p.sur,  p.sex,
+                                                         p.birth, "",      "",       p.death};
+  std::array<std::string, kFieldCount> lines;
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    lines[f] = std::string(kPrefixes[f]) + std::string(values[f]);
+  }
+  return lines;
 }
 
 std::string block(const std::array<std::string, kFieldCount>& fields, std::string_view start,
@@ -64,6 +53,32 @@ std::string data_file(const std::vector<Person>& people) {
   return out + "EOF\n";
 }
 
+std::string generated_file(std::size_t count, unsigned seed) {
+  static constexpr std::string_view kWords[] = {"Søren", "Kjær",   "Anna",    "Małgorzata", "Ribe",
+                                                "1841",  "née",    "Zoë",     "parish",     "I12",
+                                                "ABT",   "Dvořák", "Åkesson", "church",     "of"};
+  std::mt19937 rng(seed);
+  std::string out;
+  for (std::size_t i = 1; i <= count; ++i) {
+    std::array<std::string, kFieldCount> lines;
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      // A value that fits its read whole, with the prefix and the line feed.
+      const std::size_t room = kFields[f].limit - 2 - kPrefixes[f].size();
+      const std::size_t target = rng() % (room + 1);
+      std::string value = f == 0 ? "I" + std::to_string(i) : "";
+      while (f != 0 && value.size() < target) {
+        const std::string_view word = kWords[rng() % std::size(kWords)];
+        if (value.size() + 1 + word.size() > target) break;
+        if (!value.empty()) value += ' ';
+        value += word;
+      }
+      lines[f] = std::string(kPrefixes[f]) + value;
+    }
+    out += block(lines);
+  }
+  return out + "EOF\n";
+}
+
 ReadOutcome read(std::string_view input) {
   ReadOutcome r;
   Writer console;
@@ -71,6 +86,55 @@ ReadOutcome read(std::string_view input) {
   read_data(input, r.table, console, diag);
   r.console = console.str();
   return r;
+}
+
+const std::string& KvrBlock::value(std::string_view key) const {
+  for (std::size_t f = 0; f < kFieldCount; ++f) {
+    if (kPrefixes[f].substr(0, 2) == key) return values[f];
+  }
+  throw std::out_of_range("no field " + std::string(key));
+}
+
+KvrFile read_kvr(std::string_view kvr) {
+  KvrFile file;
+  std::size_t pos = 0, line = 0;
+  // The next line without its line feed; false, with the fault noted, when there is none.
+  const auto next = [&](std::string_view& text) {
+    ++line;
+    const std::size_t nl = kvr.find('\n', pos);
+    if (nl == std::string_view::npos) {
+      file.fault = "line " + std::to_string(line) +
+                   (pos == kvr.size() ? ": the file ends without the EOF line" : ": no line feed");
+      return false;
+    }
+    text = kvr.substr(pos, nl - pos);
+    pos = nl + 1;
+    return true;
+  };
+  // True when the line is `want` (or starts with it, for a prefix); notes the fault when not.
+  const auto is = [&](std::string_view text, std::string_view want, bool prefix = false) {
+    if (prefix ? text.substr(0, want.size()) == want : text == want) return true;
+    file.fault = "line " + std::to_string(line) + ": " + escape(text) + " where " + escape(want) +
+                 " belongs";
+    return false;
+  };
+  std::string_view text;
+  for (;;) {
+    if (!next(text)) return file;
+    if (text == "EOF") break;
+    KvrBlock block;
+    if (!is(text, "REC")) return file;
+    block.start = text;
+    for (std::size_t f = 0; f < kFieldCount; ++f) {
+      if (!next(text) || !is(text, kPrefixes[f], true)) return file;
+      block.values[f] = text.substr(kPrefixes[f].size());
+    }
+    if (!next(text) || !is(text, "END")) return file;
+    block.end = text;
+    file.blocks.push_back(std::move(block));
+  }
+  if (pos != kvr.size()) file.fault = "line " + std::to_string(line + 1) + ": bytes after EOF";
+  return file;
 }
 
 std::string escape(std::string_view bytes) {

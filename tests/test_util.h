@@ -19,6 +19,11 @@ struct Person {
   std::string id, first, middle, sur, sex, birth, death;
 };
 
+/// The prefixes of the twenty field lines, in their order.
+inline constexpr std::array<std::string_view, kFieldCount> kPrefixes{
+    "ID: ", "FN: ", "MN: ", "SN: ", "SX: ", "BD: ", "BP: ", "BN: ", "DD: ", "DP: ",
+    "DN: ", "UP: ", "UN: ", "ED: ", "OC: ", "RE: ", "GN: ", "FA: ", "MO: ", "SP: "};
+
 /// Twenty field lines (without line feeds) for a person, each behind its usual prefix.
 std::array<std::string, kFieldCount> field_lines(const Person& p);
 /// One 22-line record block: a start line, the twenty field lines and an end line.
@@ -26,6 +31,10 @@ std::string block(const std::array<std::string, kFieldCount>& fields,
                   std::string_view start = "REC", std::string_view end = "END");
 /// A whole data file of these people, ended by the end-of-data line.
 std::string data_file(const std::vector<Person>& people);
+/// A data file of `count` individuals, the same for the same seed: every field filled with text
+/// of its own length (accented letters among it), each line within its read, so megabytes of
+/// well-formed records.
+std::string generated_file(std::size_t count, unsigned seed);
 /// Two people, one with every shown field filled and one with some empty, for whole runs.
 inline const std::vector<Person> kFamily{
     {"I1", "Anna", "Maria", "Berg", "F", "1 JAN 1900", "2 FEB 1980"},
@@ -40,6 +49,24 @@ struct ReadOutcome {
 };
 /// Reads `input` as the data file's bytes.
 ReadOutcome read(std::string_view input);
+
+/// One record block of a data file, as its lines hold it.
+struct KvrBlock {
+  std::string start, end;                       ///< the start and end lines
+  std::array<std::string, kFieldCount> values;  ///< each field line's text behind its prefix
+  /// The value of the field with this two-letter key ("SN"); throws for an unknown key.
+  const std::string& value(std::string_view key) const;
+};
+/// A data file read back block by block.
+struct KvrFile {
+  std::vector<KvrBlock> blocks;  ///< the whole blocks before any fault
+  /// Empty when the file is blocks of "REC", the twenty field lines behind their prefixes in
+  /// order and "END", then "EOF", every line ended by a line feed; else the first fault and
+  /// its line.
+  std::string fault;
+};
+/// Reads a data file as the importer writes them (and genlist reads them best).
+KvrFile read_kvr(std::string_view kvr);
 
 /// Bytes with every byte outside printable ASCII written as a C escape, for readable diffs.
 std::string escape(std::string_view bytes);

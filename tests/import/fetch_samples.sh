@@ -1,6 +1,7 @@
 #!/bin/sh
 # Fetches the sample GEDCOM files Debian packages ship into DIR, for the sample test
 # (GENLIST_SAMPLE_GEDCOM_DIR=DIR). Needs apt-get's package lists (apt-get update) and network.
+# Fails (after fetching what it can) when a package cannot be downloaded or holds no sample.
 # Usage: tests/import/fetch_samples.sh DIR
 set -eu
 [ $# -eq 1 ] || { echo "usage: $0 DIR" >&2; exit 2; }
@@ -9,10 +10,12 @@ mkdir -p "$dest"
 work=$(mktemp -d "${TMPDIR:-/tmp}/genlist-samples.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 cd "$work"
-for pkg in gramps libgedcom-perl lifelines-reports; do
+packages="gramps libgedcom-perl lifelines-reports"
+status=0
+for pkg in $packages; do
   if ! apt-get download "$pkg" >/dev/null 2>&1; then
-    echo "$0: cannot download $pkg; skipped" >&2
-    continue
+    echo "$0: cannot download $pkg" >&2
+    status=1
   fi
 done
 for deb in ./*.deb; do
@@ -29,4 +32,11 @@ for deb in ./*.deb; do
     esac
   done
 done
+for pkg in $packages; do
+  if ! ls "$dest/$pkg"-*.ged >/dev/null 2>&1; then
+    echo "$0: no GEDCOM file from $pkg" >&2
+    status=1
+  fi
+done
 ls "$dest"/*.ged 2>/dev/null | wc -l | xargs echo "$0: GEDCOM files in $dest:"
+exit "$status"

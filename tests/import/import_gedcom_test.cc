@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kvr_block.h"
+#include "test_util.h"
 #include "text_notation.h"
 
 namespace genlist::import {
@@ -31,33 +32,15 @@ Converted convert(std::string_view ged, std::string_view name = "t.ged",
 // Each block on one line, its non-empty fields as "XX=value" joined by " | "; the layout
 // (22 lines a block, prefixes, the end-of-data line) is checked on the way.
 std::string dump(const std::string& out) {
-  std::vector<std::string> lines;
-  std::size_t pos = 0;
-  while (pos < out.size()) {
-    const std::size_t nl = out.find('\n', pos);
-    if (nl == std::string::npos) {
-      ADD_FAILURE() << "output does not end with a line feed";
-      break;
-    }
-    lines.push_back(out.substr(pos, nl - pos));
-    pos = nl + 1;
-  }
+  const genlist::test::KvrFile file = genlist::test::read_kvr(out);
+  EXPECT_EQ(file.fault, "") << out;
   std::string d;
-  if (lines.empty() || lines.back() != "EOF") {
-    ADD_FAILURE() << "no end-of-data line";
-  } else if ((lines.size() - 1) % 22 != 0) {
-    ADD_FAILURE() << "blocks are not 22 lines: " << out;
-  }
-  for (std::size_t b = 0; b + 22 < lines.size(); b += 22) {
-    EXPECT_EQ(lines[b], "REC");
-    EXPECT_EQ(lines[b + 21], "END");
+  for (const genlist::test::KvrBlock& b : file.blocks) {
     std::string block;
     for (std::size_t f = 0; f < kKvrFieldCount; ++f) {
-      const std::string& line = lines[b + 1 + f];
-      EXPECT_EQ(line.substr(0, 4), kKvrFields[f].prefix);
-      if (line.size() <= 4) continue;
+      if (b.values[f].empty()) continue;
       if (!block.empty()) block += " | ";
-      block += line.substr(0, 2) + "=" + line.substr(4);
+      block += std::string(genlist::test::kPrefixes[f].substr(0, 2)) + "=" + b.values[f];
     }
     d += block + "\n";
   }

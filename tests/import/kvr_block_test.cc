@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "test_util.h"
+
 namespace genlist::import {
 namespace {
 
@@ -25,14 +27,16 @@ Written write(const KvrValues& values, bool masked = false) {
 
 // The block with every empty field line left out, for short expectations.
 std::string filled_lines(const std::string& block) {
+  const genlist::test::KvrFile file = genlist::test::read_kvr(block + "EOF\n");
+  EXPECT_EQ(file.fault, "") << block;
   std::string out;
-  std::size_t pos = 0;
-  while (pos < block.size()) {
-    const std::size_t nl = block.find('\n', pos);
-    const std::string line = block.substr(pos, nl - pos);
-    pos = nl + 1;
-    if (line.size() == 4 && line[2] == ':') continue;
-    out += line + "\n";
+  for (const genlist::test::KvrBlock& b : file.blocks) {
+    out += b.start + "\n";
+    for (std::size_t f = 0; f < kKvrFieldCount; ++f) {
+      if (!b.values[f].empty())
+        out += std::string(genlist::test::kPrefixes[f]) + b.values[f] + "\n";
+    }
+    out += b.end + "\n";
   }
   return out;
 }

@@ -43,7 +43,7 @@ TEST(RunParallel, PieceThatThrowsReachesTheCaller) {
                  std::bad_alloc)
         << threads << " threads";
     if (threads > 1) {
-      for (const std::size_t k : {0, 2, 3}) EXPECT_EQ(runs[k].load(), 1) << "piece " << k;
+      for (const std::size_t k : {0U, 2U, 3U}) EXPECT_EQ(runs[k].load(), 1) << "piece " << k;
     }
   }
 }

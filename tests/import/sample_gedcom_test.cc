@@ -3,7 +3,8 @@
 // fathers read back as the file gives them, and genlist reads the output with no warning.
 // Converted again under the privacy rule (as of 2026-12-18), no masked person's date, place or
 // note is in the page genlist makes, and everyone shown has a sign of being long dead.
-// Exits 77 (skipped) when the directory is not given, absent or holds no .ged file.
+// Exits 77 (skipped) when the directory is not given, absent or holds no .ged file, except
+// under CI=true, where that fails.
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -12,11 +13,13 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "charset.h"
 #include "import_gedcom.h"
 #include "run.h"
+#include "test_util.h"
 
 namespace {
 
@@ -91,29 +94,13 @@ void tag_value(const std::string& rest, std::string& tag, std::string& value) {
   value = sp == std::string::npos ? "" : trimmed(rest.substr(sp + 1));
 }
 
-// One block's values by prefix: "SN" -> "Kjær".
-using Block = std::map<std::string, std::string>;
-
-// The blocks of a data file; false when it is not whole 22-line blocks and an end-of-data line.
-bool parse_blocks(const std::string& kvr, std::vector<Block>& blocks) {
-  const std::vector<std::string> lines = split_lines(kvr);
-  if (lines.empty() || lines.back() != "EOF" || (lines.size() - 1) % 22 != 0) return false;
-  for (std::size_t b = 0; b + 1 < lines.size(); b += 22) {
-    Block block;
-    for (std::size_t f = 1; f <= 20; ++f) {
-      const std::string& l = lines[b + f];
-      block[l.substr(0, 2)] = l.size() > 4 ? l.substr(4) : "";
-    }
-    blocks.push_back(block);
-  }
-  return true;
-}
+using genlist::test::KvrBlock;
 
 // A block as the privacy rule masks it: "Living", no middle name and no other text.
-bool masked_shape(const Block& b) {
-  if (b.at("FN") != "Living" || !b.at("MN").empty()) return false;
+bool masked_shape(const KvrBlock& b) {
+  if (b.value("FN") != "Living" || !b.value("MN").empty()) return false;
   for (const char* key : {"BD", "BP", "BN", "DD", "DP", "DN", "UP", "UN", "ED", "OC", "RE", "GN"}) {
-    if (!b.at(key).empty()) return false;
+    if (!b.value(key).empty()) return false;
   }
   return true;
 }
@@ -220,11 +207,12 @@ void check_file(const fs::path& path, std::size_t& failures) {
   }
 
   // The blocks written.
-  std::vector<Block> blocks;
-  if (!parse_blocks(kvr, blocks)) {
-    fail("output is not whole 22-line blocks and an end-of-data line");
+  const genlist::test::KvrFile file = genlist::test::read_kvr(kvr);
+  if (!file.fault.empty()) {
+    fail("output is not whole 22-line blocks and an end-of-data line: " + file.fault);
     return;
   }
+  const std::vector<KvrBlock>& blocks = file.blocks;
   if (blocks.size() != people.size()) {
     fail(std::to_string(blocks.size()) + " blocks for " + std::to_string(people.size()) +
          " INDI records");
@@ -232,10 +220,10 @@ void check_file(const fs::path& path, std::size_t& failures) {
   }
 
   std::size_t checked = 0;
-  auto expect = [&](const Block& b, const std::string& key, const std::string& want,
+  auto expect = [&](const KvrBlock& b, const std::string& key, const std::string& want,
                     const std::string& who) {
     ++checked;
-    const std::string got = b.at(key);
+    const std::string& got = b.value(key);
     if (got != want) fail(who + " " + key + ": got '" + got + "', the file says '" + want + "'");
   };
   const std::size_t sample = std::min<std::size_t>(people.size(), 12);
@@ -243,7 +231,7 @@ void check_file(const fs::path& path, std::size_t& failures) {
     // Spread over the file: the first, the last and evenly between.
     const std::size_t i = sample < 2 ? 0 : k * (people.size() - 1) / (sample - 1);
     const Expected& p = people[i];
-    const Block& b = blocks[i];
+    const KvrBlock& b = blocks[i];
     const std::string who = "@" + p.xref + "@";
     if (p.xref.size() <= 48) expect(b, "ID", p.xref, who);
     if (p.name_has_slashes && !p.continued && p.surname.size() <= 48 &&
@@ -285,9 +273,11 @@ void check_file(const fs::path& path, std::size_t& failures) {
   const std::string private_kvr = private_out.str();
   const genlist::RunResult private_run = genlist::run_in_memory(private_kvr);
   if (!private_run.diagnostics.empty()) fail("genlist warns: " + private_run.diagnostics);
-  std::vector<Block> private_blocks;
-  if (!parse_blocks(private_kvr, private_blocks) || private_blocks.size() != blocks.size()) {
-    fail("the private output is not one whole block per individual");
+  const genlist::test::KvrFile private_file = genlist::test::read_kvr(private_kvr);
+  const std::vector<KvrBlock>& private_blocks = private_file.blocks;
+  if (!private_file.fault.empty() || private_blocks.size() != blocks.size()) {
+    fail("the private output is not one whole block per individual" +
+         (private_file.fault.empty() ? "" : ": " + private_file.fault));
     return;
   }
   std::map<std::string, const Expected*> by_xref;
@@ -370,10 +360,14 @@ int main(int argc, char** argv) {
     }
   }
   if (files.empty()) {
+    // Continuous integration fetches the samples, so there a missing one is a fault to see.
+    const char* ci = std::getenv("CI");
+    const bool in_ci = ci != nullptr && std::string_view(ci) == "true";
     std::printf(
         "no sample GEDCOM files (set GENLIST_SAMPLE_GEDCOM_DIR to a directory filled by "
-        "tests/import/fetch_samples.sh); skipped\n");
-    return 77;
+        "tests/import/fetch_samples.sh); %s\n",
+        in_ci ? "a failure under CI=true" : "skipped");
+    return in_ci ? 1 : 77;
   }
   std::sort(files.begin(), files.end());
   std::size_t failures = 0;
