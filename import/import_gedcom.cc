@@ -255,8 +255,10 @@ bool restricted_by_resn(const std::vector<Line>& lines, std::size_t i) {
 
 class NoteTexts {
  public:
-  explicit NoteTexts(const GedcomIndex& index)
+  // `whole_values`: every value is joined whole (see ImportOptions).
+  NoteTexts(const GedcomIndex& index, bool whole_values)
       : index_(index),
+        whole_values_(whole_values),
         texts_(index.notes.size()),
         done_(std::make_unique<std::once_flag[]>(index.notes.size())) {}
 
@@ -272,6 +274,9 @@ class NoteTexts {
     return restricted_[n] != 0;
   }
 
+  // How far a value for a line of `line_limit` bytes is joined (0: whole).
+  std::size_t join_limit(std::size_t line_limit) const { return whole_values_ ? 0 : line_limit; }
+
  private:
   static constexpr std::size_t kNoteLimit =
       std::max({kKvrFields[static_cast<std::size_t>(KvrField::kBirthNote)].max_bytes,
@@ -283,12 +288,13 @@ class NoteTexts {
     std::call_once(done_[n], [this, n] {
       std::vector<Line> lines;
       read_record(index_.text, index_.notes[n], lines);
-      assemble(index_.text, lines, 0, index_.gedcom7, texts_[n], kNoteLimit);
+      assemble(index_.text, lines, 0, index_.gedcom7, texts_[n], join_limit(kNoteLimit));
       restricted_[n] = restricted_by_resn(lines, 0) ? 1 : 0;
     });
   }
 
   const GedcomIndex& index_;
+  bool whole_values_;
   std::vector<std::string> texts_;
   // Bytes rather than bits, since threads set neighbouring ones.
   std::vector<unsigned char> restricted_ = std::vector<unsigned char>(texts_.size());
@@ -494,7 +500,8 @@ class BlockBuilder {
   void text(KvrField f, std::size_t line) {
     if (line == kNoLine) return;
     std::string& out = values_[index_of(f)];
-    assemble(index_.text, lines_, line, index_.gedcom7, out, kKvrFields[index_of(f)].max_bytes);
+    assemble(index_.text, lines_, line, index_.gedcom7, out,
+             notes_.join_limit(kKvrFields[index_of(f)].max_bytes));
     views_[index_of(f)] = out;
   }
 
@@ -548,7 +555,7 @@ class BlockBuilder {
     std::string& sur = values_[index_of(KvrField::kSurname)];
     if (trim(surname).empty()) {
       assemble(index_.text, lines_, child(lines_, line, tag_code("SURN")), index_.gedcom7, sur,
-               kKvrFields[index_of(KvrField::kSurname)].max_bytes);
+               notes_.join_limit(kKvrFields[index_of(KvrField::kSurname)].max_bytes));
     } else {
       sur.assign(surname);
     }
@@ -719,7 +726,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     result.links_dropped += r.links_dropped;
   };
   const std::size_t n = index.individuals.size();
-  NoteTexts notes(index);
+  NoteTexts notes(index, options.whole_values);
   if (threads <= 1 || n < 2 * kBatch) {
     for (std::size_t begin = 0; begin < n; begin += kBatch) {
       RangeResult r;
