@@ -2,12 +2,12 @@
 // every conversion keeps: nothing written unless converted, valid UTF-8 out, whole 22-line
 // blocks without control characters that genlist reads whole and without a warning, values
 // written as HTML text (no '<' or '>', every '&' starting a whole reference), no blank in an
-// identifier, messages with nothing a terminal acts on, and the same result however many
-// threads share the work. Under the privacy rule every block is masked (only the identifier,
-// surname, the first character of the sex and links kept, "Living" for a first name) or as it
-// was, less events and notes left out; an identifier is kept or replaced by a made-up one that
-// stands for nothing else, and a replaced link leads to a replaced identifier. A broken promise
-// aborts.
+// identifier, messages with nothing a terminal acts on, the same output when values are joined
+// whole, and the same result however many threads share the work. Under the privacy rule every
+// block is masked (only the identifier, surname, the first character of the sex and links kept,
+// "Living" for a first name) or as it was, less events and notes left out; an identifier is kept or
+// replaced by a made-up one that stands for nothing else, and a replaced link leads to a replaced
+// identifier. A broken promise aborts.
 #include <cstdint>
 #include <map>
 #include <set>
@@ -70,6 +70,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   one_thread.threads = 1;
   const Converted whole = convert(input, one_thread);
   const std::string& kvr = whole.kvr;
+  // Values joined only as far as their lines show are written as the whole values are.
+  genlist::import::ImportOptions whole_values = one_thread;
+  whole_values.whole_values = true;
+  const Converted joined = convert(input, whole_values);
+  check(joined.kvr == kvr, "values joined whole, the output is the same");
+  check(joined.result.values_cut == whole.result.values_cut,
+        "values joined whole, the same values are cut");
   const std::string& messages = whole.messages;
   const genlist::import::ImportResult& result = whole.result;
 

@@ -22,6 +22,7 @@
 #include "line_scanner.h"
 #include "parallel.h"
 #include "restriction.h"
+#include "unicode_text.h"
 #include "written_ids.h"
 
 namespace genlist::import {
@@ -82,88 +83,129 @@ void read_record(std::string_view text, const RecordSpan& record, std::vector<Li
 }
 
 // Where an assembled value goes: all of it, or for a line of at most `limit` bytes only what
-// can reach the line, which is written the same. The line loses the leading blanks and control
-// bytes and the zero bytes, and past its limit only whether more text follows can matter (it
-// is cut then); so those are dropped, the value is kept to the limit and a few bytes more
-// (whole characters, for the cut on a cluster boundary), and of the rest only its first
-// character that is neither a blank nor a control is kept. A note of 1 MB linked from
-// thousands of people, each joining all of it, took 24 s.
+// can reach the line, which is written the same. The line loses the leading blanks, the control
+// characters and zero bytes there (blanked_length's characters, of up to three bytes each), and
+// past its limit only whether more text follows can matter (it is cut then); so those are
+// dropped, the value is kept until it makes the limit and a few bytes more as written (each
+// blanked character one byte, escaping only adds), to a whole character for the cut on a cluster
+// boundary, and of the rest only its first character that is neither a blank nor blanked is
+// kept. A character that may be blanked but is cut short at the end of a piece waits for the
+// next. A note of 1 MB linked from thousands of people, each joining all of it, took 24 s.
 class ValueSink {
  public:
   /// Empties `out` and collects into it; `limit` 0 keeps everything as it comes.
   ValueSink(std::string& out, std::size_t limit) : out_(out), limit_(limit) { out_.clear(); }
 
+  /// Adds the next piece of the value.
   void append(std::string_view piece) {
     if (limit_ == 0) {
       out_.append(piece);
       return;
     }
-    auto vanishes = [](char c) {
-      const auto u = static_cast<unsigned char>(c);
-      return u <= 0x20 || u == 0x7F;
-    };
-    auto continuation = [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; };
-    if (piece.empty()) return;
-    if (state_ == State::kLeading && !vanishes(piece.front())) state_ = State::kKeeping;
-    // Nearly every piece fits whole.
-    if (state_ == State::kKeeping && out_.size() + piece.size() <= limit_ + kMargin &&
-        std::memchr(piece.data(), 0, piece.size()) == nullptr) {
-      out_.append(piece);
-      return;
-    }
-    while (!piece.empty()) {
-      switch (state_) {
-        case State::kLeading: {
-          std::size_t k = 0;
-          while (k < piece.size() && vanishes(piece[k])) ++k;
-          piece.remove_prefix(k);
-          if (!piece.empty()) state_ = State::kKeeping;
-          break;
-        }
-        case State::kKeeping: {
-          const std::size_t keep = limit_ + kMargin;
-          if (out_.size() < keep) {
-            const std::string_view chunk = piece.substr(0, keep - out_.size());
-            piece.remove_prefix(chunk.size());
-            if (chunk.find('\0') == std::string_view::npos) {
-              out_.append(chunk);
-            } else {
-              for (const char c : chunk) {
-                if (c != '\0') out_ += c;
-              }
-            }
-          } else if (continuation(piece.front())) {
-            out_ += piece.front();  // the rest of the character at the end
-            piece.remove_prefix(1);
-          } else {
-            state_ = State::kRest;
-          }
-          break;
-        }
-        case State::kRest: {
-          std::size_t k = 0;
-          while (k < piece.size() && vanishes(piece[k])) ++k;
-          if (k == piece.size()) return;
-          // The first character beyond, whole: nothing past it can change the line.
-          std::size_t end = k + 1;
-          while (end < piece.size() && continuation(piece[end])) ++end;
-          out_.append(piece.substr(k, end - k));
-          state_ = State::kDone;
-          return;
-        }
-        case State::kDone:
-          return;
+    if (!pending_.empty()) {
+      // Two more bytes decide the waiting character.
+      std::string joined = pending_;
+      joined.append(piece.substr(0, 2));
+      const std::size_t used = take(joined, true);
+      if (used < pending_.size()) {
+        pending_ = joined.substr(used);
+        return;
       }
+      piece.remove_prefix(used - pending_.size());
+      pending_.clear();
     }
+    pending_.assign(piece.substr(take(piece, true)));
+  }
+
+  /// Adds what still waits: the value ends here.
+  void finish() {
+    if (pending_.empty()) return;
+    const std::string rest = std::move(pending_);
+    pending_.clear();
+    take(rest, false);
   }
 
  private:
+  // Length of the character at s[i] when the line loses it at its start: a blank, or blanked.
+  static std::size_t vanishing(std::string_view s, std::size_t i) {
+    return s[i] == ' ' ? 1 : blanked_length(s, i);
+  }
+
+  // Bytes that may start a character not written as it is.
+  static bool special(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2;
+  }
+
+  static bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+  // Takes what it can of s; returns how much, less only by a character cut short at its end when
+  // `more` follows.
+  std::size_t take(std::string_view s, bool more) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+      switch (state_) {
+        case State::kLeading:
+        case State::kRest: {
+          std::size_t len = 0;
+          while (i < s.size() && (len = vanishing(s, i)) != 0) i += len;
+          if (i == s.size()) return i;
+          if (more && blanked_cut_short(s, i)) return i;
+          if (state_ == State::kLeading) {
+            state_ = State::kKeeping;
+            break;
+          }
+          // The first character beyond, whole: nothing past it can change the line.
+          std::size_t end = i + 1;
+          while (end < s.size() && continuation(s[end])) ++end;
+          out_.append(s.substr(i, end - i));
+          state_ = State::kDone;
+          return s.size();
+        }
+        case State::kKeeping: {
+          const std::size_t keep = limit_ + kMargin;
+          if (written_ >= keep) {
+            if (continuation(s[i])) {
+              out_ += s[i++];  // the rest of the character at the end
+            } else {
+              state_ = State::kRest;
+            }
+            break;
+          }
+          // Bytes written as they are, in one go.
+          const std::size_t stop = i + std::min(s.size() - i, keep - written_);
+          std::size_t j = i;
+          while (j < stop && !special(s[j])) ++j;
+          out_.append(s.substr(i, j - i));
+          written_ += j - i;
+          i = j;
+          if (i == stop) break;
+          const std::size_t len = blanked_length(s, i);
+          if (len == 0 && more && blanked_cut_short(s, i)) return i;
+          if (s[i] != '\0') {
+            out_.append(s.substr(i, std::max<std::size_t>(len, 1)));
+            ++written_;
+          }
+          i += std::max<std::size_t>(len, 1);
+          break;
+        }
+        case State::kDone:
+          return s.size();
+      }
+    }
+    return i;
+  }
+
   // Room for the character at the limit, whose break with the one before decides the cut.
   static constexpr std::size_t kMargin = 8;
   enum class State : std::uint8_t { kLeading, kKeeping, kRest, kDone };
   std::string& out_;
   std::size_t limit_;
   State state_ = State::kLeading;
+  // Bytes kept, as the line writes them before escaping.
+  std::size_t written_ = 0;
+  // The start of a character that may be blanked, cut short at the end of the last piece.
+  std::string pending_;
 };
 
 // The first line directly below line `i` with this tag, or kNoLine.
@@ -196,6 +238,7 @@ void assemble(std::string_view text, const std::vector<Line>& lines, std::size_t
       append_unescaped(l.value, gedcom7, sink);
     }
   }
+  sink.finish();
 }
 
 // The text of each NOTE record, joined once however many link to it, as a note line needs it.
@@ -212,8 +255,10 @@ bool restricted_by_resn(const std::vector<Line>& lines, std::size_t i) {
 
 class NoteTexts {
  public:
-  explicit NoteTexts(const GedcomIndex& index)
+  // `whole_values`: every value is joined whole (see ImportOptions).
+  NoteTexts(const GedcomIndex& index, bool whole_values)
       : index_(index),
+        whole_values_(whole_values),
         texts_(index.notes.size()),
         done_(std::make_unique<std::once_flag[]>(index.notes.size())) {}
 
@@ -229,6 +274,9 @@ class NoteTexts {
     return restricted_[n] != 0;
   }
 
+  // How far a value for a line of `line_limit` bytes is joined (0: whole).
+  std::size_t join_limit(std::size_t line_limit) const { return whole_values_ ? 0 : line_limit; }
+
  private:
   static constexpr std::size_t kNoteLimit =
       std::max({kKvrFields[static_cast<std::size_t>(KvrField::kBirthNote)].max_bytes,
@@ -240,12 +288,13 @@ class NoteTexts {
     std::call_once(done_[n], [this, n] {
       std::vector<Line> lines;
       read_record(index_.text, index_.notes[n], lines);
-      assemble(index_.text, lines, 0, index_.gedcom7, texts_[n], kNoteLimit);
+      assemble(index_.text, lines, 0, index_.gedcom7, texts_[n], join_limit(kNoteLimit));
       restricted_[n] = restricted_by_resn(lines, 0) ? 1 : 0;
     });
   }
 
   const GedcomIndex& index_;
+  bool whole_values_;
   std::vector<std::string> texts_;
   // Bytes rather than bits, since threads set neighbouring ones.
   std::vector<unsigned char> restricted_ = std::vector<unsigned char>(texts_.size());
@@ -451,7 +500,8 @@ class BlockBuilder {
   void text(KvrField f, std::size_t line) {
     if (line == kNoLine) return;
     std::string& out = values_[index_of(f)];
-    assemble(index_.text, lines_, line, index_.gedcom7, out, kKvrFields[index_of(f)].max_bytes);
+    assemble(index_.text, lines_, line, index_.gedcom7, out,
+             notes_.join_limit(kKvrFields[index_of(f)].max_bytes));
     views_[index_of(f)] = out;
   }
 
@@ -505,7 +555,7 @@ class BlockBuilder {
     std::string& sur = values_[index_of(KvrField::kSurname)];
     if (trim(surname).empty()) {
       assemble(index_.text, lines_, child(lines_, line, tag_code("SURN")), index_.gedcom7, sur,
-               kKvrFields[index_of(KvrField::kSurname)].max_bytes);
+               notes_.join_limit(kKvrFields[index_of(KvrField::kSurname)].max_bytes));
     } else {
       sur.assign(surname);
     }
@@ -676,7 +726,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     result.links_dropped += r.links_dropped;
   };
   const std::size_t n = index.individuals.size();
-  NoteTexts notes(index);
+  NoteTexts notes(index, options.whole_values);
   if (threads <= 1 || n < 2 * kBatch) {
     for (std::size_t begin = 0; begin < n; begin += kBatch) {
       RangeResult r;

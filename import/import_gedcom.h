@@ -23,6 +23,9 @@ struct ImportOptions {
   /// When set, the people the rule presumes living, and the records marked private, are
   /// written masked; so are the events and attributes of anyone that a RESN marks private.
   std::optional<PrivacyRule> privacy;
+  /// Joins every value whole before fitting it to its line, rather than only as far as the line
+  /// can show; the output is the same (tests and fuzzers check it), only slower on long values.
+  bool whole_values = false;
 };
 
 /// What one conversion did.

@@ -320,6 +320,15 @@ std::size_t blanked_length(std::string_view s, std::size_t i) {
   return 0;
 }
 
+bool blanked_cut_short(std::string_view s, std::size_t i) {
+  const std::size_t rest = i < s.size() ? s.size() - i : 0;
+  if (rest == 0 || rest > 2) return false;
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (rest == 1) return b == 0xC2 || b == 0xE2;
+  const auto next = static_cast<unsigned char>(s[i + 1]);
+  return b == 0xE2 && (next == 0x80 || next == 0x81);
+}
+
 Utf8Census utf8_census(std::string_view bytes, std::vector<std::size_t>* offsets,
                        std::size_t max_offsets) {
   const unsigned char* p = bytes_of(bytes);

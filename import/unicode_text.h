@@ -56,6 +56,9 @@ std::size_t append_repaired_utf8(std::string_view bytes, std::string& out);
 /// DEL, U+2028, U+2029 or a bidirectional control), else 0.
 std::size_t blanked_length(std::string_view s, std::size_t i);
 
+/// True when s from i to its end is the start of a character blanked_length blanks, cut short.
+bool blanked_cut_short(std::string_view s, std::size_t i);
+
 /// What utf8_census found in bytes that may not all be UTF-8.
 struct Utf8Census {
   /// Well-formed sequences of two to four bytes.

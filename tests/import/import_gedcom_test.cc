@@ -330,6 +330,12 @@ TEST(ImportGedcom, LongValuesAreWrittenAsTheWholeValueWouldBe) {
     return m;
   };
   const std::string nul(1, '\0');
+  auto repeat = [](std::string_view unit, std::size_t n) {
+    std::string r;
+    for (std::size_t k = 0; k < n; ++k) r += unit;
+    return r;
+  };
+  const std::string_view kOverride = "\xE2\x80\xAE";  // U+202E, blanked as one character
   const struct {
     std::string_view name;
     std::vector<std::string> pieces;
@@ -352,6 +358,14 @@ TEST(ImportGedcom, LongValuesAreWrittenAsTheWholeValueWouldBe) {
       {"controls around the limit", {std::string(147, 'g') + "\x01\x02", "h\t"}},
       {"at signs escaped across pieces",
        {std::string(140, 'h') + "@@", "@@" + std::string(20, 'i')}},
+      {"leading overrides, then text", {repeat(kOverride, 200) + "a", repeat(kOverride, 50), "b"}},
+      {"a window full of C1 controls",
+       {std::string(20, 'k') + repeat("\xC2\x85", 200), std::string(200, 'l')}},
+      {"only bidirectional controls past the limit",
+       {std::string(148, 'm'), repeat(kOverride, 100) + repeat("\xE2\x81\xA6", 100)}},
+      {"overrides from within the window on, then a letter",
+       {std::string(100, 'm') + repeat(kOverride, 160), "x"}},
+      {"an ampersand at the limit", {std::string(146, 'p') + "&<", ">" + std::string(30, 'q')}},
       {"continuation lines", {"first"}},
       {"long", {std::string(5000, 'j')}},
   };
