@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "test_util.h"
-#include "unicode_text.h"
+#include "import/unicode_text.h"
+#include "support/test_util.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "test_util.h"
+#include "support/test_util.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-#include "line_reader.h"
-#include "listing.h"
-#include "reader.h"
-#include "record_table.h"
-#include "writer.h"
+#include "common/writer.h"
+#include "genlist/line_reader.h"
+#include "genlist/listing.h"
+#include "genlist/reader.h"
+#include "genlist/record_table.h"
 
 namespace {
 

@@ -15,12 +15,12 @@
 #include <string_view>
 
 #include "check.h"
-#include "diagnostics.h"
-#include "import_gedcom.h"
-#include "kvr_block.h"
-#include "run.h"
-#include "unicode_text.h"
-#include "writer.h"
+#include "common/diagnostics.h"
+#include "common/writer.h"
+#include "genlist/run.h"
+#include "import/import_gedcom.h"
+#include "import/kvr_block.h"
+#include "import/unicode_text.h"
 
 namespace {
 

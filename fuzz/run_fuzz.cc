@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "check.h"
-#include "run.h"
+#include "genlist/run.h"
 
 namespace {
 

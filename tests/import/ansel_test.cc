@@ -1,6 +1,6 @@
 // ANSEL decoding: the table, combining marks moved after their letter, lone
 // marks, and bytes the set leaves unassigned.
-#include "ansel.h"
+#include "import/ansel.h"
 
 #include <gtest/gtest.h>
 #include <utf8proc.h>
@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <string>
 
-#include "text_notation.h"
-#include "unicode_text.h"
+#include "import/unicode_text.h"
+#include "support/text_notation.h"
 
 namespace genlist::import {
 namespace {

@@ -1,5 +1,5 @@
 // Words compared without the case of their ASCII letters, and nothing else.
-#include "ascii_case.h"
+#include "import/ascii_case.h"
 
 #include <gtest/gtest.h>
 

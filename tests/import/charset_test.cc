@@ -1,7 +1,7 @@
 // Character sets of GEDCOM files: the same names written in each set decode
 // to the same UTF-8, the set is told from the mark, the header and the
 // content, and bytes no set can read become counted U+FFFD.
-#include "charset.h"
+#include "import/charset.h"
 
 #include <gtest/gtest.h>
 #include <utf8proc.h>
@@ -14,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "text_notation.h"
-#include "unicode_text.h"
+#include "import/unicode_text.h"
+#include "support/text_notation.h"
 
 namespace genlist::import {
 namespace {

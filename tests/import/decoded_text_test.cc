@@ -1,6 +1,6 @@
 // Decoding in pieces gives exactly what decoding the whole text at once gives, and hands the
 // input back as it goes.
-#include "decoded_text.h"
+#include "import/decoded_text.h"
 
 #include <gtest/gtest.h>
 
@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "line_scanner.h"
-#include "unicode_text.h"
+#include "import/line_scanner.h"
+#include "import/unicode_text.h"
 
 namespace genlist::import {
 namespace {

@@ -1,5 +1,5 @@
 // Reading years from date values as real files and the GEDCOM versions write them.
-#include "gedcom_date.h"
+#include "import/gedcom_date.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 // Taking lines apart: levels, identifiers, tags and values as real files write them.
-#include "gedcom_line.h"
+#include "import/gedcom_line.h"
 
 #include <gtest/gtest.h>
 

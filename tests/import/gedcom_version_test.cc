@@ -1,5 +1,5 @@
 // The GEDCOM 7 test that the character-set reader and the index share.
-#include "gedcom_version.h"
+#include "import/gedcom_version.h"
 
 #include <gtest/gtest.h>
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "hostile_ged.h"
-#include "import_gedcom.h"
+#include "import/import_gedcom.h"
 
 namespace genlist::import {
 namespace {

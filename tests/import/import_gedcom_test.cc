@@ -1,15 +1,15 @@
 // The conversion in memory, one small GEDCOM file per behaviour: what each individual's block
 // says, and every warning, exactly.
-#include "import_gedcom.h"
+#include "import/import_gedcom.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "kvr_block.h"
-#include "test_util.h"
-#include "text_notation.h"
+#include "import/kvr_block.h"
+#include "support/test_util.h"
+#include "support/text_notation.h"
 
 namespace genlist::import {
 namespace {

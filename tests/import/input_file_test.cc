@@ -1,6 +1,6 @@
 // The input file whole in memory: mapped files, empty files, failures by errno, and pages
 // handed back that still read the same.
-#include "input_file.h"
+#include "import/input_file.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -10,7 +10,7 @@
 #include <cerrno>
 #include <string>
 
-#include "test_util.h"
+#include "support/test_util.h"
 
 namespace genlist::import {
 namespace {

@@ -1,12 +1,12 @@
 // Blocks as genlist reads them: every value clean and within its line, identifiers never cut,
 // masked individuals reduced to name, sex and links.
-#include "kvr_block.h"
+#include "import/kvr_block.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "test_util.h"
+#include "support/test_util.h"
 
 namespace genlist::import {
 namespace {

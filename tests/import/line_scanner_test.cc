@@ -1,5 +1,5 @@
 // Line splitting: every mix of the four line ends gives the same lines and line numbers.
-#include "line_scanner.h"
+#include "import/line_scanner.h"
 
 #include <gtest/gtest.h>
 

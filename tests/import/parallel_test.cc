@@ -1,5 +1,5 @@
 // Running a stage's pieces side by side: every piece exactly once, however many threads.
-#include "parallel.h"
+#include "import/parallel.h"
 
 #include <gtest/gtest.h>
 

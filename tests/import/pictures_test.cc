@@ -1,6 +1,6 @@
 // Putting the pictures beside a data file: added where missing, never replaced, every problem
 // told and the run going on.
-#include "pictures.h"
+#include "import/pictures.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "test_util.h"
+#include "support/test_util.h"
 
 namespace genlist::import {
 namespace {

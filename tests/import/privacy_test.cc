@@ -1,12 +1,12 @@
 // Who the privacy rule masks, on one family over four generations and a few strangers, each
 // person chosen for one way the rule decides.
-#include "privacy.h"
+#include "import/privacy.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
-#include "diagnostics.h"
+#include "common/diagnostics.h"
 
 namespace genlist::import {
 namespace {

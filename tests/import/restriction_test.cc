@@ -1,5 +1,5 @@
 // Which RESN values keep a record from the public.
-#include "restriction.h"
+#include "import/restriction.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Unicode text helpers: normal form C line by line, UTF-8 validity and repair,
 // and cuts that never split a grapheme cluster.
-#include "unicode_text.h"
+#include "import/unicode_text.h"
 
 #include <gtest/gtest.h>
 #include <utf8proc.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "text_notation.h"
+#include "support/text_notation.h"
 
 namespace genlist::import {
 namespace {

@@ -1,6 +1,6 @@
 // The identifier table: short keys kept in the slots, long ones looked up through the caller,
 // the first of two equal keys kept, and a full run of collisions still found.
-#include "xref_table.h"
+#include "import/xref_table.h"
 
 #include <gtest/gtest.h>
 

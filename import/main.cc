@@ -1,6 +1,0 @@
-// genlist-import: converts a GEDCOM file into genlist's data file.
-#include "import_main.h"
-
-int main(int argc, char** argv) {
-  return genlist::import::import_main(argc, argv);
-}

@@ -1,0 +1,86 @@
+// Listing output: the field clean-up and the HTML listing writer.
+#include "genlist/listing.h"
+
+#include <cstring>
+
+#include "common/replace_file.h"
+#include "genlist/page_charset.h"
+
+namespace genlist {
+
+namespace {
+
+constexpr std::size_t kPrefix = 4;
+
+}  // namespace
+
+// The clean-up turns a line feed into a zero byte (all shown fields but sex), moves the slot four
+// places towards its start and turns the identifier's blanks into zero bytes; the page shows the
+// text up to the first zero byte. Bytes past the stored ones are zero, so the shown text is the
+// stored bytes after the prefix up to the first zero byte, line feed (not for sex) or blank (the
+// identifier only). A stored line feed can only be the last byte, so for the fields that
+// drop it, it is cut off before the search.
+std::string_view clean_field(Field f, std::string_view stored, bool may_hold_zero) {
+  if (stored.size() <= kPrefix) return {};
+  std::string_view text = stored.substr(kPrefix);
+  if (f != Field::sex && text.back() == '\n') text.remove_suffix(1);
+  if (may_hold_zero) text = before_first(text, '\0');
+  return f == Field::idnum ? before_first(text, ' ') : text;
+}
+
+CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
+  const StoredShown stored = table.shown(n);
+  CleanRecord r;
+  for (std::size_t k = 0; k < kShownCount; ++k) {
+    r.text[k] = clean_field(kShown[k], stored.slot[k], stored.may_hold_zero);
+  }
+  return r;
+}
+
+void write_i_data(const RecordTable& table, Writer& page) {
+  page.put("<html>\n");
+  if (page_text_is_utf8(table)) page.put(kUtf8Declaration);
+  page.put(
+      "<body bgcolor=#FFFFFF>\n"
+      "<title>Genealogy Listing</title>\n");
+  const std::size_t count = table.num_of_entries();
+  for (std::size_t n = 1; n <= count; ++n) {
+    const CleanRecord r = clean_i_fields(table, n);
+    // Seven texts of at most 49 bytes each and the fixed text around them.
+    char* out = page.reserve(512);
+    out = Writer::copy(out, "Individual: ");
+    out = Writer::copy(out, r[Field::idnum]);
+    out = Writer::copy(out, " <br />\n");
+    const std::string_view sex = r[Field::sex];
+    if (!sex.empty() && sex[0] == 'F') {
+      out = Writer::copy(out, "<img src='female.gif' /> ");
+    } else if (!sex.empty() && sex[0] == 'M') {
+      out = Writer::copy(out, "<img src='male.gif' /> ");
+    }
+    out = Writer::copy(out, r[Field::firstname]);
+    *out++ = ' ';
+    out = Writer::copy(out, r[Field::middlename]);
+    *out++ = ' ';
+    out = Writer::copy(out, r[Field::surname]);
+    out = Writer::copy(out, " (");
+    out = Writer::copy(out, r[Field::birth_date]);
+    out = Writer::copy(out, " - ");
+    out = Writer::copy(out, r[Field::death_date]);
+    out = Writer::copy(out, ")<br />\n<br />\n");
+    page.commit(out);
+  }
+  page.put("</body></html>");
+}
+
+bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
+                     const ReplaceOptions& options) {
+  return replace_file(
+      name,
+      [&](Writer& out) {
+        write_i_data(table, out);
+        return true;
+      },
+      diag, options);
+}
+
+}  // namespace genlist

@@ -1,0 +1,40 @@
+// Listing output: the text each record shows and the HTML page.
+#ifndef GENLIST_LISTING_H
+#define GENLIST_LISTING_H
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "common/diagnostics.h"
+#include "common/replace_file.h"
+#include "common/writer.h"
+#include "genlist/record_table.h"
+
+namespace genlist {
+
+/// The text the page shows for one stored shown slot: a view into the stored bytes. With
+/// `may_hold_zero` false the caller knows the slot holds no zero byte.
+std::string_view clean_field(Field f, std::string_view stored, bool may_hold_zero = true);
+
+/// The text the page shows for record n's seven shown fields, in the order of kShown.
+struct CleanRecord {
+  std::array<std::string_view, kShownCount> text;
+  /// The shown text of one shown field.
+  std::string_view operator[](Field f) const { return text[info(f).shown]; }
+};
+
+/// Record n's shown fields as the page shows them; the table is not changed.
+CleanRecord clean_i_fields(const RecordTable& table, std::size_t n);
+
+/// Writes the whole page to `page`.
+void write_i_data(const RecordTable& table, Writer& page);
+
+/// Writes the page to the file `name` through replace_file() with `options`; false, with one
+/// error on `diag`, on any failure.
+bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
+                     const ReplaceOptions& options);
+
+}  // namespace genlist
+
+#endif  // GENLIST_LISTING_H

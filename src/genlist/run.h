@@ -1,0 +1,74 @@
+// Run control: the command line, the page's name and the order of the run.
+#ifndef GENLIST_RUN_H
+#define GENLIST_RUN_H
+
+#include <sys/stat.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "genlist/record_table.h"
+
+namespace genlist {
+
+/// The program's version.
+inline constexpr char r_version[] = GENLIST_VERSION;
+
+/// The page's name when the command line gives none.
+inline constexpr std::string_view kDefaultPage = "temp.html";
+
+/// The page's name for this run, settled from the command line.
+extern std::string filename;
+
+/// Every individual of this run.
+extern RecordTable individuals;
+
+/// The data file as read_data() opened it: the page must not replace it, and it must still be
+/// the same when the page is put in place.
+inline struct stat data_file_status {};
+
+/// Reads "idata.kvr" from the working directory into `individuals`, reporting on standard
+/// output; false (with a message on standard error) when the file cannot be read.
+bool read_data();
+
+/// Writes the page named by `filename` from `individuals`; false (with a message on standard
+/// error) when it cannot be written.
+bool write_i_data();
+
+/// What the command line asks for.
+struct CommandLine {
+  enum class Action { kRun, kHelp, kVersion, kUsageError };
+  Action action = Action::kRun;
+  std::string page{kDefaultPage};    ///< the page's name, for kRun
+  std::vector<std::string> ignored;  ///< every page name when there are several, all ignored
+  std::string bad_option;            ///< the argument that made a usage error
+  bool quiet = false;                ///< -q: no report on standard output
+};
+
+/// Settles what the arguments (without the program's name) ask for. Exactly one name sets the
+/// page; with none or several the page is the default. `-q`/`--quiet` leaves out the report,
+/// `-h`/`--help` and `--version` ask for help and the version, `--` ends the options, and any
+/// other argument beginning with '-' before it is a usage error. The first of the others decides.
+CommandLine parse_command_line(const std::vector<std::string_view>& args);
+
+/// The usage text that --help prints.
+extern const std::string_view kUsage;
+
+/// The whole run from the command line; returns the exit status.
+int run_main(int argc, char** argv);
+
+/// What a run over in-memory input produces.
+struct RunResult {
+  std::string console;      ///< standard output
+  std::string page;         ///< the page (empty when reading failed)
+  std::string diagnostics;  ///< standard error
+  std::size_t records = 0;  ///< records read
+};
+
+/// The whole run over `input` as the data file's bytes, entirely in memory.
+RunResult run_in_memory(std::string_view input, std::string_view page_name = kDefaultPage);
+
+}  // namespace genlist
+
+#endif  // GENLIST_RUN_H

@@ -1,0 +1,562 @@
+// The first pass: one walk over every line, keeping only offsets and small facts.
+#include "import/gedcom_index.h"
+
+#include <algorithm>
+#include <iterator>
+#include <string>
+
+#include "import/gedcom_line.h"
+#include "import/gedcom_version.h"
+#include "import/line_scanner.h"
+#include "import/parallel.h"
+#include "import/restriction.h"
+
+namespace genlist::import {
+
+namespace {
+
+constexpr std::uint32_t kKindShift = 30;
+constexpr std::uint32_t kIndexMask = (std::uint32_t{1} << kKindShift) - 1;
+
+std::string_view kind_name(RecordKind kind) {
+  switch (kind) {
+    case RecordKind::kIndividual:
+      return "individual";
+    case RecordKind::kFamily:
+      return "family";
+    case RecordKind::kNote:
+      return "note";
+  }
+  return "record";
+}
+
+// The event a level-1 line opens, for the dates below it.
+enum class Event : std::uint8_t { kNone, kBirth, kDeath };
+
+// A DEAT, BURI or CREM line says the event happened unless its value says otherwise: GEDCOM
+// allows only Y or nothing there, and "1 DEAT N" is no death.
+bool says_it_happened(std::string_view value) {
+  const std::size_t b = value.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return true;
+  const std::string_view v = value.substr(b, value.find_last_not_of(" \t") - b + 1);
+  return v == "Y" || v == "y";
+}
+
+// What the walk remembers of the record it is in.
+struct Current {
+  enum class Kind : std::uint8_t { kOther, kHead, kIndividual, kFamily } kind = Kind::kOther;
+  Event event = Event::kNone;
+  bool in_gedc = false;
+};
+
+// A pointer whose target is known only once the whole file is read.
+struct Pending {
+  TextSpan xref;
+  std::uint64_t line = 0;
+};
+
+}  // namespace
+
+std::string_view GedcomIndex::key_of(std::uint32_t packed) const {
+  const std::uint32_t i = packed & kIndexMask;
+  switch (static_cast<RecordKind>(packed >> kKindShift)) {
+    case RecordKind::kIndividual:
+      return xref_of(individuals[i]);
+    case RecordKind::kFamily:
+      return xref_of(families[i]);
+    case RecordKind::kNote:
+      return xref_of(notes[i]);
+  }
+  return {};
+}
+
+std::uint32_t GedcomIndex::find(std::string_view xref, RecordKind kind) const {
+  const std::uint32_t packed = by_xref.find(xref, [this](std::uint32_t v) { return key_of(v); });
+  if (packed == kNone || (packed >> kKindShift) != static_cast<std::uint32_t>(kind)) return kNone;
+  return packed & kIndexMask;
+}
+
+namespace {
+
+// A warning of the first pass, its line number (0 for none) counted within its part.
+struct Warning {
+  std::uint64_t line;
+  std::string text;
+};
+
+// What the walk over one part of the text found; line numbers count from the part's start.
+struct Part {
+  std::size_t begin = 0, end = 0;
+  std::uint64_t lines = 0;
+  std::vector<RecordSpan> individuals, families, notes;
+  std::vector<PersonFacts> people;
+  // The events of `people`, whose first_event counts from the part's first.
+  std::vector<EventDate> events;
+  std::vector<std::uint64_t> famc_lines, fams_lines;
+  std::vector<Pending> husbands, wives;
+  std::vector<Warning> warnings;
+  // What the last VERS below a GEDC in a HEAD record said: -1 none, 0 GEDCOM 5, 1 GEDCOM 7.
+  int gedcom7 = -1;
+  bool not_gedcom = false;
+  bool seen_trailer = false;
+  // Lines followed the trailer within the part (and were warned about).
+  bool after_trailer = false;
+  // First line with content, for the warning about lines after a trailer in an earlier part.
+  std::uint64_t first_line = 0;
+  // Last line with content, for the warning about a file without its trailer.
+  std::uint64_t last_line = 0;
+};
+
+// Walks the lines of one part. Parts begin with a level-0 line (the first also with the
+// header), so no record and no level spans two parts.
+void scan_part(std::string_view text, bool first, Part& part) {
+  LineScanner scan(text.substr(0, part.end), part.begin, 1);
+  std::string_view raw;
+  GedcomLine l;
+  bool seen_head = !first;
+  int previous = 0;
+  Current cur;
+  RecordSpan* open = nullptr;  // the INDI, FAM or NOTE record the walk is in
+  constexpr auto kNoDate = static_cast<std::size_t>(-1);
+  std::size_t open_date = kNoDate;  // the event whose DATE's lines the walk is in
+
+  auto close_date = [&](std::uint64_t end) {
+    if (open_date != kNoDate) {
+      EventDate& e = part.events[open_date];
+      e.date_size = static_cast<std::uint32_t>(
+          std::min<std::uint64_t>(end - e.date_line, EventDate::kTooLong));
+    }
+    open_date = kNoDate;
+  };
+  auto close_record = [&](std::uint64_t end) {
+    close_date(end);
+    if (open != nullptr) open->end = end;
+    open = nullptr;
+    cur = Current{};
+  };
+  auto warn = [&part](std::uint64_t line, std::string text_of) {
+    part.warnings.push_back(Warning{line, std::move(text_of)});
+  };
+
+  while (scan.next(raw)) {
+    const LineKind kind = parse_gedcom_line(raw, l);
+    if (kind == LineKind::kBlank) continue;
+    const std::uint64_t number = scan.line_number();
+    if (part.first_line == 0) part.first_line = number;
+    part.last_line = number;
+    const auto line_begin = static_cast<std::uint64_t>(raw.data() - text.data());
+    if (!seen_head) {
+      if (kind != LineKind::kLine || l.level != 0 || l.code != tag_code("HEAD")) {
+        part.not_gedcom = true;
+        return;
+      }
+      seen_head = true;
+    }
+    if (part.seen_trailer) {
+      warn(number, "lines after the trailer (0 TRLR) are ignored");
+      part.after_trailer = true;
+      break;
+    }
+    if (kind == LineKind::kBroken) {
+      warn(number, "line skipped: it is not LEVEL [@ID@] TAG [VALUE]: " + clipped(raw));
+      continue;
+    }
+    if (l.level > previous + 1) {
+      warn(number, "level " + std::to_string(l.level) + " follows level " +
+                       std::to_string(previous) + "; read as level " +
+                       std::to_string(previous + 1));
+    }
+    const int level = clamp_level(previous, l.level);
+    previous = level;
+    if (level <= 2) close_date(line_begin);
+
+    if (level == 0) {
+      close_record(line_begin);
+      std::vector<RecordSpan>* list = nullptr;
+      RecordKind rk = RecordKind::kNote;
+      if (l.code == tag_code("INDI")) {
+        list = &part.individuals;
+        rk = RecordKind::kIndividual;
+        cur.kind = Current::Kind::kIndividual;
+        part.people.emplace_back();
+        part.people.back().first_event = static_cast<std::uint32_t>(part.events.size());
+        part.famc_lines.push_back(0);
+        part.fams_lines.push_back(0);
+      } else if (l.code == tag_code("FAM")) {
+        list = &part.families;
+        rk = RecordKind::kFamily;
+        cur.kind = Current::Kind::kFamily;
+        part.husbands.emplace_back();
+        part.wives.emplace_back();
+      } else if (l.code == tag_code("NOTE") || l.code == tag_code("SNOTE")) {
+        list = &part.notes;
+      } else if (l.code == tag_code("HEAD")) {
+        cur.kind = Current::Kind::kHead;
+      } else if (l.code == tag_code("TRLR")) {
+        part.seen_trailer = true;
+      }
+      if (list != nullptr) {
+        list->push_back(RecordSpan{line_begin, part.end, number, TextSpan::of(text, l.xref)});
+        open = &list->back();
+        if (l.xref.empty() && rk != RecordKind::kNote) {
+          warn(number, clipped(l.tag) + " record without an identifier; nothing can link to it");
+        }
+      }
+      continue;
+    }
+
+    switch (cur.kind) {
+      case Current::Kind::kHead:
+        if (level == 1) {
+          cur.in_gedc = l.code == tag_code("GEDC");
+        } else if (level == 2 && cur.in_gedc && l.code == tag_code("VERS")) {
+          part.gedcom7 = is_gedcom7_version(l.value) ? 1 : 0;
+        }
+        break;
+      case Current::Kind::kIndividual: {
+        PersonFacts& p = part.people.back();
+        if (level == 1) {
+          cur.event = Event::kNone;
+          std::string_view xref;
+          if (l.code == tag_code("FAMC")) {
+            if (p.famc_xref.empty() && pointer_value(l.value, xref)) {
+              p.famc_xref = TextSpan::of(text, xref);
+              part.famc_lines.back() = number;
+            }
+          } else if (l.code == tag_code("FAMS")) {
+            if (p.fams_xref.empty() && pointer_value(l.value, xref)) {
+              p.fams_xref = TextSpan::of(text, xref);
+              part.fams_lines.back() = number;
+            }
+          } else if (l.code == tag_code("BIRT") || l.code == tag_code("CHR") ||
+                     l.code == tag_code("BAPM")) {
+            cur.event = Event::kBirth;
+          } else if (l.code == tag_code("DEAT") || l.code == tag_code("BURI") ||
+                     l.code == tag_code("CREM")) {
+            if (says_it_happened(l.value)) {
+              cur.event = Event::kDeath;
+              part.events.push_back(EventDate{EventDate::kUndated, 0, true});
+              ++p.events;
+            }
+          } else if (l.code == tag_code("RESN")) {
+            if (restriction_hides(l.value)) p.restricted = true;
+          }
+        } else if (level == 2 && l.code == tag_code("DATE")) {
+          const std::uint64_t value_begin =
+              l.value.empty() ? line_begin + raw.size()
+                              : static_cast<std::uint64_t>(l.value.data() - text.data());
+          // Every birth's dates count; a death's first date is the one written.
+          if (cur.event == Event::kBirth) {
+            part.events.push_back(EventDate{value_begin, 0, false});
+            ++p.events;
+            open_date = part.events.size() - 1;
+          } else if (cur.event == Event::kDeath &&
+                     part.events.back().date_line == EventDate::kUndated) {
+            part.events.back().date_line = value_begin;
+            open_date = part.events.size() - 1;
+          }
+        }
+        break;
+      }
+      case Current::Kind::kFamily:
+        if (level == 1) {
+          std::string_view xref;
+          Pending* slot = l.code == tag_code("HUSB")   ? &part.husbands.back()
+                          : l.code == tag_code("WIFE") ? &part.wives.back()
+                                                       : nullptr;
+          if (slot != nullptr && slot->xref.empty() && pointer_value(l.value, xref) &&
+              xref != "VOID") {
+            *slot = Pending{TextSpan::of(text, xref), number};
+          }
+        }
+        break;
+      case Current::Kind::kOther:
+        break;
+    }
+  }
+  close_record(part.end);
+  part.lines = scan.line_number();
+}
+
+// Where the parts begin: near even shares of the text, each at a level-0 line that follows a
+// line feed (which always starts a line, whatever line end it belongs to).
+std::vector<std::size_t> part_starts(std::string_view text, unsigned parts, std::size_t min_part) {
+  std::vector<std::size_t> starts{0};
+  if (parts < 2 || text.size() < 2 * min_part) return starts;
+  const std::size_t share = std::max(min_part, text.size() / parts);
+  for (std::size_t pos = share; pos < text.size(); pos += share) {
+    pos = std::max(pos, starts.back() + 1);
+    for (;;) {
+      const std::size_t lf = text.find('\n', pos - 1);
+      if (lf == std::string_view::npos || lf + 1 >= text.size()) return starts;
+      const std::size_t begin = lf + 1;
+      const std::size_t end = text.find_first_of("\r\n", begin);
+      GedcomLine l;
+      if (text[begin] != '\r' &&
+          parse_gedcom_line(text.substr(begin, end == std::string_view::npos ? end : end - begin),
+                            l) == LineKind::kLine &&
+          l.level == 0) {
+        starts.push_back(begin);
+        pos = begin;
+        break;
+      }
+      pos = begin + 1;
+    }
+  }
+  return starts;
+}
+
+template <class T>
+void append(std::vector<T>& to, std::vector<T>& from) {
+  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
+  from.clear();
+  from.shrink_to_fit();
+}
+
+}  // namespace
+
+std::string_view date_value(const GedcomIndex& index, const EventDate& event,
+                            std::string& storage) {
+  if (event.date_size == EventDate::kTooLong) return {};
+  const std::string_view lines = index.text.substr(static_cast<std::size_t>(event.date_line),
+                                                   static_cast<std::size_t>(event.date_size));
+  // One pass finds the line end and whether the value is written as it is: searching for
+  // either line end instead took the privacy rule on a million individuals (1.7 million
+  // dates) from 0.41 s to 0.85 s.
+  std::size_t eol = 0;
+  bool plain = true;
+  for (; eol < lines.size(); ++eol) {
+    const auto c = static_cast<unsigned char>(lines[eol]);
+    if (c == '\r' || c == '\n') break;
+    if (c == '@' || c < 0x20 || c >= 0x7F) plain = false;
+  }
+  const std::string_view own = lines.substr(0, eol);
+  bool joined = false;
+  std::size_t next = eol;
+  while (next < lines.size() && (lines[next] == '\r' || lines[next] == '\n')) ++next;
+  if (next < lines.size()) {
+    // Lines below the date, read as the output reads them (broken lines skipped, level jumps
+    // taken one level down); most dates have none. The scan ends with them, so its line-end
+    // searches never run past.
+    LineScanner scan(index.text.substr(0, static_cast<std::size_t>(event.date_line) + lines.size()),
+                     static_cast<std::size_t>(event.date_line), 1);
+    std::string_view raw;
+    GedcomLine l;
+    (void)scan.next(raw);  // the date's own value
+    // Dates are only gathered at level 2, whatever level the line is written at.
+    constexpr int level = 2;
+    int previous = level;
+    while (scan.next(raw)) {
+      if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
+      const int below = clamp_level(previous, l.level);
+      previous = below;
+      if (below <= level) break;
+      if (below != level + 1 || (l.code != tag_code("CONC") && l.code != tag_code("CONT"))) {
+        continue;
+      }
+      if (!joined) {
+        storage.clear();
+        append_unescaped(own, index.gedcom7, storage);
+        joined = true;
+      }
+      if (l.code == tag_code("CONT")) storage += ' ';
+      append_unescaped(l.value, index.gedcom7, storage);
+    }
+  }
+  if (!joined && plain) return own;
+  if (!joined) {
+    storage.clear();
+    append_unescaped(own, index.gedcom7, storage);
+  }
+  blank_controls(storage);
+  return storage;
+}
+
+bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
+                 GedcomIndex& index, unsigned threads, std::size_t min_part) {
+  index = GedcomIndex{};
+  index.text = text;
+
+  // The walk over the lines goes in parts, one a thread, joined in file order below: the same
+  // records, facts and warnings as one walk. On a million individuals (16 million lines) one
+  // walk took about 1.5 s of the run.
+  const std::vector<std::size_t> starts = part_starts(text, threads, min_part);
+  std::vector<Part> parts(starts.size());
+  for (std::size_t k = 0; k < parts.size(); ++k) {
+    parts[k].begin = starts[k];
+    parts[k].end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+  }
+  run_parallel(parts.size(), threads, [&](std::size_t k) { scan_part(text, k == 0, parts[k]); });
+
+  if (parts.size() > 1 && parts[0].first_line == 0) {
+    // Only blank lines before the first part's end: one walk finds out what follows them.
+    return build_index(text, file_name, diag, index, 1, min_part);
+  }
+  if (parts[0].not_gedcom || parts[0].first_line == 0) {
+    diag.error(std::string(file_name) + ": not a GEDCOM file (it does not begin with 0 HEAD)");
+    return false;
+  }
+  std::vector<std::uint64_t> famc_lines, fams_lines;
+  std::vector<Pending> husbands, wives;
+  // Each list is sized once, and each part freed as it is joined, so joining needs little
+  // more memory than the lists themselves.
+  auto total = [&parts](auto member) {
+    std::size_t n = 0;
+    for (const Part& part : parts) n += (part.*member).size();
+    return n;
+  };
+  index.individuals.reserve(total(&Part::individuals));
+  index.families.reserve(total(&Part::families));
+  index.notes.reserve(total(&Part::notes));
+  index.people.reserve(total(&Part::people));
+  index.events.reserve(total(&Part::events));
+  famc_lines.reserve(total(&Part::famc_lines));
+  fams_lines.reserve(total(&Part::fams_lines));
+  husbands.reserve(total(&Part::husbands));
+  wives.reserve(total(&Part::wives));
+  bool seen_trailer = false;
+  bool warned_after_trailer = false;
+  std::uint64_t last_line = 0;
+  std::uint64_t offset = 0;  // lines before the part
+  for (Part& part : parts) {
+    if (seen_trailer) {
+      if (warned_after_trailer) break;
+      // Everything after the trailer is ignored, with one warning at its first line.
+      if (part.first_line != 0) {
+        diag.warning(at_line(file_name, offset + part.first_line) +
+                     "lines after the trailer (0 TRLR) are ignored");
+      }
+      break;
+    }
+    auto shift = [offset](std::uint64_t line) { return line == 0 ? 0 : line + offset; };
+    for (const Warning& w : part.warnings) diag.warning(at_line(file_name, shift(w.line)) + w.text);
+    for (auto* list : {&part.individuals, &part.families, &part.notes}) {
+      for (RecordSpan& r : *list) r.line = shift(r.line);
+    }
+    for (auto* lines : {&part.famc_lines, &part.fams_lines}) {
+      for (std::uint64_t& line : *lines) line = shift(line);
+    }
+    for (auto* pending : {&part.husbands, &part.wives}) {
+      for (Pending& p : *pending) p.line = shift(p.line);
+    }
+    append(index.individuals, part.individuals);
+    append(index.families, part.families);
+    append(index.notes, part.notes);
+    const auto events_before = static_cast<std::uint32_t>(index.events.size());
+    for (PersonFacts& p : part.people) p.first_event += events_before;
+    append(index.people, part.people);
+    append(index.events, part.events);
+    append(famc_lines, part.famc_lines);
+    append(fams_lines, part.fams_lines);
+    append(husbands, part.husbands);
+    append(wives, part.wives);
+    if (part.gedcom7 >= 0) index.gedcom7 = part.gedcom7 == 1;
+    seen_trailer = part.seen_trailer;
+    warned_after_trailer = part.after_trailer;
+    last_line = std::max(last_line, shift(part.last_line));
+    offset += part.lines;
+  }
+  index.has_trailer = seen_trailer;
+  if (!seen_trailer) {
+    diag.warning(at_line(file_name, last_line) +
+                 "the file ends without its trailer (0 TRLR); it may have been cut short");
+  }
+  index.family_links.resize(index.families.size());
+
+  // The table is built once the records are counted, so it never grows.
+  index.by_xref.reset(index.individuals.size() + index.families.size() + index.notes.size());
+  auto add = [&](const std::vector<RecordSpan>& list, RecordKind rk) {
+    for (std::size_t r = 0; r < list.size(); ++r) {
+      const std::string_view xref = index.xref_of(list[r]);
+      if (xref.empty()) continue;
+      const auto packed =
+          (static_cast<std::uint32_t>(rk) << kKindShift) | static_cast<std::uint32_t>(r);
+      if (!index.by_xref.insert(xref, packed,
+                                [&index](std::uint32_t v) { return index.key_of(v); })) {
+        diag.warning(at_line(file_name, list[r].line) + "@" + clipped(xref) +
+                     "@ is used again; links to it go to its first record");
+      }
+    }
+  };
+  add(index.individuals, RecordKind::kIndividual);
+  add(index.families, RecordKind::kFamily);
+  add(index.notes, RecordKind::kNote);
+
+  // Links are looked up in ranges, one a thread, their warnings reported in file order.
+  struct Range {
+    std::size_t begin = 0, end = 0;
+    std::vector<std::string> warnings;
+    std::size_t broken = 0;
+  };
+  auto ranges_of = [threads](std::size_t n) {
+    const std::size_t count = n < 65536 || threads <= 1 ? 1 : threads;
+    std::vector<Range> ranges(count);
+    for (std::size_t k = 0; k < count; ++k) {
+      ranges[k].begin = n * k / count;
+      ranges[k].end = n * (k + 1) / count;
+    }
+    return ranges;
+  };
+  auto resolve = [&](Range& range, TextSpan xref, std::uint64_t line, RecordKind kind,
+                     std::string_view what) {
+    if (xref.empty()) return kNone;
+    const std::string_view name = xref.in(text);
+    if (name == "VOID") return kNone;
+    const std::uint32_t found = index.find(name, kind);
+    if (found == kNone) {
+      ++range.broken;
+      range.warnings.push_back(at_line(file_name, line) + std::string(what) + " @" + clipped(name) +
+                               "@ is not the identifier of any " + std::string(kind_name(kind)) +
+                               " record; the link is dropped");
+    }
+    return found;
+  };
+  auto report = [&](const std::vector<Range>& ranges) {
+    for (const Range& r : ranges) {
+      for (const std::string& w : r.warnings) diag.warning(w);
+      index.broken_links += r.broken;
+    }
+  };
+
+  std::vector<Range> family_ranges = ranges_of(index.families.size());
+  run_parallel(family_ranges.size(), threads, [&](std::size_t k) {
+    Range& range = family_ranges[k];
+    for (std::size_t f = range.begin; f < range.end; ++f) {
+      FamilyLinks& fam = index.family_links[f];
+      fam.husband =
+          resolve(range, husbands[f].xref, husbands[f].line, RecordKind::kIndividual, "HUSB");
+      fam.wife = resolve(range, wives[f].xref, wives[f].line, RecordKind::kIndividual, "WIFE");
+    }
+  });
+  report(family_ranges);
+
+  std::vector<Range> people_ranges = ranges_of(index.people.size());
+  run_parallel(people_ranges.size(), threads, [&](std::size_t k) {
+    Range& range = people_ranges[k];
+    for (std::size_t i = range.begin; i < range.end; ++i) {
+      PersonFacts& p = index.people[i];
+      const auto self = static_cast<std::uint32_t>(i);
+      p.child_of = resolve(range, p.famc_xref, famc_lines[i], RecordKind::kFamily, "FAMC");
+      p.partner_in = resolve(range, p.fams_xref, fams_lines[i], RecordKind::kFamily, "FAMS");
+      if (p.child_of != kNone) {
+        p.father = index.family_links[p.child_of].husband;
+        p.mother = index.family_links[p.child_of].wife;
+      }
+      if (p.partner_in != kNone) {
+        const FamilyLinks& fam = index.family_links[p.partner_in];
+        if (fam.husband == self) {
+          p.spouse = fam.wife;
+        } else if (fam.wife == self) {
+          p.spouse = fam.husband;
+        } else {
+          // The family does not name this individual as a partner: take whichever it names.
+          p.spouse = fam.husband != kNone ? fam.husband : fam.wife;
+        }
+      }
+    }
+  });
+  report(people_ranges);
+  return true;
+}
+
+}  // namespace genlist::import

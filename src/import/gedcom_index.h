@@ -1,0 +1,78 @@
+// The first pass over a GEDCOM file: where each record is, which identifier names which
+// record, every individual's facts and every family's partners.
+#ifndef GENLIST_IMPORT_GEDCOM_INDEX_H
+#define GENLIST_IMPORT_GEDCOM_INDEX_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/diagnostics.h"
+#include "import/person_facts.h"
+#include "import/text_span.h"
+#include "import/xref_table.h"
+
+namespace genlist::import {
+
+/// Where one level-0 record's lines are in the text.
+struct RecordSpan {
+  /// Offset of the level-0 line and of the first byte after the record's last line.
+  std::uint64_t begin = 0, end = 0;
+  /// Number of the level-0 line.
+  std::uint64_t line = 0;
+  /// The record's identifier without @s (empty when it has none).
+  TextSpan xref;
+};
+
+/// The kinds of record the importer looks up.
+enum class RecordKind : std::uint8_t { kIndividual, kFamily, kNote };
+
+/// Everything the first pass learnt; refers to the text it was built from.
+struct GedcomIndex {
+  /// The decoded text.
+  std::string_view text;
+  /// The header names GEDCOM 7, where only a leading "@@" is an escape.
+  bool gedcom7 = false;
+  /// INDI, FAM and NOTE (or SNOTE) records, each in file order.
+  std::vector<RecordSpan> individuals, families, notes;
+  /// Facts of each individual, parallel to `individuals`.
+  std::vector<PersonFacts> people;
+  /// The events of every individual, in file order.
+  std::vector<EventDate> events;
+  /// Partners of each family, parallel to `families`.
+  std::vector<FamilyLinks> family_links;
+  /// The text ends with its trailer (0 TRLR), so it was not cut short.
+  bool has_trailer = false;
+  /// Links dropped because they point at no record of the right kind.
+  std::size_t broken_links = 0;
+
+  /// Index of the record of this kind with identifier `xref` (without @s), or kNone.
+  std::uint32_t find(std::string_view xref, RecordKind kind) const;
+  /// A record's identifier.
+  std::string_view xref_of(const RecordSpan& record) const { return record.xref.in(text); }
+
+  /// Identifier to kind (top two bits) and index of every INDI, FAM and NOTE record.
+  XrefTable by_xref;
+  /// The identifier of a by_xref value.
+  std::string_view key_of(std::uint32_t packed) const;
+};
+
+/// The value of a dated event's DATE line as the output writes it: joined with its CONC and
+/// CONT lines, at signs unescaped, control characters as blanks (empty for a date too long to
+/// read). `storage` holds it when it is not the line's own value.
+std::string_view date_value(const GedcomIndex& index, const EventDate& event, std::string& storage);
+
+/// Reads `text` (a whole decoded file named `file_name` in messages) into `index`; warns about
+/// every line it cannot read, level jumps, repeated identifiers and links to nothing. False,
+/// with one error, when the text does not begin with "0 HEAD", which is not a GEDCOM file.
+/// Up to `threads` threads share the work, in parts of at least `min_part` bytes; the index
+/// and the warnings are the same whatever the number.
+bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
+                 GedcomIndex& index, unsigned threads = 1,
+                 std::size_t min_part = std::size_t{1} << 22);
+
+}  // namespace genlist::import
+
+#endif  // GENLIST_IMPORT_GEDCOM_INDEX_H

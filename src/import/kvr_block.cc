@@ -1,0 +1,117 @@
+// Writing blocks genlist reads whole: clean, fitted values behind their prefixes.
+#include "import/kvr_block.h"
+
+#include <algorithm>
+#include <array>
+
+#include "import/unicode_text.h"
+
+namespace genlist::import {
+
+namespace {
+
+bool is_blank(char c) {
+  return c == ' ';
+}
+
+// The character reference that keeps a byte text when genlist puts the value into its page,
+// or nothing for a byte written as it is.
+constexpr std::array<std::string_view, 256> kReference = [] {
+  std::array<std::string_view, 256> t{};
+  t['&'] = "&amp;";
+  t['<'] = "&lt;";
+  t['>'] = "&gt;";
+  return t;
+}();
+
+// True when some character of the value is not written as it is: a control character (tabs,
+// line ends, zero bytes, C1 and bidirectional controls...) or a byte HTML gives a meaning.
+bool needs_rewriting(std::string_view v) {
+  for (std::size_t i = 0; i < v.size(); ++i) {
+    const auto u = static_cast<unsigned char>(v[i]);
+    if (kReference[u].data() != nullptr) return true;
+    if ((u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2) && blanked_length(v, i) != 0) return true;
+  }
+  return false;
+}
+
+std::string_view trim(std::string_view v) {
+  while (!v.empty() && is_blank(v.front())) v.remove_prefix(1);
+  while (!v.empty() && is_blank(v.back())) v.remove_suffix(1);
+  return v;
+}
+
+// The value as it is written, before fitting: control characters become blanks (zero bytes go)
+// and the three bytes HTML gives a meaning become character references.
+std::string_view clean(std::string_view v, std::string& scratch) {
+  if (!needs_rewriting(v)) return trim(v);
+  scratch.clear();
+  for (std::size_t i = 0; i < v.size();) {
+    const std::size_t len = blanked_length(v, i);
+    if (len == 0) {
+      const std::string_view as = kReference[static_cast<unsigned char>(v[i])];
+      if (as.data() == nullptr) {
+        scratch += v[i];
+      } else {
+        scratch += as;
+      }
+      ++i;
+    } else {
+      if (v[i] != '\0') scratch += ' ';
+      i += len;
+    }
+  }
+  return trim(scratch);
+}
+
+// `cut` moved back to before a character reference it would split. Every '&' of a cleaned value
+// starts one.
+std::size_t outside_reference(std::string_view v, std::size_t cut) {
+  const std::size_t amp = v.substr(0, cut).rfind('&');
+  if (amp == std::string_view::npos) return cut;
+  return v.substr(amp, cut - amp).find(';') == std::string_view::npos ? amp : cut;
+}
+
+}  // namespace
+
+BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
+                         const KvrValues* instead) {
+  BlockChanges changes;
+  out.put(std::string_view("REC\n"));
+  for (std::size_t f = 0; f < kKvrFieldCount; ++f) {
+    const KvrFieldInfo& info = kKvrFields[f];
+    const auto field = static_cast<KvrField>(f);
+    std::string_view v;
+    if (!masked || info.identifier || field == KvrField::kSurname || field == KvrField::kSex) {
+      v = clean(values[f], scratch);
+    } else if (field == KvrField::kFirstName) {
+      v = kMaskedFirstName;
+    }
+    if (v.size() > info.max_bytes) {
+      if (info.identifier) {
+        ++changes.dropped;
+        if (field == KvrField::kId) changes.id_dropped = true;
+        v = {};
+      } else {
+        ++changes.cut;
+        v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_bytes))));
+      }
+    } else if (info.identifier && instead != nullptr && !(*instead)[f].empty() && !v.empty()) {
+      v = (*instead)[f];
+    }
+    // The whole line in one go: the longest is 4 + 148 + 1 bytes.
+    char* p = out.reserve(info.prefix.size() + v.size() + 1);
+    p = std::copy(info.prefix.begin(), info.prefix.end(), p);
+    p = std::copy(v.begin(), v.end(), p);
+    *p++ = '\n';
+    out.commit(p);
+  }
+  out.put(std::string_view("END\n"));
+  return changes;
+}
+
+void write_end_of_data(Writer& out) {
+  out.put(std::string_view("EOF\n"));
+}
+
+}  // namespace genlist::import

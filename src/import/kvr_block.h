@@ -1,0 +1,95 @@
+// One individual's 22-line block of the data file genlist reads, and the end-of-data line.
+#ifndef GENLIST_IMPORT_KVR_BLOCK_H
+#define GENLIST_IMPORT_KVR_BLOCK_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "common/writer.h"
+
+namespace genlist::import {
+
+/// The twenty field lines of a block, in the order they are written.
+enum class KvrField : std::uint8_t {
+  kId,
+  kFirstName,
+  kMiddleName,
+  kSurname,
+  kSex,
+  kBirthDate,
+  kBirthPlace,
+  kBirthNote,
+  kDeathDate,
+  kDeathPlace,
+  kDeathNote,
+  kBurialPlace,
+  kBurialNote,
+  kEducation,
+  kOccupation,
+  kReligion,
+  kNote,
+  kFather,
+  kMother,
+  kSpouse,
+};
+
+/// Number of field lines in a block.
+inline constexpr std::size_t kKvrFieldCount = 20;
+
+/// How one field line is written.
+struct KvrFieldInfo {
+  /// The line's first four bytes.
+  std::string_view prefix;
+  /// The most value bytes genlist keeps whole on this line (its read limit less the prefix, the
+  /// line feed and the terminating zero).
+  std::size_t max_bytes;
+  /// The value names an individual: it is never cut, only left out.
+  bool identifier;
+};
+
+/// Layout of every field line, indexed by KvrField.
+inline constexpr std::array<KvrFieldInfo, kKvrFieldCount> kKvrFields{{
+    {"ID: ", 48, true},   {"FN: ", 48, false}, {"MN: ", 48, false},  {"SN: ", 48, false},
+    {"SX: ", 48, false},  {"BD: ", 48, false}, {"BP: ", 88, false},  {"BN: ", 148, false},
+    {"DD: ", 48, false},  {"DP: ", 88, false}, {"DN: ", 148, false}, {"UP: ", 88, false},
+    {"UN: ", 148, false}, {"ED: ", 88, false}, {"OC: ", 88, false},  {"RE: ", 88, false},
+    {"GN: ", 148, false}, {"FA: ", 14, true},  {"MO: ", 14, true},   {"SP: ", 14, true},
+}};
+
+/// The first name a masked individual is written with.
+inline constexpr std::string_view kMaskedFirstName = "Living";
+
+/// The values of one block, as views; any bytes at all (they are cleaned when written).
+using KvrValues = std::array<std::string_view, kKvrFieldCount>;
+
+/// What writing one block had to change.
+struct BlockChanges {
+  /// Text values shortened to fit their line.
+  std::size_t cut = 0;
+  /// Identifiers (own or linked) left empty because they do not fit their line.
+  std::size_t dropped = 0;
+  /// The individual's own identifier was among those left out.
+  bool id_dropped = false;
+};
+
+/// Writes "REC", the twenty field lines and "END". Each value loses tabs, line ends, other
+/// control characters (as blanked_length) and zero bytes (a blank stands for each, a zero byte
+/// goes), then its outer blanks, and is written as HTML text ('&', '<' and '>' as "&amp;",
+/// "&lt;" and "&gt;"); a value too long for its line, counted as written, is cut on a character
+/// boundary that splits no combining sequence nor character reference, an identifier too long
+/// is left out. `masked` keeps only the identifier, surname, sex and links, with
+/// kMaskedFirstName as the first name. `scratch` is reused storage. A non-empty identifier of
+/// `instead` is written in place of the value's own when that is written, not empty and fitting
+/// its line; what is dropped is decided by the own value.
+BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
+                         const KvrValues* instead = nullptr);
+
+/// Writes the end-of-data line that follows the last block.
+void write_end_of_data(Writer& out);
+
+}  // namespace genlist::import
+
+#endif  // GENLIST_IMPORT_KVR_BLOCK_H

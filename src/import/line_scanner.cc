@@ -1,0 +1,12 @@
+// Line splitting over the four line ends GEDCOM files use.
+#include "import/line_scanner.h"
+
+namespace genlist::import {
+
+LineScanner::LineScanner(std::string_view text, std::size_t start, std::uint64_t first_line)
+    : text_(text), pos_(start), line_(first_line - 1) {
+  next_cr_ = find(pos_, '\r');
+  next_lf_ = find(pos_, '\n');
+}
+
+}  // namespace genlist::import

@@ -1,0 +1,74 @@
+// Identifiers made safe to show: blanks become "_", and a name that is then taken gets a number.
+#include "import/written_ids.h"
+
+#include <set>
+
+#include "import/unicode_text.h"
+
+namespace genlist::import {
+
+bool needs_rewrite(std::string_view xref) {
+  for (std::size_t i = 0; i < xref.size(); ++i) {
+    if (xref[i] == ' ' || blanked_length(xref, i) != 0) return true;
+  }
+  return false;
+}
+
+std::string rewritten(std::string_view xref) {
+  std::string out;
+  out.reserve(xref.size());
+  for (std::size_t i = 0; i < xref.size();) {
+    const std::size_t len = blanked_length(xref, i);
+    if (len != 0 || xref[i] == ' ') {
+      out += '_';
+      i += len != 0 ? len : 1;
+    } else {
+      out += xref[i++];
+    }
+  }
+  return out;
+}
+
+WrittenIds::WrittenIds(const GedcomIndex& index, std::string_view file_name, Diagnostics& diag)
+    : index_(index) {
+  const std::size_t n = index.individuals.size();
+  std::size_t first = 0;  // the first individual to rename
+  while (first < n && !needs_rewrite(index.xref_of(index.individuals[first]))) ++first;
+  if (first == n) return;
+  std::set<std::string_view> taken;  // identifiers written as they are spelt
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::string_view xref = index.xref_of(index.individuals[i]);
+    if (!needs_rewrite(xref)) taken.insert(xref);
+  }
+  // An identifier used again by a later record keeps the name its first record got.
+  std::map<std::string_view, std::string> given;
+  std::set<std::string> made;
+  std::size_t count = 0;
+  for (std::size_t i = first; i < n; ++i) {
+    const RecordSpan& record = index.individuals[i];
+    const std::string_view xref = index.xref_of(record);
+    if (!needs_rewrite(xref)) continue;
+    ++count;
+    auto it = given.find(xref);
+    if (it == given.end()) {
+      const std::string plain = rewritten(xref);
+      std::string name = plain;
+      for (std::size_t k = 2; taken.count(name) != 0 || made.count(name) != 0; ++k) {
+        name = plain + "_" + std::to_string(k);
+      }
+      if (name != plain) {
+        diag.warning(at_line(file_name, record.line) + "the identifier @" + clipped(xref) +
+                     "@ is written as " + clipped(name) + ", since " + clipped(plain) +
+                     " names another individual");
+      }
+      made.insert(name);
+      it = given.emplace(xref, std::move(name)).first;
+    }
+    changed_.emplace(static_cast<std::uint32_t>(i), it->second);
+  }
+  diag.warning(std::string(file_name) + ": " + std::to_string(count) +
+               (count == 1 ? " identifier has" : " identifiers have") +
+               " blanks or control characters; they are written as _");
+}
+
+}  // namespace genlist::import

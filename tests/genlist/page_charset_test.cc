@@ -1,0 +1,210 @@
+// Whether the page declares UTF-8: the rule on each shown text, and the judgement the table makes
+// as it is filled, against the rule applied to the cleaned fields.
+#include "genlist/page_charset.h"
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "genlist/listing.h"
+#include "genlist/record_table.h"
+#include "support/test_util.h"
+
+namespace genlist {
+namespace {
+
+using namespace std::string_literals;
+
+// Whether glibc's converter takes `bytes` whole as UTF-8.
+bool iconv_takes(const std::string& bytes) {
+  iconv_t cd = ::iconv_open("UTF-32LE", "UTF-8");
+  EXPECT_NE(cd, reinterpret_cast<iconv_t>(-1));
+  std::string in = bytes;
+  std::string out(4 * in.size() + 4, '\0');
+  char* ip = in.data();
+  char* op = out.data();
+  std::size_t il = in.size(), ol = out.size();
+  const bool ok = ::iconv(cd, &ip, &il, &op, &ol) != static_cast<std::size_t>(-1);
+  ::iconv_close(cd);
+  return ok;
+}
+
+// The rule, from the converter: valid UTF-8 as it is, or once continuation bytes complete its
+// last sequence. The few second bytes tried cover every lead byte's range.
+bool oracle(const std::string& text) {
+  if (iconv_takes(text)) return true;
+  const char kMore[] = {'\x80', '\x90', '\xA0'};
+  for (const char a : kMore) {
+    if (iconv_takes(text + a)) return true;
+    for (const char b : kMore) {
+      if (iconv_takes(text + a + b) || iconv_takes(text + a + b + '\x80')) return true;
+    }
+  }
+  return false;
+}
+
+TEST(IsUtf8ToItsEnd, Cases) {
+  struct Case {
+    std::string text;
+    bool utf8;
+  } cases[] = {
+      {"", true},
+      {"Soren", true},
+      {"S\xC3\xB8ren", true},
+      {"S\xC3\xB8ren Kj\xC3\xA6r", true},
+      {"\xE2\x82\xAC 100", true},
+      {"\xF0\x9F\x8C\xB3 tree", true},
+      {"Kj\xC3", true},             // cut after the lead byte
+      {"\xE2\x82", true},           // cut inside a three-byte sequence
+      {"\xF0\x9F\x8C", true},       // and inside a four-byte one
+      {"Kj\xC3 r", false},          // a cut sequence is allowed at the very end only
+      {"S\xF8ren", false},          // Latin-1
+      {"\xF8", false},              // Latin-1 at the end, no lead byte at all
+      {"\xC0\xAF", false},          // overlong
+      {"\xE0\x80", false},          // the start of an overlong sequence
+      {"\xED\xA0\x80", false},      // a surrogate
+      {"\xED\xA0", false},          // the start of one
+      {"\xF4\x90\x80\x80", false},  // beyond U+10FFFF
+      {"\xF5", false},
+      {"\x80 alone", false},
+      {"\xC3\xB8\xB8", false},  // a continuation byte too many
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(is_utf8_to_its_end(c.text), c.utf8) << test::escape(c.text);
+    EXPECT_EQ(oracle(c.text), c.utf8) << "oracle: " << test::escape(c.text);
+  }
+}
+
+TEST(IsUtf8ToItsEnd, AgreesWithTheConverterOnShortStrings) {
+  // Every string of up to three bytes from bytes that stand for each class, and longer random
+  // ones, behind ASCII of every length so that the word-at-a-time skip meets them anywhere.
+  const std::string kBytes =
+      "\x00\x20\x41\x7F\x80\x8F\x90\x9F\xA0\xBF\xC0\xC1\xC2\xDF\xE0\xE1\xEC\xED\xEE\xEF\xF0\xF1\xF3"
+      "\xF4\xF5\xFF"s;
+  std::vector<std::string> texts;
+  for (const char a : kBytes) {
+    texts.push_back(std::string(1, a));
+    for (const char b : kBytes) {
+      texts.push_back(std::string{a, b});
+      for (const char c : kBytes) texts.push_back(std::string{a, b, c});
+    }
+  }
+  std::mt19937 rng(5);
+  for (int i = 0; i < 20000; ++i) {
+    std::string t;
+    const std::size_t n = 1 + rng() % 12;
+    for (std::size_t k = 0; k < n; ++k) t += kBytes[rng() % kBytes.size()];
+    texts.push_back(t);
+  }
+  for (const std::string& t : texts) {
+    const std::string shifted = std::string(t.size() % 9, 'a') + t;
+    ASSERT_EQ(is_utf8_to_its_end(shifted), oracle(shifted)) << test::escape(shifted);
+  }
+}
+
+// A data file of one record per entry, each text in the first name, and the table read from it.
+struct CharsetCase {
+  const char* name;
+  std::vector<test::Person> people;
+  bool declared;
+};
+
+TEST(PageTextIsUtf8, Tables) {
+  const std::string cut = std::string(48, 'a') + "\xC3";  // 49 bytes: the read keeps them all
+  const CharsetCase cases[] = {
+      {"no records", {}, false},
+      {"ASCII", {{"I1", "Anna", "Maria", "Berg", "F", "1 JAN 1900", ""}}, false},
+      {"UTF-8 in a name",
+       {{"I1", "Anna", "", "Berg", "F", "", ""},
+        {"I2", "S\xC3\xB8ren", "", "Kj\xC3\xA6r", "M", "", ""}},
+       true},
+      {"UTF-8 in the identifier", {{"I\xC3\xB8", "A", "", "B", "M", "", ""}}, true},
+      {"UTF-8 in a date", {{"I1", "A", "", "B", "M", "", "\xE2\x80\x93 1900"}}, true},
+      {"UTF-8 cut at the end of a name", {{"I1", cut, "", "B", "M", "", ""}}, true},
+      {"Latin-1", {{"I1", "S\xF8ren", "", "Kj\xE6r", "M", "", ""}}, false},
+      {"UTF-8, then Latin-1 in a later record",
+       {{"I1", "S\xC3\xB8ren", "", "B", "M", "", ""}, {"I2", "", "", "Kj\xE6r", "M", "", ""}},
+       false},
+      {"Latin-1 in the identifier after its first blank is not shown",
+       {{"I1 (adopt\xE9)", "S\xC3\xB8ren", "", "B", "M", "", ""}},
+       true},
+      {"bytes beyond ASCII only where the identifier is cut",
+       {{"I1 \xC3\xB8", "A", "", "B", "M", "", ""}},
+       false},
+      {"the sex is not shown text", {{"I1", "A", "", "B", "M\xE9", "", ""}}, false},
+  };
+  for (const CharsetCase& c : cases) {
+    const std::string data = test::data_file(c.people);
+    const RecordTable table = test::read(data).table;
+    EXPECT_EQ(page_text_is_utf8(table), c.declared) << c.name;
+  }
+
+  // A Latin-1 byte in a field the page does not show leaves the page undeclared, and UTF-8 beside
+  // it still declares it.
+  for (const bool utf8_name : {false, true}) {
+    auto fields =
+        test::field_lines({"I1", utf8_name ? "S\xC3\xB8ren" : "Soren", "", "B", "M", "", ""});
+    fields[static_cast<std::size_t>(Field::birth_place)] =
+        "BP: K\xF8"
+        "benhavn";
+    const std::string data = test::block(fields) + "EOF\n";
+    EXPECT_EQ(page_text_is_utf8(test::read(data).table), utf8_name) << utf8_name;
+  }
+}
+
+// Random records, valid sequences, broken ones, blanks and zero bytes in every field and cut at
+// the line limits: the table's judgement, made from the stored slots as they are read, against
+// the rule applied to each record's cleaned texts.
+TEST(PageTextIsUtf8, AgreesWithTheRuleOnTheCleanedText) {
+  const std::string kValid[] = {"\xC3\xB8", "\xC5\x81", "\xE2\x82\xAC", "\xF0\x9F\x8C\xB3"};
+  const std::string kOther[] = {" ",    "\0"s,          "\n",           "\x80",    "\xC3",
+                                "\xF8", "\xED\xA0\x80", "\xE0\x80\x80", "\xC0\xAF"};
+  const Field kText[] = {Field::idnum,   Field::firstname,  Field::middlename,
+                         Field::surname, Field::birth_date, Field::death_date};
+  std::mt19937 rng(17);
+  int declared = 0;
+  for (int round = 0; round < 4000; ++round) {
+    // Broken bytes in varying measure, so that many records are valid and many not.
+    const std::uint32_t rare = 50u << (round % 4);
+    std::string input;
+    const std::size_t records = 1 + rng() % 3;
+    for (std::size_t r = 0; r < records; ++r) {
+      input += "REC\n";
+      for (std::size_t f = 0; f < kFieldCount; ++f) {
+        std::string line = std::string(kFields[f].name.substr(0, 2)) + ": ";
+        const std::size_t len = rng() % (kFields[f].limit + 4);
+        while (line.size() < len) {
+          const auto pick = rng() % rare;
+          line += pick == 0   ? kOther[rng() % std::size(kOther)]
+                  : pick < 10 ? kValid[rng() % std::size(kValid)]
+                              : std::string(1, "abcdefgh"[rng() % 8]);
+        }
+        input += line + "\n";
+      }
+      input += "END\n";
+    }
+    input += "EOF\n";
+    const RecordTable table = test::read(input).table;
+    bool beyond_ascii = false, all_utf8 = true;
+    for (std::size_t n = 1; n <= table.num_of_entries(); ++n) {
+      const CleanRecord r = clean_i_fields(table, n);
+      for (const Field f : kText) {
+        const std::string text(r[f]);
+        for (const char c : text) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
+        all_utf8 &= is_utf8_to_its_end(text);
+      }
+    }
+    declared += beyond_ascii && all_utf8;
+    ASSERT_EQ(page_text_is_utf8(table), beyond_ascii && all_utf8) << "round " << round << "\n"
+                                                                  << test::escape(input);
+  }
+  // Both outcomes come up often, so that both ways through the judgement are tried.
+  EXPECT_GT(declared, 400);
+  EXPECT_LT(declared, 3600);
+}
+
+}  // namespace
+}  // namespace genlist
