@@ -229,6 +229,19 @@ bool ended(pid_t pid) {
   return paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'Z';
 }
 
+// Waits until a process sent SIGSTOP has stopped (or ended).
+void wait_until_stopped(pid_t pid) {
+  for (int i = 0; i < 100000; ++i) {
+    const std::string stat = test::read_file("/proc/" + std::to_string(pid) + "/stat");
+    const std::size_t paren = stat.rfind(')');
+    if (paren == std::string::npos || paren + 2 >= stat.size() || stat[paren + 2] == 'T' ||
+        stat[paren + 2] == 'Z') {
+      return;
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(50));
+  }
+}
+
 // Waits until the program holds open a file in `dir` other than the data file: the page being
 // written, whether its temporary file has a name or not. False when it ended first.
 bool wait_until_writing(const Background& b, const TempDir& dir) {
@@ -282,17 +295,30 @@ TEST(Faults, InterruptedPageWriteLeavesNothingBehind) {
   };
   const std::string data = many_people(400000);
   for (const Interruption& c : cases) {
-    TempDir dir;
-    test::write_file(dir / "idata.kvr", data);
-    test::write_file(dir / "p.html", kOldPage);
-    Background b = start(dir.path(), {"p.html"}, false);
-    const bool writing = wait_until_writing(b, dir);
-    if (writing) c.act(b.pid, dir);
-    const Outcome o = finish(b);
-    EXPECT_TRUE(writing) << c.name << ": the page was never being written";
-    EXPECT_NE(o.status, 0) << c.name << ": the run ended before it could be interrupted";
-    EXPECT_EQ(page_state(dir / "p.html"), "the old page") << c.name;
-    EXPECT_EQ(test::list_dir(dir.path()), names({"idata.kvr", "p.html"})) << c.name;
+    // The program is stopped as soon as it is seen writing, so that on a busy machine it cannot
+    // run on to its end between being seen and being interrupted; a run seen too late (its page
+    // already in place) is tried again.
+    bool interrupted = false;
+    for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+      TempDir dir;
+      test::write_file(dir / "idata.kvr", data);
+      test::write_file(dir / "p.html", kOldPage);
+      Background b = start(dir.path(), {"p.html"}, false);
+      const bool writing = wait_until_writing(b, dir);
+      if (writing) {
+        ::kill(b.pid, SIGSTOP);
+        wait_until_stopped(b.pid);
+      }
+      interrupted = writing && !ended(b.pid) && page_state(dir / "p.html") == "the old page";
+      if (interrupted) c.act(b.pid, dir);
+      ::kill(b.pid, SIGCONT);
+      const Outcome o = finish(b);
+      if (!interrupted) continue;
+      EXPECT_NE(o.status, 0) << c.name << ": the run ended before it could be interrupted";
+      EXPECT_EQ(page_state(dir / "p.html"), "the old page") << c.name;
+      EXPECT_EQ(test::list_dir(dir.path()), names({"idata.kvr", "p.html"})) << c.name;
+    }
+    EXPECT_TRUE(interrupted) << c.name << ": the page was never seen being written";
   }
 }
 
