@@ -78,6 +78,11 @@ std::string_view RecordTable::stored(Field f, std::size_t n) const {
   return read_anew(n, kFieldCount)[static_cast<std::size_t>(f)];
 }
 
+StoredRecord RecordTable::stored_all(std::size_t n) const {
+  if (n == 0 || n > records_.size()) return {};
+  return read_anew(n, kFieldCount);
+}
+
 std::string RecordTable::slot_bytes(Field f, std::size_t n) const {
   std::string cell(info(f).width, '\0');
   const std::string_view s = stored(f, n);

@@ -3,6 +3,9 @@
 
 #include <cstring>
 
+#include "collation.h"
+#include "html_text.h"
+#include "linked_page.h"
 #include "replace_file.h"
 
 namespace genlist {
@@ -36,11 +39,18 @@ CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
   return r;
 }
 
-void write_i_data(const RecordTable& table, Writer& page) {
+void write_i_data(const RecordTable& table, Writer& page, const PageStyle& style) {
+  if (style.linked) {
+    const Collation collation(style.locale ? *style.locale : collation_locale_of_environment());
+    write_linked_page(table, collation, style.title ? *style.title : kDefaultTitle, page);
+    return;
+  }
   page.put(
       "<html>\n"
       "<body bgcolor=#FFFFFF>\n"
-      "<title>Genealogy Listing</title>\n");
+      "<title>");
+  page.put(style.title ? escape_html(*style.title) : kDefaultTitle);
+  page.put("</title>\n");
   const std::size_t count = table.num_of_entries();
   for (std::size_t n = 1; n <= count; ++n) {
     const CleanRecord r = clean_i_fields(table, n);
@@ -71,11 +81,11 @@ void write_i_data(const RecordTable& table, Writer& page) {
 }
 
 bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
-                     const ReplaceOptions& options) {
+                     const ReplaceOptions& options, const PageStyle& style) {
   return replace_file(
       name,
       [&](Writer& out) {
-        write_i_data(table, out);
+        write_i_data(table, out, style);
         return true;
       },
       diag, options);

@@ -174,6 +174,8 @@ class RecordTable {
   /// The stored bytes of slot n of a field table; the slot's other bytes are zero. Record
   /// numbers outside 1..num_of_entries() give an empty (all-zero) slot.
   std::string_view stored(Field f, std::size_t n) const;
+  /// The stored bytes of all twenty slots of record n and its end line, read in one go.
+  StoredRecord stored_all(std::size_t n) const;
   /// The whole slot, all info(f).width bytes, as the fixed-width cell holds them.
   std::string slot_bytes(Field f, std::size_t n) const;
 
