@@ -162,14 +162,14 @@ void put_index(Writer& page, const RecordTable& table, const Collation& collatio
     page.put(links.anchor(first));
     page.put("\">");
     page.put(clean_i_fields(table, first)[Field::surname]);
-    page.put("</a> ");
+    page.put("</a> (");
     page.put_number(s.count);
-    page.put("</li>\n");
+    page.put(")</li>\n");
   }
   if (order.named < order.records.size()) {
-    page.put("<li><a href=\"#index-none\">No surname</a> ");
+    page.put("<li><a href=\"#index-none\">No surname</a> (");
     page.put_number(static_cast<long long>(order.records.size() - order.named));
-    page.put("</li>\n");
+    page.put(")</li>\n");
   }
   page.put("</ul>\n</nav>\n");
 }

@@ -42,7 +42,7 @@ void put_page_name(Writer& out, std::string_view name) {
 }  // namespace
 
 const std::string_view kUsage =
-    "Usage: genlist [--linked] [--title TEXT] [PAGE]\n"
+    "Usage: genlist [OPTION]... [PAGE]\n"
     "Reads idata.kvr in the current directory and writes PAGE (default temp.html), a web page\n"
     "listing every individual in it with a picture, the full name and the birth and death\n"
     "dates. The page shows female.gif and male.gif, which belong beside it.\n"
