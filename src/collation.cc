@@ -8,8 +8,10 @@
 #include <unicode/tblcoll.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <stdexcept>
+#include <utility>
 
 namespace genlist {
 
@@ -22,7 +24,7 @@ std::string collation_locale(const char* lc_all, const char* lc_collate, const c
     }
   }
   std::string name(chosen);
-  name = name.substr(0, name.find_first_of(".@"));
+  name.resize(std::min(name.size(), name.find_first_of(".@")));
   if (name == "C" || name == "POSIX") return {};
   return name;
 }
@@ -45,7 +47,8 @@ icu::UnicodeString unicode(std::u32string_view text) {
 
 }  // namespace
 
-Collation::Collation(const std::string& locale) : locale_(locale), icu_(std::make_unique<Icu>()) {
+Collation::Collation(std::string locale)
+    : locale_(std::move(locale)), icu_(std::make_unique<Icu>()) {
   UErrorCode status = U_ZERO_ERROR;
   icu_->collator.reset(icu::Collator::createInstance(icu::Locale(locale_.c_str()), status));
   // A locale the data does not know falls back to the process's default locale, which would

@@ -21,7 +21,7 @@ std::string collation_locale_of_environment();
 class Collation {
  public:
   /// The collation of `locale`; a locale the collation data does not know gets the root one.
-  explicit Collation(const std::string& locale);
+  explicit Collation(std::string locale);
   Collation(const Collation&) = delete;
   Collation& operator=(const Collation&) = delete;
   ~Collation();

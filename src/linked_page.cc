@@ -4,6 +4,7 @@
 #include "linked_page.h"
 
 #include <string>
+#include <vector>
 
 #include "family_links.h"
 #include "html_text.h"
@@ -27,39 +28,30 @@ constexpr std::string_view kStyle =
     "img{vertical-align:middle}\n"
     "</style>\n";
 
-// The first name that marks a person the importer masked as living.
-constexpr std::string_view kMasked = "Living";
-
 bool masked(const CleanRecord& r) {
-  return r[Field::firstname] == kMasked;
+  return r[Field::firstname] == "Living";
 }
 
-// The full name as the page shows it: the names present, one blank between them.
+// A full name, or what stands for none.
+void put_name(Writer& page, std::string_view name) {
+  page.put(name.empty() ? std::string_view("(no name)") : name);
+}
+
 void put_name(Writer& page, const CleanRecord& r) {
-  const std::string_view parts[] = {r[Field::firstname],
-                                    masked(r) ? std::string_view() : r[Field::middlename],
-                                    r[Field::surname]};
-  bool any = false;
-  for (const std::string_view p : parts) {
-    if (p.empty()) continue;
-    if (any) page.put(' ');
-    page.put(p);
-    any = true;
-  }
-  if (!any) page.put("(no name)");
+  char name[kMaxName];
+  put_name(page, std::string_view(name, full_name(r, name)));
 }
 
-void put_link(Writer& page, const RecordTable& table, const FamilyLinks& links, std::size_t from,
-              std::uint32_t to) {
+void put_link(Writer& page, const FamilyLinks& links, std::size_t from, std::uint32_t to) {
   if (to == from) {
     // A link to oneself says so, but goes nowhere.
-    put_name(page, clean_i_fields(table, to));
+    put_name(page, links.name(to));
     return;
   }
   page.put("<a href=\"#");
-  page.put(links.anchor(to));
+  links.put_anchor(page, to);
   page.put("\">");
-  put_name(page, clean_i_fields(table, to));
+  put_name(page, links.name(to));
   page.put("</a>");
 }
 
@@ -83,7 +75,7 @@ void put_event(Writer& page, std::string_view label, std::string_view date,
 void put_entry(Writer& page, const RecordTable& table, const FamilyLinks& links, std::size_t n) {
   const CleanRecord r = clean_i_fields(table, n);
   page.put("<p id=\"");
-  page.put(links.anchor(n));
+  links.put_anchor(page, n);
   page.put("\">");
   if (masked(r)) {
     put_name(page, r);
@@ -92,34 +84,34 @@ void put_entry(Writer& page, const RecordTable& table, const FamilyLinks& links,
   }
   const std::string_view sex = r[Field::sex];
   if (!sex.empty() && sex[0] == 'F') {
-    page.put("<img src=\"female.gif\" alt=\"female\" width=\"24\" height=\"24\"> ");
+    page.put(R"(<img src="female.gif" alt="female" width="24" height="24"> )");
   } else if (!sex.empty() && sex[0] == 'M') {
-    page.put("<img src=\"male.gif\" alt=\"male\" width=\"24\" height=\"24\"> ");
+    page.put(R"(<img src="male.gif" alt="male" width="24" height="24"> )");
   }
   page.put("<b>");
   put_name(page, r);
   page.put("</b>\n");
-  const StoredRecord stored = table.stored_all(n);
-  auto text = [&](Field f) { return clean_field(f, stored[static_cast<std::size_t>(f)]); };
-  put_event(page, "Born", r[Field::birth_date], text(Field::birth_place));
-  put_event(page, "Died", r[Field::death_date], text(Field::death_place));
+  put_event(page, "Born", r[Field::birth_date],
+            clean_field(Field::birth_place, table.stored_after(n, Field::birth_date)));
+  put_event(page, "Died", r[Field::death_date],
+            clean_field(Field::death_place, table.stored_after(n, Field::death_date)));
   const struct {
     std::string_view label;
     Field field;
     std::uint32_t to;
-  } family[] = {{"Father", Field::t_father, links.father(n)},
-                {"Mother", Field::t_mother, links.mother(n)},
-                {"Spouse", Field::t_spouce, links.spouse(n)}};
+  } family[] = {{"Father", Field::t_father, links.family(n).father},
+                {"Mother", Field::t_mother, links.family(n).mother},
+                {"Spouse", Field::t_spouce, links.family(n).spouse}};
   for (const auto& f : family) {
-    const std::string_view id = link_text(stored[static_cast<std::size_t>(f.field)]);
-    if (id.empty()) continue;
+    if (f.to == FamilyLinks::kNone) continue;
     page.put("<br>");
     page.put(f.label);
     page.put(": ");
-    if (f.to == FamilyLinks::kNone) {
-      page.put(id);  // names no record of the file
+    if (f.to == FamilyLinks::kUnknown) {
+      // The identifier as the line gives it, since it names no record of the file.
+      page.put(link_text(table.stored_all(n)[static_cast<std::size_t>(f.field)]));
     } else {
-      put_link(page, table, links, n, f.to);
+      put_link(page, links, n, f.to);
     }
     page.put('\n');
   }
@@ -128,11 +120,36 @@ void put_entry(Writer& page, const RecordTable& table, const FamilyLinks& links,
     page.put("<br>Children: ");
     for (std::size_t i = 0; i < children.size(); ++i) {
       if (i > 0) page.put(", ");
-      put_link(page, table, links, n, children[i]);
+      put_link(page, links, n, children[i]);
     }
     page.put('\n');
   }
   page.put("</p>\n");
+}
+
+// People are written in name order, which is no order of the file: each entry reads its own
+// record from anywhere in a large file, and the names and anchors of its family from anywhere
+// in the link tables. Fetching them some entries ahead, in two steps (where they lie, then
+// the bytes), keeps many of those reads on their way at once.
+void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
+                    const std::vector<std::uint32_t>& records, std::size_t i) {
+  constexpr std::size_t kFar = 16;
+  constexpr std::size_t kNear = 8;
+  // A record's lines up to its death place.
+  constexpr std::size_t kRecordBytes = 320;
+  if (i + kFar < records.size()) {
+    table.prefetch_index(records[i + kFar]);
+    links.prefetch(records[i + kFar]);
+  }
+  if (i + kNear < records.size()) {
+    const std::uint32_t n = records[i + kNear];
+    table.prefetch_lines(n, kRecordBytes);
+    const FamilyLinks::Family& f = links.family(n);
+    for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
+      if (FamilyLinks::is_record(r)) links.prefetch(r);
+    }
+    for (const std::uint32_t r : links.children(n)) links.prefetch(r);
+  }
 }
 
 void put_index(Writer& page, const RecordTable& table, const Collation& collation,
@@ -159,7 +176,7 @@ void put_index(Writer& page, const RecordTable& table, const Collation& collatio
       page.put('"');
     }
     page.put("><a href=\"#");
-    page.put(links.anchor(first));
+    links.put_anchor(page, first);
     page.put("\">");
     page.put(clean_i_fields(table, first)[Field::surname]);
     page.put("</a> (");
@@ -195,7 +212,9 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
   put_index(page, table, collation, order, links);
   page.put("<main>\n");
   std::size_t group = 0;
-  for (std::size_t i = 0; i < order.records.size(); ++i) {
+  const std::size_t count = order.records.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    prefetch_ahead(table, links, order.records, i);
     const std::uint32_t n = order.records[i];
     if (group < order.surnames.size() && order.surnames[group].first == i) {
       page.put("<h2>");
