@@ -2,7 +2,8 @@
 # Times the linked page in headless Chromium: for data files of the given sizes (default 10000,
 # 100000 and 1000000 individuals, made by gen_kvr), writes the linked page, serves it over HTTP
 # and reports the page's size, the time to its first contentful paint and the time until it
-# has loaded whole (in a frame 1000 CSS pixels wide), RUNS times each (default 3), medians.
+# has loaded whole (in a frame 1000 CSS pixels wide; -0.001 when not within LOAD_WAIT seconds,
+# default 600), RUNS times each (default 3), medians.
 # Usage: [RUNS=n] bench/first_paint.sh [N...]
 set -eu
 cd "$(dirname "$0")/.."
@@ -46,12 +47,16 @@ for n in "$@"; do
     setsid "$chromium" "${args[@]}" \
       "$base/check.html?tag=$tag&width=1000&wait=600&page=$n.html" >/dev/null 2>&1 &
     browser=$!
-    for _ in $(seq 6000); do grep -q "^$tag " "$work/results" && break; sleep 0.1; done
+    for _ in $(seq $((${LOAD_WAIT:-600} * 10))); do
+      grep -q "^$tag " "$work/results" && break
+      sleep 0.1
+    done
     kill -- "-$browser" 2>/dev/null || true
     wait "$browser" 2>/dev/null || true
     browser=
-    line=$(grep "^$tag " "$work/results" || echo "$tag paint_ms=-1 load_ms=-1")
-    paints+=("$(echo "$line" | sed -n 's/.* paint_ms=\(-\?[0-9]*\).*/\1/p')")
+    line=$(grep "^$tag " "$work/results" || echo "$tag load_ms=-1")
+    paint=$(grep "^$tag-paint " "$work/results" || echo "$tag-paint paint_ms=-1")
+    paints+=("$(echo "$paint" | sed -n 's/.* paint_ms=\(-\?[0-9]*\).*/\1/p')")
     loads+=("$(echo "$line" | sed -n 's/.* load_ms=\(-\?[0-9]*\).*/\1/p')")
   done
   median() { printf '%s\n' "$@" | sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] / 1000 }'; }
