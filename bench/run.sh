@@ -3,7 +3,8 @@
 # files of the given sizes (default 1000000 individuals), and runs `wc -l idata.kvr`, io_floor
 # (the same reads plus writing a page as large as genlist's) and `genlist out.html` alternately,
 # RUNS times each (default 7), printing medians, ratios, peak memory and the growth between
-# sizes.
+# sizes; then, per size, `genlist out.html` alternately with `genlist --linked linked.html`,
+# with the linked page's time against the listing's and its peak memory against the file.
 # Usage: [RUNS=n] [GENLIST=path] bench/run.sh [N...]
 set -eu
 cd "$(dirname "$0")/.."
@@ -29,4 +30,27 @@ echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -
 echo "genlist: $genlist; $runs timed runs of each command per size, medians"
 # shellcheck disable=SC2086
 build/bench/bench_runner "$genlist" "$PWD/build/bench/io_floor" "$runs" $dirs
+echo
+echo "linked page beside the listing ($runs runs each, medians)"
+printf '%-10s %9s %9s %8s %9s %9s\n' data "listing s" "linked s" "/listing" "peak MB" "peak/file"
+previous=
+for dir in $dirs; do
+  file=$(stat -c %s "$dir/idata.kvr")
+  # shellcheck disable=SC2086
+  build/bench/bench_runner --alternate "$runs" "$dir" -- "$genlist" out.html \
+    -- "$genlist" --linked linked.html |
+    awk -v data="$(basename "$dir")" -v file="$file" -v previous="$previous" '
+      $1 == "median" && $2 == 1 { listing = $3 }
+      $1 == "median" && $2 == 2 { linked = $3; peak = $4 * 1024 / 1e6 }
+      END {
+        printf "%-10s %9.4f %9.4f %8.2f %9.1f %9.3f\n", data, listing, linked, linked / listing,
+               peak, peak / (file / 1e6)
+        if (previous != "") {
+          split(previous, p, ":")
+          printf "growth %s to %s: file x%.2f, linked x%.2f\n", p[1], data, file / p[2],
+                 linked / p[3]
+        }
+      }' | tee "$dir/linked.txt"
+  previous=$(basename "$dir"):$file:$(awk 'NR == 1 { print $3 }' "$dir/linked.txt")
+done
 echo "benchmark took $(($(date +%s) - start)) s"

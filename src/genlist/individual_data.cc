@@ -54,12 +54,27 @@ bool RecordTable::in_place(const char* at, const StoredRecord& read) {
 }
 
 StoredRecord RecordTable::read_anew(std::size_t n, std::size_t count) const {
+  const std::string_view rest =
+      source_.substr(static_cast<std::size_t>(records_[n - 1] - source_.data()));
+  // A reader looks ahead for line ends as far as its input goes, so over the rest of a large
+  // file it would scan kilobytes for one record; the record's lines are read from a window that
+  // holds them, unless one of them runs past it.
+  // Measured: the linked page of 1,000,000 records, which reads every record anew, took 21 s
+  // without the window.
+  constexpr std::size_t kWindow = 512;
   StoredRecord r{};
-  const char* at = records_[n - 1];
-  LineReader in(source_.substr(static_cast<std::size_t>(at - source_.data())));
+  const std::string_view window = rest.substr(0, kWindow);
+  LineReader in(window);
   std::uint64_t dropped = 0;
   for (std::size_t f = 0; f < count; ++f) {
     if (in.read(kFields[f].limit, r[f], dropped) != LineReader::Status::kLine) break;
+  }
+  // The reads are the same over the window as over the rest when none reached its end.
+  if (window.size() == rest.size() || in.position() < window.data() + window.size()) return r;
+  r = {};
+  LineReader all(rest);
+  for (std::size_t f = 0; f < count; ++f) {
+    if (all.read(kFields[f].limit, r[f], dropped) != LineReader::Status::kLine) break;
   }
   return r;
 }
@@ -76,6 +91,26 @@ std::string_view RecordTable::stored(Field f, std::size_t n) const {
   if (n == 0 || n > records_.size()) return {};
   if (info(f).shown != kNotShown) return shown(n)[f];
   return read_anew(n, kFieldCount)[static_cast<std::size_t>(f)];
+}
+
+std::string_view RecordTable::stored_after(std::size_t n, Field f) const {
+  const auto next = static_cast<std::size_t>(f) + 1;
+  const std::string_view slot = shown(n)[f];
+  // A line read whole ends in its line feed, and the next read starts right behind it.
+  if (slot.empty() || slot.back() != '\n' || next >= kFieldCount) {
+    return stored(static_cast<Field>(next), n);
+  }
+  const char* at = slot.data() + slot.size();
+  const auto rest = static_cast<std::size_t>(source_.data() + source_.size() - at);
+  const std::size_t most = std::min(rest, kFields[next].limit - 1);
+  const void* lf = std::memchr(at, '\n', most);
+  return {at,
+          lf == nullptr ? most : static_cast<std::size_t>(static_cast<const char*>(lf) - at) + 1};
+}
+
+StoredRecord RecordTable::stored_all(std::size_t n) const {
+  if (n == 0 || n > records_.size()) return {};
+  return read_anew(n, kFieldCount);
 }
 
 std::string RecordTable::slot_bytes(Field f, std::size_t n) const {

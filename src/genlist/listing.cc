@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "common/replace_file.h"
+#include "genlist/collation.h"
+#include "genlist/html_text.h"
+#include "genlist/linked_page.h"
 #include "genlist/page_charset.h"
 
 namespace genlist {
@@ -37,12 +40,19 @@ CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
   return r;
 }
 
-void write_i_data(const RecordTable& table, Writer& page) {
+void write_i_data(const RecordTable& table, Writer& page, const PageStyle& style) {
+  if (style.linked) {
+    const Collation collation(style.locale ? *style.locale : collation_locale_of_environment());
+    write_linked_page(table, collation, style.title ? *style.title : kDefaultTitle, page);
+    return;
+  }
   page.put("<html>\n");
   if (page_text_is_utf8(table)) page.put(kUtf8Declaration);
   page.put(
       "<body bgcolor=#FFFFFF>\n"
-      "<title>Genealogy Listing</title>\n");
+      "<title>");
+  page.put(style.title ? escape_html(*style.title) : kDefaultTitle);
+  page.put("</title>\n");
   const std::size_t count = table.num_of_entries();
   for (std::size_t n = 1; n <= count; ++n) {
     const CleanRecord r = clean_i_fields(table, n);
@@ -73,11 +83,11 @@ void write_i_data(const RecordTable& table, Writer& page) {
 }
 
 bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
-                     const ReplaceOptions& options) {
+                     const ReplaceOptions& options, const PageStyle& style) {
   return replace_file(
       name,
       [&](Writer& out) {
-        write_i_data(table, out);
+        write_i_data(table, out, style);
         return true;
       },
       diag, options);

@@ -3,6 +3,7 @@
 #define GENLIST_LISTING_H
 
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,13 +28,20 @@ struct CleanRecord {
 /// Record n's shown fields as the page shows them; the table is not changed.
 CleanRecord clean_i_fields(const RecordTable& table, std::size_t n);
 
+/// Which page a run writes, as the command line chose it.
+struct PageStyle {
+  bool linked = false;                ///< the linked page instead of the listing
+  std::optional<std::string> title;   ///< the title as plain text, for "Genealogy Listing"
+  std::optional<std::string> locale;  ///< the linked page's collation; else the environment's
+};
+
 /// Writes the whole page to `page`.
-void write_i_data(const RecordTable& table, Writer& page);
+void write_i_data(const RecordTable& table, Writer& page, const PageStyle& style = {});
 
 /// Writes the page to the file `name` through replace_file() with `options`; false, with one
 /// error on `diag`, on any failure.
 bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
-                     const ReplaceOptions& options);
+                     const ReplaceOptions& options, const PageStyle& style = {});
 
 }  // namespace genlist
 

@@ -184,9 +184,27 @@ class RecordTable {
   }
   /// The character set of the records' page text.
   const PageCharset& page_charset() const { return charset_; }
+  /// Asks the processor to fetch where record n's lines lie, ahead of a visit out of order.
+  void prefetch_index(std::size_t n) const {
+    if (n == 0 || n > records_.size()) return;
+    __builtin_prefetch(records_.data() + n - 1);
+    __builtin_prefetch(places_.data() + n - 1);
+  }
+  /// Asks the processor to fetch the first `bytes` of record n's lines, once prefetch_index(n)
+  /// has had time to bring where they lie.
+  void prefetch_lines(std::size_t n, std::size_t bytes) const {
+    if (n == 0 || n > records_.size()) return;
+    for (std::size_t at = 0; at < bytes; at += 64) __builtin_prefetch(records_[n - 1] + at);
+  }
   /// The stored bytes of slot n of a field table; the slot's other bytes are zero. Record
   /// numbers outside 1..num_of_entries() give an empty (all-zero) slot.
   std::string_view stored(Field f, std::size_t n) const;
+  /// The stored bytes of the field whose line follows shown field `f`'s in record n, as
+  /// stored_all() gives them: a place after its date, found without reading the record anew
+  /// when the date's line was read whole.
+  std::string_view stored_after(std::size_t n, Field f) const;
+  /// The stored bytes of all twenty slots of record n and its end line, read in one go.
+  StoredRecord stored_all(std::size_t n) const;
   /// The whole slot, all info(f).width bytes, as the fixed-width cell holds them.
   std::string slot_bytes(Field f, std::size_t n) const;
 

@@ -20,6 +20,7 @@ namespace genlist {
 
 std::string filename;
 RecordTable individuals;
+PageStyle page_style;
 
 namespace {
 
@@ -48,17 +49,21 @@ void put_page_name(Writer& out, std::string_view name) {
 }  // namespace
 
 const std::string_view kUsage =
-    "usage: genlist [-q] [PAGE]\n"
+    "usage: genlist [-q] [--linked] [--title TEXT] [PAGE]\n"
     "Reads idata.kvr in the current directory and writes PAGE (default temp.html), a web page\n"
     "listing every individual in it with a picture, the full name and the birth and death\n"
     "dates. The page shows female.gif and male.gif, which belong beside it. An existing PAGE\n"
     "is replaced only when it is empty or already an HTML page. genlist-import FILE.ged makes\n"
     "idata.kvr from a GEDCOM file.\n"
     "\n"
-    "  -q, --quiet    leave out the report on standard output (warnings and errors stay)\n"
-    "  -h, --help     show this help and exit\n"
-    "      --version  show the version and exit\n"
-    "  --             end of options: a page name after it may begin with '-'\n"
+    "  -q, --quiet       leave out the report on standard output (warnings and errors stay)\n"
+    "      --linked      write the linked page instead: sorted by surname under an index,\n"
+    "                    with places, and links to father, mother, spouse and children\n"
+    "                    (sorted by the collation of LC_ALL, LC_COLLATE or LANG)\n"
+    "      --title TEXT  the page's title instead of \"Genealogy Listing\" (either page)\n"
+    "  -h, --help        show this help and exit\n"
+    "      --version     show the version and exit\n"
+    "  --                end of options: a page name after it may begin with '-'\n"
     "\n"
     "Exit status: 0 when the page was written, 1 on a failure, 2 on a usage error.\n"
     "Manual: man genlist; the data file's format: man 5 idata.kvr\n";
@@ -67,11 +72,18 @@ CommandLine parse_command_line(const std::vector<std::string_view>& args) {
   CommandLine c;
   std::vector<std::string_view> names;
   bool options = true;
-  for (const std::string_view a : args) {
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    const std::string_view a = args[i];
     if (options && a == "--") {
       options = false;
     } else if (options && (a == "-q" || a == "--quiet")) {
       c.quiet = true;
+    } else if (options && a == "--linked") {
+      c.style.linked = true;
+    } else if (options && a.starts_with("--title=")) {
+      c.style.title = std::string(a.substr(8));
+    } else if (options && a == "--title" && i + 1 < args.size()) {
+      c.style.title = std::string(args[++i]);
     } else if (options && !a.empty() && a[0] == '-') {
       if (c.action != CommandLine::Action::kRun) continue;
       if (a == "-h" || a == "--help") {
@@ -125,7 +137,7 @@ bool write_i_data() {
   options.still_valid = [] {
     return data_file_unchanged(input.c_str(), data_file_status, diagnostics());
   };
-  return write_page_file(filename, individuals, diagnostics(), options);
+  return write_page_file(filename, individuals, diagnostics(), options, page_style);
 }
 
 namespace {
@@ -145,6 +157,10 @@ int settle_page_name(int argc, char** argv) {
       console().put("\n");
       return console().flush() ? 0 : 1;
     case CommandLine::Action::kUsageError:
+      if (c.bad_option == "--title") {
+        diagnostics().error("--title needs the title's text (see genlist --help)");
+        return 2;
+      }
       diagnostics().error("unknown option '" + c.bad_option +
                           "'; to name a page that begins with '-', write ./" + c.bad_option +
                           " or put -- before it (see genlist --help)");
@@ -162,6 +178,7 @@ int settle_page_name(int argc, char** argv) {
     }
   }
   filename = c.page;
+  page_style = c.style;
   if (!c.ignored.empty()) {
     std::string names;
     for (std::size_t i = 0; i < c.ignored.size(); ++i) {
@@ -199,7 +216,8 @@ int run_main(int argc, char** argv) {
   return written ? 0 : 1;
 }
 
-RunResult run_in_memory(std::string_view input, std::string_view page_name) {
+RunResult run_in_memory(std::string_view input, std::string_view page_name,
+                        const PageStyle& style) {
   RunResult result;
   RecordTable table;
   Writer out;
@@ -208,7 +226,7 @@ RunResult run_in_memory(std::string_view input, std::string_view page_name) {
   read_data(input, table, out, diag);
   result.records = table.num_of_entries();
   Writer page;
-  write_i_data(table, page);
+  write_i_data(table, page, style);
   result.page = page.str();
   result.console = out.str();
   return result;

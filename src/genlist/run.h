@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "genlist/listing.h"
 #include "genlist/record_table.h"
 
 namespace genlist {
@@ -23,6 +24,9 @@ extern std::string filename;
 
 /// Every individual of this run.
 extern RecordTable individuals;
+
+/// The page this run writes, settled from the command line.
+extern PageStyle page_style;
 
 /// The data file as read_data() opened it: the page must not replace it, and it must still be
 /// the same when the page is put in place.
@@ -44,12 +48,14 @@ struct CommandLine {
   std::vector<std::string> ignored;  ///< every page name when there are several, all ignored
   std::string bad_option;            ///< the argument that made a usage error
   bool quiet = false;                ///< -q: no report on standard output
+  PageStyle style;                   ///< --linked and --title
 };
 
 /// Settles what the arguments (without the program's name) ask for. Exactly one name sets the
 /// page; with none or several the page is the default. `-q`/`--quiet` leaves out the report,
-/// `-h`/`--help` and `--version` ask for help and the version, `--` ends the options, and any
-/// other argument beginning with '-' before it is a usage error. The first of the others decides.
+/// `-h`/`--help` and `--version` ask for help and the version, `--linked` and `--title TEXT`
+/// choose the page, `--` ends the options, and any other argument beginning with '-' before it
+/// (or --title without its text) is a usage error. The first of help, version and error decides.
 CommandLine parse_command_line(const std::vector<std::string_view>& args);
 
 /// The usage text that --help prints.
@@ -67,7 +73,8 @@ struct RunResult {
 };
 
 /// The whole run over `input` as the data file's bytes, entirely in memory.
-RunResult run_in_memory(std::string_view input, std::string_view page_name = kDefaultPage);
+RunResult run_in_memory(std::string_view input, std::string_view page_name = kDefaultPage,
+                        const PageStyle& style = {});
 
 }  // namespace genlist
 

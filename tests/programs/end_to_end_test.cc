@@ -83,9 +83,13 @@ TEST(EndToEnd, Options) {
     std::string out;  // standard output, or its first line for the usage
     std::string err;
   } cases[] = {
-      {"help", {"--help"}, 0, "usage: genlist [-q] [PAGE]\n", ""},
-      {"short help", {"-h"}, 0, "usage: genlist [-q] [PAGE]\n", ""},
-      {"help before a page name", {"-h", "p.html"}, 0, "usage: genlist [-q] [PAGE]\n", ""},
+      {"help", {"--help"}, 0, "usage: genlist [-q] [--linked] [--title TEXT] [PAGE]\n", ""},
+      {"short help", {"-h"}, 0, "usage: genlist [-q] [--linked] [--title TEXT] [PAGE]\n", ""},
+      {"help before a page name",
+       {"-h", "p.html"},
+       0,
+       "usage: genlist [-q] [--linked] [--title TEXT] [PAGE]\n",
+       ""},
       {"version", {"--version"}, 0, "genlist " GENLIST_VERSION "\n", ""},
       {"unknown option", {"-x"}, 2, "", "genlist: unknown option '-x'; " + usage_tail},
       {"unknown long option",
@@ -100,6 +104,11 @@ TEST(EndToEnd, Options) {
        "",
        "genlist: unknown option '-'; to name a page that begins with '-', write ./- or put -- "
        "before it (see genlist --help)\n"},
+      {"--title without its text",
+       {"--title"},
+       2,
+       "",
+       "genlist: --title needs the title's text (see genlist --help)\n"},
       {"the first option decides",
        {"-x", "--help"},
        2,

@@ -1,0 +1,167 @@
+// Resolving link lines to records through one hash table of identifiers, and children as one
+// array of every person's children in a row, so a large file costs a few words a record.
+#include "genlist/family_links.h"
+
+#include <functional>
+#include <limits>
+#include <new>
+
+#include "genlist/listing.h"
+
+namespace genlist {
+
+std::string_view link_text(std::string_view stored) {
+  return before_first(clean_field(Field::t_father, stored), ' ');
+}
+
+std::size_t full_name(const CleanRecord& r, char* out) {
+  const bool masked = r[Field::firstname] == "Living";
+  const std::string_view parts[] = {
+      r[Field::firstname], masked ? std::string_view() : r[Field::middlename], r[Field::surname]};
+  char* at = out;
+  for (const std::string_view p : parts) {
+    if (p.empty()) continue;
+    if (at != out) *at++ = ' ';
+    at = Writer::copy(at, p);
+  }
+  return static_cast<std::size_t>(at - out);
+}
+
+bool usable_as_anchor(std::string_view id) {
+  if (id.empty() || id.starts_with("index")) return false;
+  for (const char c : id) {
+    const bool ok = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+                    c == '-' || c == '_' || c == '.';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order) {
+  const std::size_t count = table.num_of_entries();
+  // Offsets are 32 bits: enough for every name of 28 million people.
+  if (count > std::numeric_limits<std::uint32_t>::max() / kMaxName) throw std::bad_alloc();
+  // Shown text is at most 49 bytes a field, so the copies fit these bounds; only the pages
+  // written take memory.
+  ids_ = HugeArray<char>(count * 49);
+  id_end_ = HugeArray<std::uint32_t>(count);
+  names_ = HugeArray<char>(count * kMaxName);
+  name_end_ = HugeArray<std::uint32_t>(count);
+  std::size_t id_at = 0;
+  std::size_t name_at = 0;
+  for (std::size_t n = 1; n <= count; ++n) {
+    const CleanRecord r = clean_i_fields(table, n);
+    id_at =
+        static_cast<std::size_t>(Writer::copy(ids_.data() + id_at, r[Field::idnum]) - ids_.data());
+    id_end_[n - 1] = static_cast<std::uint32_t>(id_at);
+    name_at += full_name(r, names_.data() + name_at);
+    name_end_[n - 1] = static_cast<std::uint32_t>(name_at);
+  }
+  index_identifiers();
+
+  for (std::size_t n = 1; n <= count; ++n) {
+    if (fallback_[n - 1] == 0 && usable_as_anchor(id(n))) continue;
+    // The record number, lengthened in the rare case that it is some record's identifier.
+    std::string a = "r" + std::to_string(n);
+    std::uint8_t f = 1;
+    for (; find(a) != kNone && f < 255; ++f) a += '_';
+    fallback_[n - 1] = f;
+  }
+
+  family_ = HugeArray<Family>(count);
+  child_start_.assign(count + 1, 0);
+  for (std::size_t n = 1; n <= count; ++n) {
+    const StoredRecord stored = table.stored_all(n);
+    auto target = [&](Field f) {
+      const std::string_view text = link_text(stored[static_cast<std::size_t>(f)]);
+      const std::uint32_t r = find(text);
+      return r == kNone && !text.empty() ? kUnknown : r;
+    };
+    Family& fam = family_[n - 1];
+    fam = {target(Field::t_father), target(Field::t_mother), target(Field::t_spouce)};
+    if (is_record(fam.father)) ++child_start_[fam.father - 1];
+    if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
+  }
+  // child_start_[p] counted p's children; made into where each run starts, then filled in
+  // page order so every run comes out in page order.
+  std::uint32_t total = 0;
+  for (std::size_t p = 0; p <= count; ++p) {
+    const std::uint32_t c = child_start_[p];
+    child_start_[p] = total;
+    total += c;
+  }
+  children_.assign(total, kNone);
+  std::vector<std::uint32_t> filled(child_start_.begin(), child_start_.end() - 1);
+  for (const std::uint32_t n : page_order) {
+    const Family& fam = family_[n - 1];
+    if (is_record(fam.father)) children_[filled[fam.father - 1]++] = n;
+    if (is_record(fam.mother) && fam.mother != fam.father) children_[filled[fam.mother - 1]++] = n;
+  }
+}
+
+namespace {
+
+std::size_t hash_of(std::string_view id) {
+  return std::hash<std::string_view>{}(id);
+}
+
+}  // namespace
+
+void FamilyLinks::index_identifiers() {
+  std::size_t size = 16;
+  while (size < 2 * id_end_.size()) size *= 2;
+  slots_ = HugeArray<std::uint32_t>(size);
+  fallback_.assign(id_end_.size(), 0);
+  for (std::size_t n = 1; n <= id_end_.size(); ++n) {
+    const std::string_view key = id(n);
+    if (key.empty()) continue;
+    for (std::size_t s = hash_of(key) & (size - 1);; s = (s + 1) & (size - 1)) {
+      if (slots_[s] == 0) {
+        slots_[s] = static_cast<std::uint32_t>(n);
+        break;
+      }
+      if (id(slots_[s]) == key) {
+        fallback_[n - 1] =
+            1;  // the first record keeps the identifier; this one is linked by number
+        break;
+      }
+    }
+  }
+}
+
+std::uint32_t FamilyLinks::find(std::string_view key) const {
+  if (key.empty()) return kNone;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = hash_of(key) & mask; slots_[s] != 0; s = (s + 1) & mask) {
+    if (id(slots_[s]) == key) return slots_[s];
+  }
+  return kNone;
+}
+
+void FamilyLinks::put_anchor(Writer& out, std::size_t n) const {
+  const std::uint8_t f = fallback_[n - 1];
+  if (f == 0) {
+    out.put(id(n));
+    return;
+  }
+  out.put('r');
+  out.put_number(static_cast<long long>(n));
+  for (std::uint8_t k = 1; k < f; ++k) out.put('_');
+}
+
+std::string FamilyLinks::anchor(std::size_t n) const {
+  Writer out;
+  put_anchor(out, n);
+  return out.str();
+}
+
+void FamilyLinks::prefetch(std::size_t n) const {
+  if (n == 0 || n > family_.size()) return;
+  __builtin_prefetch(family_.data() + n - 1);
+  __builtin_prefetch(child_start_.data() + n - 1);
+  __builtin_prefetch(fallback_.data() + n - 1);
+  __builtin_prefetch(id_end_.data() + n - 1);
+  __builtin_prefetch(name_end_.data() + n - 1);
+}
+
+}  // namespace genlist

@@ -1,0 +1,95 @@
+// The family links between records: who the father, mother and spouse lines name, who the
+// children of each person are, and the anchor each person is linked to by.
+#ifndef GENLIST_FAMILY_LINKS_H
+#define GENLIST_FAMILY_LINKS_H
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/writer.h"
+#include "genlist/huge_array.h"
+#include "genlist/listing.h"
+#include "genlist/record_table.h"
+
+namespace genlist {
+
+/// A link line's identifier: its text after the prefix, up to its first blank.
+std::string_view link_text(std::string_view stored);
+
+/// The most bytes full_name() writes: three names of at most 49 bytes and two blanks.
+inline constexpr std::size_t kMaxName = 3 * 49 + 2;
+
+/// Writes the full name as the page shows it to `out`, which has room for kMaxName bytes:
+/// the names present with one blank between them, and for a person masked as living only
+/// "Living" and the surname; returns its size (0 for no name at all).
+std::size_t full_name(const CleanRecord& r, char* out);
+
+/// Whether an identifier can be an anchor as it is: only ASCII letters, digits, '-', '_' and
+/// '.', and not one of the page's own anchors (those beginning with "index").
+bool usable_as_anchor(std::string_view id);
+
+/// Every record's family links, resolved once for the whole page.
+class FamilyLinks {
+ public:
+  /// Resolves the links of every record; `page_order` lists the record numbers in page order,
+  /// which is the order of each person's children.
+  FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order);
+
+  /// No record: the link line is empty.
+  static constexpr std::uint32_t kNone = 0;
+  /// No record: the link line names an identifier no record of the file has.
+  static constexpr std::uint32_t kUnknown = 0xFFFFFFFF;
+  /// The records the father, mother and spouse lines of a record name, or kNone or kUnknown.
+  /// The first record of an identifier is the one its links reach.
+  struct Family {
+    std::uint32_t father, mother, spouse;
+  };
+  /// Whether a family member is a record of the file.
+  static bool is_record(std::uint32_t r) { return r != kNone && r != kUnknown; }
+  /// Record n's father, mother and spouse.
+  const Family& family(std::size_t n) const { return family_[n - 1]; }
+  /// Record n's children: the records whose father or mother line names it, in page order.
+  std::span<const std::uint32_t> children(std::size_t n) const {
+    return {children_.data() + child_start_[n - 1], child_start_[n] - child_start_[n - 1]};
+  }
+  /// Writes the anchor record n is linked to by: its identifier when usable and the first of
+  /// that identifier, otherwise "r" and the record number.
+  void put_anchor(Writer& out, std::size_t n) const;
+  /// Record n's full name, as full_name() writes it.
+  std::string_view name(std::size_t n) const {
+    const std::uint32_t begin = n == 1 ? 0 : name_end_[n - 2];
+    return {names_.data() + begin, name_end_[n - 1] - begin};
+  }
+  /// The anchor as put_anchor() writes it.
+  std::string anchor(std::size_t n) const;
+  /// The record an identifier names, or kNone.
+  std::uint32_t find(std::string_view id) const;
+  /// Asks the processor to fetch record n's family and anchor, ahead of a visit out of order.
+  void prefetch(std::size_t n) const;
+
+ private:
+  std::string_view id(std::size_t n) const {
+    const std::uint32_t begin = n == 1 ? 0 : id_end_[n - 2];
+    return {ids_.data() + begin, id_end_[n - 1] - begin};
+  }
+  void index_identifiers();
+
+  // The identifiers and the full names one after another, copies far smaller than the file for
+  // the lookups at random; id_end_[n - 1] is where record n's identifier ends.
+  HugeArray<char> ids_;
+  HugeArray<std::uint32_t> id_end_;
+  HugeArray<char> names_;
+  HugeArray<std::uint32_t> name_end_;
+  HugeArray<std::uint32_t> slots_;  // open addressing over the identifiers, 0 for empty
+  // 0 when a record's anchor is its identifier, else 1 + how many '_' follow "r<n>".
+  std::vector<std::uint8_t> fallback_;
+  HugeArray<Family> family_;
+  std::vector<std::uint32_t> child_start_, children_;
+};
+
+}  // namespace genlist
+
+#endif  // GENLIST_FAMILY_LINKS_H

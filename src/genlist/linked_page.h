@@ -1,0 +1,23 @@
+// The linked page: an HTML5 page of everyone, sorted and indexed by surname, where each person
+// links to their father, mother, spouse and children.
+#ifndef GENLIST_LINKED_PAGE_H
+#define GENLIST_LINKED_PAGE_H
+
+#include <string_view>
+
+#include "common/writer.h"
+#include "genlist/collation.h"
+#include "genlist/record_table.h"
+
+namespace genlist {
+
+/// The page's title when the command line gives none.
+inline constexpr std::string_view kDefaultTitle = "Genealogy Listing";
+
+/// Writes the linked page of `table` to `page`, sorted by `collation`; `title` is plain text.
+void write_linked_page(const RecordTable& table, const Collation& collation, std::string_view title,
+                       Writer& page);
+
+}  // namespace genlist
+
+#endif  // GENLIST_LINKED_PAGE_H

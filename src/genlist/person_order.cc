@@ -1,0 +1,135 @@
+// Sorting people: each distinct name is collated once, and the records are then sorted by the
+// ranks of their names, which keeps a large file's sort to comparisons of small integers.
+#include "genlist/person_order.h"
+
+#include <algorithm>
+#include <numeric>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+
+#include "genlist/html_text.h"
+#include "genlist/listing.h"
+
+namespace genlist {
+
+int birth_year(std::string_view date) {
+  std::size_t i = 0;
+  while (i < date.size()) {
+    if (date[i] < '0' || date[i] > '9') {
+      ++i;
+      continue;
+    }
+    std::size_t end = i;
+    int value = 0;
+    while (end < date.size() && date[end] >= '0' && date[end] <= '9') {
+      value = end - i < 5 ? value * 10 + (date[end] - '0') : value;
+      ++end;
+    }
+    if (end - i == 3 || end - i == 4) return value;
+    i = end;
+  }
+  return 0;
+}
+
+namespace {
+
+// The distinct texts of one field and, once ranked, their places in the collation's order.
+class Ranks {
+ public:
+  std::uint32_t add(std::string_view text) {
+    const auto [it, added] = ids_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
+    if (added) texts_.push_back(text);
+    return it->second;
+  }
+  // Ranks every distinct text; texts that collate as equal share a rank.
+  void rank(const Collation& collation, bool utf8) {
+    std::vector<std::string> keys;
+    keys.reserve(texts_.size());
+    for (const std::string_view t : texts_) {
+      keys.push_back(collation.sort_key(decode_html_text(t, utf8)));
+    }
+    std::vector<std::uint32_t> by_key(texts_.size());
+    std::iota(by_key.begin(), by_key.end(), 0);
+    std::sort(by_key.begin(), by_key.end(),
+              [&](std::uint32_t a, std::uint32_t b) { return keys[a] < keys[b]; });
+    rank_.assign(texts_.size(), 0);
+    std::uint32_t r = 0;
+    for (std::size_t i = 0; i < by_key.size(); ++i) {
+      if (i > 0 && keys[by_key[i]] != keys[by_key[i - 1]]) ++r;
+      rank_[by_key[i]] = r;
+    }
+  }
+  std::uint32_t rank_of(std::uint32_t id) const { return rank_[id]; }
+  std::string_view text(std::uint32_t id) const { return texts_[id]; }
+
+ private:
+  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  std::vector<std::string_view> texts_;
+  std::vector<std::uint32_t> rank_;
+};
+
+struct SortEntry {
+  std::uint32_t surname;  // rank, or past every rank for no surname
+  std::uint32_t first;
+  std::uint32_t middle;
+  std::uint32_t year;  // past every year when none can be read
+  std::uint32_t record;
+  std::uint32_t surname_id;
+  auto key() const { return std::tie(surname, first, middle, year, record); }
+};
+
+bool blank(std::string_view s) {
+  return s.find_first_not_of(' ') == std::string_view::npos;
+}
+
+}  // namespace
+
+PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8) {
+  const std::size_t count = table.num_of_entries();
+  Ranks surnames;
+  Ranks firsts;
+  Ranks middles;
+  std::vector<SortEntry> entries(count);
+  constexpr std::uint32_t kNoSurname = 0xFFFFFFFF;
+  for (std::size_t n = 1; n <= count; ++n) {
+    const CleanRecord r = clean_i_fields(table, n);
+    SortEntry& e = entries[n - 1];
+    const std::string_view surname = r[Field::surname];
+    e.surname_id = blank(surname) ? kNoSurname : surnames.add(surname);
+    e.first = firsts.add(r[Field::firstname]);
+    e.middle = middles.add(r[Field::middlename]);
+    const int year = birth_year(r[Field::birth_date]);
+    e.year = year > 0 ? static_cast<std::uint32_t>(year) : 0xFFFFFFFF;
+    e.record = static_cast<std::uint32_t>(n);
+  }
+  surnames.rank(collation, utf8);
+  firsts.rank(collation, utf8);
+  middles.rank(collation, utf8);
+  for (SortEntry& e : entries) {
+    e.surname = e.surname_id == kNoSurname ? kNoSurname : surnames.rank_of(e.surname_id);
+    e.first = firsts.rank_of(e.first);
+    e.middle = middles.rank_of(e.middle);
+  }
+  std::sort(entries.begin(), entries.end(),
+            [](const SortEntry& a, const SortEntry& b) { return a.key() < b.key(); });
+
+  PersonOrder order;
+  order.records.reserve(count);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const SortEntry& e = entries[i];
+    order.records.push_back(e.record);
+    if (e.surname == kNoSurname) continue;
+    ++order.named;
+    if (i > 0 && entries[i - 1].surname == e.surname) {
+      ++order.surnames.back().count;
+    } else {
+      const auto bucket = collation.bucket(decode_html_text(surnames.text(e.surname_id), utf8));
+      order.surnames.push_back(
+          {static_cast<std::uint32_t>(i), 1, static_cast<std::uint32_t>(bucket)});
+    }
+  }
+  return order;
+}
+
+}  // namespace genlist

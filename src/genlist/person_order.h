@@ -1,0 +1,37 @@
+// The order of people on the linked page: by surname, first and middle names, birth year and
+// record number, people without a surname last.
+#ifndef GENLIST_PERSON_ORDER_H
+#define GENLIST_PERSON_ORDER_H
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "genlist/collation.h"
+#include "genlist/record_table.h"
+
+namespace genlist {
+
+/// The year a date names: the first run of three or four digits standing alone, or 0.
+int birth_year(std::string_view date);
+
+/// People of one surname, who follow each other on the page.
+struct SurnameGroup {
+  std::uint32_t first;   ///< page position of the first of them
+  std::uint32_t count;   ///< how many carry the surname
+  std::uint32_t bucket;  ///< the index letter the surname comes under
+};
+
+/// Where every record stands on the page.
+struct PersonOrder {
+  std::vector<std::uint32_t> records;  ///< record numbers in page order
+  std::vector<SurnameGroup> surnames;  ///< in page order; everyone after them has no surname
+  std::size_t named = 0;               ///< how many people have a surname
+};
+
+/// The page order of the table's records under `collation`, their text read as UTF-8 or not.
+PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8);
+
+}  // namespace genlist
+
+#endif  // GENLIST_PERSON_ORDER_H

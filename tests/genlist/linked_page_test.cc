@@ -1,0 +1,182 @@
+// The linked page: its layout on a small family, its anchors and links, the character set and
+// the title.
+#include "genlist/linked_page.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "genlist/family_links.h"
+#include "genlist/run.h"
+#include "support/test_util.h"
+
+namespace genlist {
+namespace {
+
+struct Entry {
+  test::Person who;
+  std::string birth_place, death_place, father, mother, spouse;
+};
+
+std::string family_file(const std::vector<Entry>& entries) {
+  std::string out;
+  for (const Entry& e : entries) {
+    std::array<std::string, kFieldCount> lines = test::field_lines(e.who);
+    lines[static_cast<std::size_t>(Field::birth_place)] += e.birth_place;
+    lines[static_cast<std::size_t>(Field::death_place)] += e.death_place;
+    lines[static_cast<std::size_t>(Field::t_father)] += e.father;
+    lines[static_cast<std::size_t>(Field::t_mother)] += e.mother;
+    lines[static_cast<std::size_t>(Field::t_spouce)] += e.spouse;
+    out += test::block(lines);
+  }
+  return out + "EOF\n";
+}
+
+// One of each thing an entry can hold: both parents, a father whose identifier names no
+// record, a spouse line naming oneself, an identifier that cannot be an anchor, one used twice,
+// one that is the page's own anchor, one that is another record's fallback anchor, a masked
+// person, no surname, a place without its date, and text with a character reference.
+const std::vector<Entry> kFixture = {
+    {{"I1", "Per", "Nils", "Berg", "M", "1 JAN 1900", "2 FEB 1980"}, "Oslo", "", "I9", "", "I2"},
+    {{"I2", "Kari", "", "Berg", "F", "", ""}, "Bergen", "", "", "", "I1"},
+    {{"I3", "Ola", "", "Berg", "M", "1930", ""}, "", "", "I1", "I2", "I3"},
+    {{"\xC3\x98"
+      "4",
+      "Anne", "", "Dahl", "F", "", "1999"},
+     "",
+     "T&oslash;nsberg",
+     "",
+     "I2",
+     ""},
+    {{"I1", "Eva", "", "Dahl", "F", "", ""}, "", "", "", "", ""},
+    {{"index", "Living", "", "Berg", "M", "", ""}, "", "", "I1", "I2", ""},
+    {{"r4", "Tor", "", "", "M", "", ""},
+     "",
+     "",
+     "",
+     "\xC3\x98"
+     "4",
+     ""},
+};
+
+constexpr char kExpectedPage[] = R"(<!DOCTYPE html>
+<html>
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<title>Berg &amp; Dahl &lt;1900&gt;</title>
+<style>
+body{font-family:sans-serif;line-height:1.4;max-width:50em;margin:0 auto;padding:0 .6em;overflow-wrap:anywhere}
+nav p a{display:inline-block;min-width:1.5em;padding:.2em;text-align:center}
+nav ul{columns:14em;padding-left:1.2em}
+h2{border-bottom:1px solid #999;margin-top:1.5em}
+main p{margin:.4em 0 .9em}
+img{vertical-align:middle}
+</style>
+</head>
+<body>
+<h1>Berg &amp; Dahl &lt;1900&gt;</h1>
+<nav>
+<p><a href="#index-2">B</a>
+<a href="#index-4">D</a>
+<a href="#index-none">&#8230;</a>
+</p>
+<h2 id="index">Surnames</h2>
+<ul>
+<li id="index-2"><a href="#I2">Berg</a> (4)</li>
+<li id="index-4"><a href="#r4_">Dahl</a> (2)</li>
+<li><a href="#index-none">No surname</a> (1)</li>
+</ul>
+</nav>
+<main>
+<h2>Berg</h2>
+<p id="I2"><img src="female.gif" alt="female" width="24" height="24"> <b>Kari Berg</b>
+<br>Born in Bergen
+<br>Spouse: <a href="#I1">Per Nils Berg</a>
+<br>Children: <a href="#r6">Living Berg</a>, <a href="#I3">Ola Berg</a>, <a href="#r4_">Anne Dahl</a>
+</p>
+<p id="r6">Living Berg</p>
+<p id="I3"><img src="male.gif" alt="male" width="24" height="24"> <b>Ola Berg</b>
+<br>Born 1930
+<br>Father: <a href="#I1">Per Nils Berg</a>
+<br>Mother: <a href="#I2">Kari Berg</a>
+<br>Spouse: Ola Berg
+</p>
+<p id="I1"><img src="male.gif" alt="male" width="24" height="24"> <b>Per Nils Berg</b>
+<br>Born 1 JAN 1900 in Oslo
+<br>Died 2 FEB 1980
+<br>Father: I9
+<br>Spouse: <a href="#I2">Kari Berg</a>
+<br>Children: <a href="#r6">Living Berg</a>, <a href="#I3">Ola Berg</a>
+</p>
+<h2>Dahl</h2>
+<p id="r4_"><img src="female.gif" alt="female" width="24" height="24"> <b>Anne Dahl</b>
+<br>Died 1999 in T&oslash;nsberg
+<br>Mother: <a href="#I2">Kari Berg</a>
+<br>Children: <a href="#r4">Tor</a>
+</p>
+<p id="r5"><img src="female.gif" alt="female" width="24" height="24"> <b>Eva Dahl</b>
+</p>
+<h2 id="index-none">No surname</h2>
+<p id="r4"><img src="male.gif" alt="male" width="24" height="24"> <b>Tor</b>
+<br>Mother: <a href="#r4_">Anne Dahl</a>
+</p>
+</main>
+</body>
+</html>
+)";
+
+TEST(LinkedPage, SmallFamily) {
+  const std::string data = family_file(kFixture);
+  const test::ReadOutcome read = test::read(data);
+  Writer page;
+  write_linked_page(read.table, Collation(""), "Berg & Dahl <1900>", page);
+  EXPECT_EQ(page.str(), kExpectedPage);
+}
+
+TEST(LinkedPage, CharacterSetLineOnlyForUtf8Text) {
+  const struct {
+    const char* what;
+    std::string surname;
+    bool declared;
+  } cases[] = {{"ASCII", "Berg", false},
+               {"UTF-8", "Kj\xC3\xA6r", true},
+               {"UTF-8 cut at the value's end", "Kj\xC3", true},
+               {"Latin-1", "Kj\xE6r", false}};
+  for (const auto& c : cases) {
+    const std::string data = test::data_file({{"I1", "Ann", "", c.surname, "F", "", ""}});
+    const test::ReadOutcome read = test::read(data);
+    Writer page;
+    write_linked_page(read.table, Collation(""), kDefaultTitle, page);
+    const std::string& text = page.str();
+    EXPECT_EQ(text.find("<meta charset=\"utf-8\">\n") != std::string::npos, c.declared) << c.what;
+    EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n<html>\n<head>\n")) << c.what;
+  }
+}
+
+TEST(LinkedPage, AnchorsAreIdentifiersOfSafeCharactersOnly) {
+  const struct {
+    const char* id;
+    bool usable;
+  } cases[] = {{"I7", true},     {"F12.a-b_c", true}, {"", false},        {"I 7", false},
+               {"I\"7", false},  {"I<7", false},      {"I&amp;7", false}, {"\xC3\x98", false},
+               {"index", false}, {"index-3", false},  {"indexer", false}, {"Index", true},
+               {"@I7@", false},  {"I#7", false}};
+  for (const auto& c : cases) EXPECT_EQ(usable_as_anchor(c.id), c.usable) << c.id;
+}
+
+TEST(LinkedPage, ClassicPageTakesTheTitleEscaped) {
+  const std::string data = test::data_file(test::kFamily);
+  PageStyle style;
+  style.title = "A & B";
+  const std::string titled = run_in_memory(data, "p.html", style).page;
+  std::string expected = run_in_memory(data, "p.html").page;
+  const std::string plain = "<title>Genealogy Listing</title>";
+  ASSERT_NE(expected.find(plain), std::string::npos);
+  expected.replace(expected.find(plain), plain.size(), "<title>A &amp; B</title>");
+  EXPECT_EQ(titled, expected);
+}
+
+}  // namespace
+}  // namespace genlist

@@ -1,0 +1,116 @@
+#!/bin/bash
+# The linked page in real browsers, served over HTTP as an ordinary web server serves it
+# (text/html, no charset): the example's page and the page of a GEDCOM file imported with the
+# real importer, in headless Chromium at a phone's width of 390 CSS pixels (every in-page link
+# names an element, the index reaches every surname, the letters lead into the index, no
+# sideways scrolling, every picture loads), and the example's page in headless Firefox (the
+# accents come out right). With SHOTS, screenshots at desktop and phone widths go there.
+# Exit 77 (skipped) when no Chromium is installed.
+# Usage: linked_browser_check.sh GENLIST GENLIST_IMPORT GEN_GED SOURCE_DIR WORK_DIR [SHOTS]
+set -eu
+genlist=$1 importer=$2 gen_ged=$3 source=$4 work=$5 shots=${6:-}
+chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
+firefox=${FIREFOX:-$(command -v firefox-esr || command -v firefox || true)}
+if [ -z "$chromium" ]; then
+  echo "linked browser check: no chromium found (set CHROMIUM)"
+  exit 77
+fi
+
+rm -rf "$work"
+mkdir -p "$work/example" "$work/imported"
+cp "$source/examples/idata.kvr" "$source/examples/female.gif" "$source/examples/male.gif" \
+  "$work/example/"
+(cd "$work/example" && "$genlist" --linked family.html >/dev/null)
+"$gen_ged" 400 7 >"$work/imported/family.ged"
+# The importer puts the pictures beside the data file it writes.
+(cd "$work/imported" && "$importer" family.ged >/dev/null && "$genlist" --linked family.html >/dev/null)
+cp "$source/tests/programs/linked_check.html" "$work/check.html"
+
+results=$work/results
+: >"$results"
+python3 "$source/tests/programs/page_server.py" "$work" "$results" "$work/port" &
+server=$!
+browser=
+profile=$(mktemp -d)
+cleanup() {
+  [ -z "$browser" ] || kill -- "-$browser" 2>/dev/null || true
+  kill "$server" 2>/dev/null || true
+  rm -rf "$profile"
+}
+trap cleanup EXIT
+for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
+base=http://127.0.0.1:$(cat "$work/port")
+
+chromium_args=(--headless --disable-gpu --no-first-run --disable-background-networking
+  --disable-component-update --disable-sync --user-data-dir="$profile/chromium")
+# Chromium refuses to start as root without this; ordinary users keep the sandbox.
+if [ "$(id -u)" = 0 ]; then chromium_args+=(--no-sandbox); fi
+
+# Opens the checker on a page in a browser of its own process group and waits for its report.
+check() {  # TAG BROWSER-COMMAND...
+  local tag=$1
+  shift
+  setsid "$@" >/dev/null 2>&1 &
+  browser=$!
+  for _ in $(seq 600); do grep -q "^$tag " "$results" && break; sleep 0.1; done
+  kill -- "-$browser" 2>/dev/null || true
+  wait "$browser" 2>/dev/null || true
+  browser=
+  grep "^$tag " "$results" || { echo "FAIL: $tag: no report from the browser"; return 1; }
+}
+
+fail=0
+expect() {  # TAG KEY=VALUE...: each must be in the report
+  local tag=$1 line
+  shift
+  line=$(grep "^$tag " "$results" || true)
+  for want in "$@"; do
+    case " $line " in
+      *" $want "*) ;;
+      *) echo "FAIL: $tag: expected $want"; fail=1 ;;
+    esac
+  done
+}
+# The page fits the phone's width: nothing scrolls sideways.
+fits() {
+  local line scroll client
+  line=$(grep "^$1 " "$results" || true)
+  scroll=$(echo "$line" | sed -n 's/.* scroll_width=\([0-9]*\).*/\1/p')
+  client=$(echo "$line" | sed -n 's/.* client_width=\([0-9]*\).*/\1/p')
+  [ -n "$scroll" ] && [ -n "$client" ] && [ "$scroll" -le "$client" ] ||
+    { echo "FAIL: $1: scrolls sideways at 390 px ($scroll > $client)"; fail=1; }
+}
+
+people=$(grep -c '^ID: ' "$work/example/idata.kvr")
+imported=$(grep -c '^ID: ' "$work/imported/idata.kvr")
+for page in example imported; do
+  check "chromium-$page" "$chromium" "${chromium_args[@]}" \
+    "$base/check.html?tag=chromium-$page&page=$page/family.html" || fail=1
+  expect "chromium-$page" broken=0 unindexed=0 misdirected=0 letters_off_index=0 \
+    broken_images=0 charset=UTF-8
+  fits "chromium-$page"
+done
+expect chromium-example "entries=$people" soren=1 surnames=7
+expect chromium-imported "entries=$imported"
+
+if [ -n "$firefox" ]; then
+  check firefox-example "$firefox" --headless --no-remote --profile "$profile" \
+    "$base/check.html?tag=firefox-example&page=example/family.html" || fail=1
+  expect firefox-example soren=1 charset=UTF-8 broken=0 unindexed=0 broken_images=0
+  fits firefox-example
+else
+  echo "FAIL: no firefox found (set FIREFOX)"
+  fail=1
+fi
+
+if [ -n "$shots" ]; then
+  mkdir -p "$shots"
+  for shot in desktop:1000,1300 phone:390,844; do
+    name=${shot%%:*} size=${shot#*:}
+    "$chromium" "${chromium_args[@]}" --hide-scrollbars --window-size="$size" \
+      --screenshot="$shots/linked-$name.png" "$base/example/family.html" >/dev/null 2>&1
+    [ -s "$shots/linked-$name.png" ] || { echo "FAIL: no $name screenshot"; fail=1; }
+  done
+fi
+[ $fail = 0 ] && echo "linked browser check passed"
+exit $fail

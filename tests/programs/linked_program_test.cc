@@ -1,0 +1,104 @@
+// genlist --linked through the real program: the same run as the listing's (report, -q, the
+// safe replacement), the title on either page, and the order of the locale the environment
+// names.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/test_util.h"
+
+namespace genlist {
+namespace {
+
+using test::Outcome;
+using test::TempDir;
+
+TEST(LinkedProgram, RunsAsTheListingDoes) {
+  // The same report, warnings and status as the listing, with a line too long for its field.
+  std::vector<test::Person> people = test::kFamily;
+  people[1].first = std::string(60, 'x');
+  const std::string data = test::data_file(people);
+  TempDir dir;
+  test::write_file(dir / "idata.kvr", data);
+  const Outcome classic = test::run_genlist(dir.path(), {"a.html"});
+  const Outcome linked = test::run_genlist(dir.path(), {"--linked", "a.html"});
+  EXPECT_EQ(linked.status, classic.status);
+  EXPECT_EQ(linked.out, classic.out);
+  EXPECT_EQ(linked.err, classic.err);
+  EXPECT_NE(classic.err, "");
+  const std::string page = test::read_file(dir / "a.html");
+  EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page.substr(0, 40);
+  EXPECT_NE(page.find("<title>Genealogy Listing</title>"), std::string::npos);
+
+  const Outcome titled =
+      test::run_genlist(dir.path(), {"--title", "Berg <family>", "--linked", "b.html"});
+  EXPECT_EQ(titled.status, 0);
+  EXPECT_NE(test::read_file(dir / "b.html").find("<title>Berg &lt;family&gt;</title>"),
+            std::string::npos);
+  const Outcome equals = test::run_genlist(dir.path(), {"--title=T", "c.html"});
+  EXPECT_EQ(equals.status, 0);
+  EXPECT_TRUE(test::read_file(dir / "c.html")
+                  .starts_with("<html>\n<body bgcolor=#FFFFFF>\n"
+                               "<title>T</title>\n"));
+
+  TempDir empty;
+  const Outcome missing = test::run_genlist(empty.path(), {"--linked", "a.html"});
+  const Outcome missing_classic = test::run_genlist(empty.path(), {"a.html"});
+  EXPECT_EQ(missing.status, 1);
+  EXPECT_EQ(missing.err, missing_classic.err);
+  EXPECT_EQ(test::list_dir(empty.path()), std::vector<std::string>{});
+}
+
+TEST(LinkedProgram, TakesTheListingsQuietAndSafeReplacement) {
+  TempDir dir;
+  test::write_file(dir / "idata.kvr", test::data_file(test::kFamily));
+  // -q leaves the report out of the linked run too.
+  const Outcome quiet = test::run_genlist(dir.path(), {"-q", "--linked", "a.html"});
+  EXPECT_EQ(quiet.status, 0) << quiet.err;
+  EXPECT_EQ(quiet.out, "");
+  EXPECT_TRUE(test::read_file(dir / "a.html").starts_with("<!DOCTYPE html>\n"));
+  // Each page replaces the other, since both are pages.
+  const Outcome classic = test::run_genlist(dir.path(), {"-q", "a.html"});
+  EXPECT_EQ(classic.status, 0) << classic.err;
+  EXPECT_TRUE(test::read_file(dir / "a.html").starts_with("<html>\n"));
+  const Outcome again = test::run_genlist(dir.path(), {"-q", "--linked", "a.html"});
+  EXPECT_EQ(again.status, 0) << again.err;
+  EXPECT_TRUE(test::read_file(dir / "a.html").starts_with("<!DOCTYPE html>\n"));
+  // A file that is no page stays as it was, with the listing's refusal.
+  const std::string gedcom = "0 HEAD\n1 CHAR UTF-8\n0 TRLR\n";
+  test::write_file(dir / "family.ged", gedcom);
+  const Outcome refused = test::run_genlist(dir.path(), {"--linked", "family.ged"});
+  const Outcome refused_classic = test::run_genlist(dir.path(), {"family.ged"});
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, refused_classic.err);
+  EXPECT_NE(refused.err.find("it is not an HTML page"), std::string::npos) << refused.err;
+  EXPECT_EQ(test::read_file(dir / "family.ged"), gedcom);
+}
+
+TEST(LinkedProgram, SortsByTheLocaleOfTheEnvironment) {
+  TempDir dir;
+  test::write_file(dir / "idata.kvr", test::data_file({{"I1", "Per", "",
+                                                        "\xC3\x85"
+                                                        "berg",
+                                                        "M", "", ""},
+                                                       {"I2", "Per", "", "Olsen", "M", "", ""}}));
+  const struct {
+    const char* env;
+    bool aberg_first;
+  } cases[] = {{"LC_ALL=C", true},
+               {"LC_ALL=nb_NO.UTF-8", false},
+               {"LC_ALL= LC_COLLATE=nb_NO.UTF-8 LANG=C", false},
+               {"LC_ALL= LC_COLLATE= LANG=nb_NO.UTF-8", false},
+               {"LC_ALL=C.UTF-8 LANG=nb_NO.UTF-8", true}};
+  for (const auto& c : cases) {
+    const Outcome o = test::run_shell(
+        dir.path(), std::string("env ") + c.env + " \"$GENLIST\" --linked p.html >/dev/null");
+    ASSERT_EQ(o.status, 0) << c.env << o.err;
+    const std::string page = test::read_file(dir / "p.html");
+    EXPECT_EQ(page.find("<p id=\"I1\"") < page.find("<p id=\"I2\""), c.aberg_first) << c.env;
+  }
+}
+
+}  // namespace
+}  // namespace genlist
