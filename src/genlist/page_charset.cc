@@ -356,6 +356,18 @@ __attribute__((target("avx2"))) QuickVerdict quick_avx2(const StoredShown& s) {
 }
 #endif
 
+// The rest of the judgement, for the records the quick look leaves: a function of its own, so
+// that the usual call saves no registers (25 instructions a record).
+[[gnu::noinline]] void judge_rest(const StoredShown& stored, bool& beyond_ascii, bool& other) {
+  Kind kind = stored_kind(stored);
+  if (kind == Kind::kAscii) return;
+  // Bytes beyond ASCII in the slots may lie outside the texts, so until one text is known to hold
+  // one, such a record is judged by the rule itself, as is any record the slots leave in doubt.
+  if (kind == Kind::kInvalid || !beyond_ascii) kind = record_kind(stored);
+  if (kind == Kind::kInvalid) other = true;
+  if (kind == Kind::kUtf8) beyond_ascii = true;
+}
+
 using Quick = QuickVerdict (*)(const StoredShown&);
 
 Quick quick_for(LineEndScan scan) {
@@ -400,13 +412,7 @@ void PageCharset::add(const StoredShown& stored) {
   if (other_) return;
   const QuickVerdict quick = kQuick(stored);
   if (quick == QuickVerdict::kAscii || (quick == QuickVerdict::kUtf8 && beyond_ascii_)) return;
-  Kind kind = stored_kind(stored);
-  if (kind == Kind::kAscii) return;
-  // Bytes beyond ASCII in the slots may lie outside the texts, so until one text is known to hold
-  // one, such a record is judged by the rule itself, as is any record the slots leave in doubt.
-  if (kind == Kind::kInvalid || !beyond_ascii_) kind = record_kind(stored);
-  if (kind == Kind::kInvalid) other_ = true;
-  if (kind == Kind::kUtf8) beyond_ascii_ = true;
+  judge_rest(stored, beyond_ascii_, other_);
 }
 
 bool page_text_is_utf8(const RecordTable& table) {
