@@ -218,9 +218,10 @@ std::uint32_t high_scalar(const char* p) {
 #if defined(__SSE2__)
 __attribute__((always_inline)) inline NameMasks name_masks_sse2(const char* p) {
   NameMasks m{0, 0, 0, 0};
-  for (unsigned i = 0; i < 4; ++i) {
-    const BlockMasks b = block_masks(p + 16 * i);
-    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * i));
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char* at = p + 16 * i;
+    const BlockMasks b = block_masks(at);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     const auto feed =
         static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
     m.high |= static_cast<std::uint64_t>(b.high) << (16 * i);
@@ -286,10 +287,10 @@ __attribute__((target("avx2"), always_inline)) inline std::uint32_t high_avx2(co
 // slot. `fits` is false when a text lies outside them or the bytes do not reach that far.
 struct QuickWindows {
   const char* names;
-  std::uint64_t keep;  // the bits of the names' lines after the identifier's prefix
-  const char* birth;
+  std::uint64_t keep;    // the bits of the names' lines after the identifier's prefix
+  std::size_t birth_at;  // where the birth date's window starts, from `names`
   unsigned birth_size;
-  const char* death;
+  std::size_t death_at;  // and the death date's
   unsigned death_size;
   bool fits;
 };
@@ -309,9 +310,9 @@ __attribute__((always_inline)) inline QuickWindows quick_windows(const StoredSho
                     birth_end - lo - 32 <= death_end - lo - 32 && death_end - lo >= 64;
   return {s.slot[0].data(),
           (~std::uint64_t{0} >> ((64 - names) & 63)) & ~std::uint64_t{15},
-          b.data() + b.size() - 32,
+          birth_end - lo - 32,
           static_cast<unsigned>(b.size()),
-          d.data() + d.size() - 32,
+          death_end - lo - 32,
           static_cast<unsigned>(d.size()),
           fits};
 }
@@ -337,14 +338,16 @@ __attribute__((always_inline)) inline QuickVerdict quick_judge(const QuickWindow
 QuickVerdict quick_scalar(const StoredShown& s) {
   const QuickWindows w = quick_windows(s);
   if (!w.fits) return QuickVerdict::kUnsure;
-  return quick_judge(w, name_masks_scalar(w.names), high_scalar(w.birth), high_scalar(w.death));
+  return quick_judge(w, name_masks_scalar(w.names), high_scalar(w.names + w.birth_at),
+                     high_scalar(w.names + w.death_at));
 }
 
 #if defined(__SSE2__)
 QuickVerdict quick_sse2(const StoredShown& s) {
   const QuickWindows w = quick_windows(s);
   if (!w.fits) return QuickVerdict::kUnsure;
-  return quick_judge(w, name_masks_sse2(w.names), high_sse2(w.birth), high_sse2(w.death));
+  return quick_judge(w, name_masks_sse2(w.names), high_sse2(w.names + w.birth_at),
+                     high_sse2(w.names + w.death_at));
 }
 #endif
 
@@ -352,7 +355,8 @@ QuickVerdict quick_sse2(const StoredShown& s) {
 __attribute__((target("avx2"))) QuickVerdict quick_avx2(const StoredShown& s) {
   const QuickWindows w = quick_windows(s);
   if (!w.fits) return QuickVerdict::kUnsure;
-  return quick_judge(w, name_masks_avx2(w.names), high_avx2(w.birth), high_avx2(w.death));
+  return quick_judge(w, name_masks_avx2(w.names), high_avx2(w.names + w.birth_at),
+                     high_avx2(w.names + w.death_at));
 }
 #endif
 
@@ -407,7 +411,9 @@ bool is_utf8_to_its_end(std::string_view text) {
 
 // Measured on a million generated individuals, names in six languages: judged in a pass of its
 // own after the reading, the records cost a sixth to a third more time, since the bytes come from
-// memory once more; judged here, as each is stored, about a seventh (docs/performance.md).
+// memory once more; judged here, as each is stored, by the run of slots alone, 13% more (430
+// instructions a record, callgrind); with the quick look first, 2.7% more time and 117
+// instructions a record against 2,213 for the whole run (docs/performance.md).
 void PageCharset::add(const StoredShown& stored) {
   if (other_) return;
   const QuickVerdict quick = kQuick(stored);
