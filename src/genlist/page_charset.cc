@@ -4,6 +4,7 @@
 // browser to guess.
 #include "genlist/page_charset.h"
 
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -11,7 +12,11 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
 
+#include "genlist/line_reader.h"
 #include "genlist/listing.h"
 #include "genlist/record_table.h"
 
@@ -181,7 +186,224 @@ Kind stored_kind(const StoredShown& s) {
   return inside ? Kind::kInvalid : Kind::kUtf8;
 }
 
+// The quick judgement. The identifier and the three names lie in the 64 bytes from the
+// identifier line's start, and the two dates in the 32 bytes that end each of their slots, as in
+// nearly every record: their bytes are classed with vector compares, bit i of each mask for byte
+// i, and judged with a few operations on the masks, without a branch on the bytes.
+struct NameMasks {
+  std::uint64_t high;  // 0x80 and above
+  std::uint64_t cont;  // continuation bytes, 0x80 to 0xBF
+  std::uint64_t lead;  // first bytes of two-byte sequences, 0xC2 to 0xDF
+  std::uint64_t feed;  // line feeds
+};
+
+NameMasks name_masks_scalar(const char* p) {
+  NameMasks m{0, 0, 0, 0};
+  for (unsigned i = 0; i < 64; ++i) {
+    const auto c = static_cast<unsigned char>(p[i]);
+    m.high |= static_cast<std::uint64_t>(c >= 0x80) << i;
+    m.cont |= static_cast<std::uint64_t>(c >= 0x80 && c <= 0xBF) << i;
+    m.lead |= static_cast<std::uint64_t>(c >= 0xC2 && c <= 0xDF) << i;
+    m.feed |= static_cast<std::uint64_t>(c == '\n') << i;
+  }
+  return m;
+}
+
+std::uint32_t high_scalar(const char* p) {
+  std::uint32_t m = 0;
+  for (unsigned i = 0; i < 32; ++i) m |= static_cast<std::uint32_t>(p[i] < 0) << i;
+  return m;
+}
+
+#if defined(__SSE2__)
+__attribute__((always_inline)) inline NameMasks name_masks_sse2(const char* p) {
+  NameMasks m{0, 0, 0, 0};
+  for (std::size_t i = 0; i < 4; ++i) {
+    const char* at = p + 16 * i;
+    const BlockMasks b = block_masks(at);
+    const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+    const auto feed =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+    m.high |= static_cast<std::uint64_t>(b.high) << (16 * i);
+    m.cont |= static_cast<std::uint64_t>(b.cont) << (16 * i);
+    m.lead |= static_cast<std::uint64_t>(b.lead) << (16 * i);
+    m.feed |= static_cast<std::uint64_t>(feed) << (16 * i);
+  }
+  return m;
+}
+
+__attribute__((always_inline)) inline std::uint32_t high_sse2(const char* p) {
+  const auto low = static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))));
+  const auto high = static_cast<std::uint32_t>(
+      _mm_movemask_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16))));
+  return low | high << 16;
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// -64, -98, -0x42 and line feeds, 32 of each.
+alignas(32) constexpr std::array<std::array<char, 32>, 4> kNameConstants = [] {
+  std::array<std::array<char, 32>, 4> k{};
+  for (std::size_t i = 0; i < 32; ++i) {
+    k[0][i] = -64;
+    k[1][i] = -98;
+    k[2][i] = -0x42;
+    k[3][i] = '\n';
+  }
+  return k;
+}();
+
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t pair_mask(__m256i a,
+                                                                              __m256i b) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
+}
+
+__attribute__((target("avx2"), always_inline)) inline NameMasks name_masks_avx2(const char* p) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
+  // Signed compares: 0x80..0xBF are -128..-65; less 0x42, 0xC2..0xDF are the only bytes below -98.
+  // The constants come from memory: made from immediates they took a quarter of the instructions.
+  const auto* k = reinterpret_cast<const __m256i*>(kNameConstants.data());
+  const __m256i cont = _mm256_load_si256(k);
+  const __m256i lead = _mm256_load_si256(k + 1);
+  const __m256i shift = _mm256_load_si256(k + 2);
+  const __m256i feed = _mm256_load_si256(k + 3);
+  return {pair_mask(a, b), pair_mask(_mm256_cmpgt_epi8(cont, a), _mm256_cmpgt_epi8(cont, b)),
+          pair_mask(_mm256_cmpgt_epi8(lead, _mm256_add_epi8(a, shift)),
+                    _mm256_cmpgt_epi8(lead, _mm256_add_epi8(b, shift))),
+          pair_mask(_mm256_cmpeq_epi8(a, feed), _mm256_cmpeq_epi8(b, feed))};
+}
+
+__attribute__((target("avx2"), always_inline)) inline std::uint32_t high_avx2(const char* p) {
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p))));
+}
+#endif
+
+// Where the quick judgement looks: the 64 bytes from the identifier line's start, whose bits 4 up
+// to the sex line's start hold the identifier and the names, and the 32 bytes that end each date
+// slot. `fits` is false when a text lies outside them or the bytes do not reach that far.
+struct QuickWindows {
+  const char* names;
+  std::uint64_t keep;    // the bits of the names' lines after the identifier's prefix
+  std::size_t birth_at;  // where the birth date's window starts, from `names`
+  unsigned birth_size;
+  std::size_t death_at;  // and the death date's
+  unsigned death_size;
+  bool fits;
+};
+
+// The slots lie in one buffer in the order of their lines, each from a line's start, as the
+// reads leave them; the death date's slot ends at least 64 bytes after the identifier line's
+// start, so every window read lies within the record's bytes.
+__attribute__((always_inline)) inline QuickWindows quick_windows(const StoredShown& s) {
+  const auto lo = reinterpret_cast<std::uintptr_t>(s.slot[0].data());
+  const auto sex = reinterpret_cast<std::uintptr_t>(s.slot[4].data());
+  const std::string_view b = s.slot[5];
+  const std::string_view d = s.slot[6];
+  const auto birth_end = reinterpret_cast<std::uintptr_t>(b.data()) + b.size();
+  const auto death_end = reinterpret_cast<std::uintptr_t>(d.data()) + d.size();
+  const std::uintptr_t names = sex - lo;  // 4 to 64 when it fits
+  const bool fits = names - 4 <= 60 && ((b.size() | d.size()) & ~std::size_t{31}) == 0 &&
+                    birth_end - lo - 32 <= death_end - lo - 32 && death_end - lo >= 64;
+  return {s.slot[0].data(),
+          (~std::uint64_t{0} >> ((64 - names) & 63)) & ~std::uint64_t{15},
+          birth_end - lo - 32,
+          static_cast<unsigned>(b.size()),
+          death_end - lo - 32,
+          static_cast<unsigned>(d.size()),
+          fits};
+}
+
+// The judgement on the masks. A text starts 4 bytes into its line; a line starts at the
+// identifier line's start or after a line feed. With the first bytes of two-byte sequences that
+// stand last in a prefix struck out, a continuation byte that starts a text has no first byte
+// before it: every text is valid when each continuation byte follows a first byte, each first
+// byte is followed by a continuation byte and no other byte is 0x80 or above.
+__attribute__((always_inline)) inline QuickVerdict quick_judge(const QuickWindows& w, NameMasks m,
+                                                               std::uint32_t birth_high,
+                                                               std::uint32_t death_high) {
+  const std::uint64_t lead = m.lead & ~((m.feed << 4) | 8);
+  const std::uint64_t names_bad = ((m.cont ^ (lead << 1)) | (m.high & ~(m.cont | lead))) & w.keep;
+  // The dates' slots are bits 32 - size to 31 of their windows; dates beyond ASCII are left to
+  // the rest of the judgement.
+  const std::uint64_t dates_high = (static_cast<std::uint64_t>(birth_high) >> (32 - w.birth_size)) |
+                                   (static_cast<std::uint64_t>(death_high) >> (32 - w.death_size));
+  if ((names_bad | dates_high) != 0) return QuickVerdict::kUnsure;
+  return (m.high & w.keep) != 0 ? QuickVerdict::kUtf8 : QuickVerdict::kAscii;
+}
+
+QuickVerdict quick_scalar(const StoredShown& s) {
+  const QuickWindows w = quick_windows(s);
+  if (!w.fits) return QuickVerdict::kUnsure;
+  return quick_judge(w, name_masks_scalar(w.names), high_scalar(w.names + w.birth_at),
+                     high_scalar(w.names + w.death_at));
+}
+
+#if defined(__SSE2__)
+QuickVerdict quick_sse2(const StoredShown& s) {
+  const QuickWindows w = quick_windows(s);
+  if (!w.fits) return QuickVerdict::kUnsure;
+  return quick_judge(w, name_masks_sse2(w.names), high_sse2(w.names + w.birth_at),
+                     high_sse2(w.names + w.death_at));
+}
+#endif
+
+#if defined(__x86_64__) && defined(__GNUC__)
+__attribute__((target("avx2"))) QuickVerdict quick_avx2(const StoredShown& s) {
+  const QuickWindows w = quick_windows(s);
+  if (!w.fits) return QuickVerdict::kUnsure;
+  return quick_judge(w, name_masks_avx2(w.names), high_avx2(w.names + w.birth_at),
+                     high_avx2(w.names + w.death_at));
+}
+#endif
+
+// The rest of the judgement, for the records the quick look leaves: a function of its own, so
+// that the usual call saves no registers (25 instructions a record).
+[[gnu::noinline]] void judge_rest(const StoredShown& stored, bool& beyond_ascii, bool& other) {
+  Kind kind = stored_kind(stored);
+  if (kind == Kind::kAscii) return;
+  // Bytes beyond ASCII in the slots may lie outside the texts, so until one text is known to hold
+  // one, such a record is judged by the rule itself, as is any record the slots leave in doubt.
+  if (kind == Kind::kInvalid || !beyond_ascii) kind = record_kind(stored);
+  if (kind == Kind::kInvalid) other = true;
+  if (kind == Kind::kUtf8) beyond_ascii = true;
+}
+
+using Quick = QuickVerdict (*)(const StoredShown&);
+
+Quick quick_for(LineEndScan scan) {
+  switch (scan) {
+    case LineEndScan::kScalar:
+      break;
+    case LineEndScan::kSse2:
+#if defined(__SSE2__)
+      return quick_sse2;
+#else
+      break;
+#endif
+    case LineEndScan::kAvx2:
+#if defined(__x86_64__) && defined(__GNUC__)
+      return quick_avx2;
+#else
+      break;
+#endif
+  }
+  return quick_scalar;
+}
+
+// Chosen once, as the line scanner chooses.
+const Quick kQuick = quick_for(can_scan(LineEndScan::kAvx2)   ? LineEndScan::kAvx2
+                               : can_scan(LineEndScan::kSse2) ? LineEndScan::kSse2
+                                                              : LineEndScan::kScalar);
+
 }  // namespace
+
+QuickVerdict quick_verdict(const StoredShown& stored, LineEndScan scan) {
+  return quick_for(scan)(stored);
+}
 
 bool is_utf8_to_its_end(std::string_view text) {
   return kind_of(text) != Kind::kInvalid;
@@ -189,16 +411,14 @@ bool is_utf8_to_its_end(std::string_view text) {
 
 // Measured on a million generated individuals, names in six languages: judged in a pass of its
 // own after the reading, the records cost a sixth to a third more time, since the bytes come from
-// memory once more; judged here, as each is stored, about a seventh (docs/performance.md).
+// memory once more; judged here, as each is stored, by the run of slots alone, 13% more (430
+// instructions a record, callgrind); with the quick look first, 2.7% more time and 117
+// instructions a record against 2,213 for the whole run (docs/performance.md).
 void PageCharset::add(const StoredShown& stored) {
   if (other_) return;
-  Kind kind = stored_kind(stored);
-  if (kind == Kind::kAscii) return;
-  // Bytes beyond ASCII in the slots may lie outside the texts, so until one text is known to hold
-  // one, such a record is judged by the rule itself, as is any record the slots leave in doubt.
-  if (kind == Kind::kInvalid || !beyond_ascii_) kind = record_kind(stored);
-  if (kind == Kind::kInvalid) other_ = true;
-  if (kind == Kind::kUtf8) beyond_ascii_ = true;
+  const QuickVerdict quick = kQuick(stored);
+  if (quick == QuickVerdict::kAscii || (quick == QuickVerdict::kUtf8 && beyond_ascii_)) return;
+  judge_rest(stored, beyond_ascii_, other_);
 }
 
 bool page_text_is_utf8(const RecordTable& table) {

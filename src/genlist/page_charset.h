@@ -3,7 +3,10 @@
 #ifndef GENLIST_PAGE_CHARSET_H
 #define GENLIST_PAGE_CHARSET_H
 
+#include <cstdint>
 #include <string_view>
+
+#include "genlist/line_reader.h"
 
 namespace genlist {
 
@@ -15,6 +18,13 @@ inline constexpr std::string_view kUtf8Declaration = "<meta charset=\"utf-8\">\n
 
 /// Whether `text` is valid UTF-8, its last sequence allowed to stop short as a cut line leaves it.
 bool is_utf8_to_its_end(std::string_view text);
+
+/// What the quick look at a record's shown slots finds: every text ASCII, every text UTF-8 (some
+/// byte of the slots beyond ASCII, maybe outside the texts), or unsure, for the rule to tell.
+enum class QuickVerdict : std::uint8_t { kAscii, kUtf8, kUnsure };
+/// The quick look at the shown slots of a table's record, with the compares `scan` names, which
+/// can_scan() must allow; every way gives the same verdict, so this serves the tests.
+QuickVerdict quick_verdict(const StoredShown& stored, LineEndScan scan);
 
 /// The character set of a table's page text, judged record by record as the records are stored.
 class PageCharset {

@@ -206,5 +206,92 @@ TEST(PageTextIsUtf8, AgreesWithTheRuleOnTheCleanedText) {
   EXPECT_LT(declared, 3600);
 }
 
+// The quick look at each record's slots against the rule on its cleaned texts, with every way of
+// comparing bytes this processor has: records of mostly valid two-byte text as the quick look
+// takes them, broken in the ways it must notice (bytes beyond ASCII in the sex line and in the
+// prefixes, first bytes of a sequence just before a text, sequences cut at a line's end, three-
+// and four-byte characters, zero bytes, long lines, dates beyond ASCII).
+TEST(QuickVerdict, NeverContradictsTheRule) {
+  const std::string kTwo[] = {"\xC3\xB8", "\xC5\x81", "\xC4\x8D", "\xDF\xBF", "\xC2\x80"};
+  const std::string kOdd[] = {"\xE2\x82\xAC",
+                              "\xF0\x9F\x8C\xB3",
+                              "\xC3",
+                              "\xB8",
+                              "\xF8",
+                              "\xC0\xAF",
+                              "\xC1\xBF",
+                              "\xE0",
+                              "\xFF",
+                              "\0"s,
+                              " ",
+                              "\xED\xA0\x80"};
+  const Field kText[] = {Field::idnum,   Field::firstname,  Field::middlename,
+                         Field::surname, Field::birth_date, Field::death_date};
+  std::vector<LineEndScan> scans;
+  for (const LineEndScan scan : {LineEndScan::kScalar, LineEndScan::kSse2, LineEndScan::kAvx2}) {
+    if (can_scan(scan)) scans.push_back(scan);
+  }
+  std::mt19937 rng(29);
+  int decided = 0, records = 0;
+  for (int round = 0; round < 3000; ++round) {
+    std::string input;
+    const std::size_t count = 1 + rng() % 4;
+    for (std::size_t r = 0; r < count; ++r) {
+      input += "REC\n";
+      for (std::size_t f = 0; f < kFieldCount; ++f) {
+        const bool shown = kFields[f].shown != kNotShown;
+        std::string line = std::string(kFields[f].name.substr(0, 2)) + ": ";
+        // Now and then a prefix beyond ASCII, or a sequence's first byte last in it.
+        if (rng() % 40 == 0) line[rng() % 4] = kTwo[rng() % std::size(kTwo)][rng() % 2];
+        if (rng() % 30 == 0) {
+          line[3] = '\xC3';
+          if (rng() % 2 == 0) line += '\xB8';  // a valid pair across the prefix's end
+        }
+        const std::size_t len = shown ? 4 + rng() % (rng() % 16 == 0 ? 60 : 14) : 20 + rng() % 40;
+        // Dates are ASCII but now and then.
+        const bool date = f == static_cast<std::size_t>(Field::birth_date) ||
+                          f == static_cast<std::size_t>(Field::death_date);
+        const std::uint32_t rich = date && rng() % 10 != 0 ? 1 : 40;
+        while (line.size() < len) {
+          const auto pick = rng() % 400;
+          line += pick == 0     ? kOdd[rng() % std::size(kOdd)]
+                  : pick < rich ? kTwo[rng() % std::size(kTwo)]
+                                : std::string(1, "abcdefgh"[rng() % 8]);
+        }
+        input += line + "\n";
+      }
+      input += "END\n";
+    }
+    input += "EOF\n";
+    const RecordTable table = test::read(input).table;
+    for (std::size_t n = 1; n <= table.num_of_entries(); ++n) {
+      const CleanRecord r = clean_i_fields(table, n);
+      bool beyond_ascii = false, all_utf8 = true;
+      for (const Field f : kText) {
+        const std::string text(r[f]);
+        for (const char c : text) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
+        all_utf8 &= is_utf8_to_its_end(text);
+      }
+      const StoredShown stored = table.shown(n);
+      const QuickVerdict verdict = quick_verdict(stored, scans.front());
+      for (const LineEndScan scan : scans) {
+        ASSERT_EQ(quick_verdict(stored, scan), verdict) << static_cast<int>(scan);
+      }
+      const std::string where = "round " + std::to_string(round) + " record " + std::to_string(n) +
+                                "\n" + test::escape(input);
+      if (verdict == QuickVerdict::kAscii) {
+        ASSERT_FALSE(beyond_ascii) << where;
+      }
+      if (verdict != QuickVerdict::kUnsure) {
+        ASSERT_TRUE(all_utf8) << where;
+      }
+      decided += verdict != QuickVerdict::kUnsure;
+      ++records;
+    }
+  }
+  // Many records are left to the quick look, so that its judgement is what is tried.
+  EXPECT_GT(decided, records / 3);
+}
+
 }  // namespace
 }  // namespace genlist
