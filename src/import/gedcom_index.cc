@@ -36,10 +36,8 @@ enum class Event : std::uint8_t { kNone, kBirth, kDeath };
 // A DEAT, BURI or CREM line says the event happened unless its value says otherwise: GEDCOM
 // allows only Y or nothing there, and "1 DEAT N" is no death.
 bool says_it_happened(std::string_view value) {
-  const std::size_t b = value.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return true;
-  const std::string_view v = value.substr(b, value.find_last_not_of(" \t") - b + 1);
-  return v == "Y" || v == "y";
+  const std::string_view v = trim(value);
+  return v.empty() || v == "Y" || v == "y";
 }
 
 // What the walk remembers of the record it is in.

@@ -84,9 +84,7 @@ LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
 }
 
 bool pointer_value(std::string_view value, std::string_view& xref) {
-  const std::size_t b = value.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return false;
-  const std::string_view v = value.substr(b, value.find_last_not_of(" \t") - b + 1);
+  const std::string_view v = trim(value);
   if (v.size() < 3 || v.front() != '@' || v.back() != '@') return false;
   const std::string_view inner = v.substr(1, v.size() - 2);
   // "@@..." is an escaped at sign and "@#D...@" a calendar escape, not pointers.

@@ -32,6 +32,13 @@ struct GedcomLine {
   std::string_view value;
 };
 
+/// `v` without the blanks and tabs around it, which separate the parts of a line.
+constexpr std::string_view trim(std::string_view v) {
+  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
+  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
+  return v;
+}
+
 /// What parse_gedcom_line() found.
 enum class LineKind { kLine, kBlank, kBroken };
 

@@ -21,6 +21,7 @@
 #include "import/kvr_block.h"
 #include "import/line_scanner.h"
 #include "import/parallel.h"
+#include "import/privacy.h"
 #include "import/restriction.h"
 #include "import/unicode_text.h"
 #include "import/written_ids.h"
@@ -45,12 +46,6 @@ struct Line {
 
 bool continues(std::uint64_t code) {
   return code == tag_code("CONC") || code == tag_code("CONT");
-}
-
-std::string_view trim(std::string_view v) {
-  while (!v.empty() && (v.front() == ' ' || v.front() == '\t')) v.remove_prefix(1);
-  while (!v.empty() && (v.back() == ' ' || v.back() == '\t')) v.remove_suffix(1);
-  return v;
 }
 
 // The lines of one record, read again with the first pass's rules (broken lines skipped,
