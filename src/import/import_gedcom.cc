@@ -736,21 +736,15 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     std::vector<std::unique_ptr<Writer>> parts(threads);
     std::vector<RangeResult> results(threads);
     for (std::size_t round = 0; round < n; round += threads * kBatch) {
-      std::vector<Task> workers(threads);
-      unsigned started = 0;
-      for (; started < threads; ++started) {
-        const unsigned t = started;
+      const std::size_t count = std::min<std::size_t>(threads, (n - round + kBatch - 1) / kBatch);
+      run_parallel(count, threads, [&](std::size_t t) {
         const std::size_t begin = round + t * kBatch;
-        if (begin >= n) break;
         results[t] = RangeResult{};
         parts[t] = std::make_unique<Writer>();
-        workers[t].start([&, t, begin] {
-          write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kBatch),
-                      *parts[t], results[t]);
-        });
-      }
-      for (unsigned t = 0; t < started; ++t) {
-        workers[t].join();
+        write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kBatch),
+                    *parts[t], results[t]);
+      });
+      for (std::size_t t = 0; t < count; ++t) {
         out.put(parts[t]->str());
         parts[t].reset();
         take(results[t]);
