@@ -6,14 +6,17 @@
 #include <string>
 #include <string_view>
 
+#include "import/ascii_case.h"
+
 namespace genlist::import {
 
-/// A tag's first eight bytes as one number, so the importer's tags compare as integers (no tag
-/// it looks for is longer; a longer tag never equals one of them).
+/// A tag's first eight bytes, in capitals, as one number: tags compare as integers (no tag the
+/// importer looks for is longer; a longer tag never equals one of them) and in any case, as
+/// files write them ("1 name" is a NAME). Every comparison of tags goes through this code.
 constexpr std::uint64_t tag_code(std::string_view tag) {
   std::uint64_t code = 0;
   for (std::size_t i = 0; i < tag.size() && i < 8; ++i) {
-    code |= static_cast<std::uint64_t>(static_cast<unsigned char>(tag[i])) << (8 * i);
+    code |= static_cast<std::uint64_t>(static_cast<unsigned char>(ascii_upper(tag[i]))) << (8 * i);
   }
   return code;
 }

@@ -59,9 +59,10 @@ TEST(BlockBuilder, MapsEachTagToItsLine) {
        "0 @I1@ INDI\n1 NAME Ann /Lee/\n2 OCCU Baker\n1 DATE 1900\n1 BIRT\n2 SOUR @S1@\n"
        "3 DATE 1800\n",
        "ID=I1|FN=Ann|SN=Lee"},
-      {"tags are written in capitals", "0 @I1@ INDI\n1 name Ann /Lee/\n1 Occu Baker\n", "ID=I1"},
-      {"given names after the surname, and GIVN and SURN when the name has none",
-       "0 @I1@ INDI\n1 NAME /Lee/ Ann  Mary\n", "ID=I1|FN=Ann|MN=Mary|SN=Lee"},
+      {"tags in any case", "0 @I1@ INDI\n1 name Ann /Lee/\n1 Occu Baker\n1 bIRT\n2 date 1900\n",
+       "ID=I1|FN=Ann|SN=Lee|BD=1900|OC=Baker"},
+      {"given names after the surname", "0 @I1@ INDI\n1 NAME /Lee/ Ann  Mary\n",
+       "ID=I1|FN=Ann|MN=Mary|SN=Lee"},
       {"GIVN and SURN fill what NAME leaves out",
        "0 @I1@ INDI\n1 NAME\n2 GIVN Ann Mary\n2 SURN Lee\n", "ID=I1|FN=Ann|MN=Mary|SN=Lee"},
       {"a NAME's own parts win over GIVN and SURN",
