@@ -47,6 +47,7 @@ const std::string_view kImportUsage =
     "usage: genlist-import [-f] [-o OUTPUT] [--private [--living-years N] [--today DATE]]\n"
     "                      [--no-pictures] FILE.ged\n"
     "Converts a GEDCOM file into the data file genlist reads (idata.kvr by default).\n"
+    "\n"
     "  -o, --output OUTPUT  write OUTPUT instead of idata.kvr ('-' for standard output)\n"
     "  -f, --force          replace OUTPUT when it exists\n"
     "      --private        mask the people presumed living and the records marked\n"
@@ -55,7 +56,11 @@ const std::string_view kImportUsage =
     "      --today DATE     count years from DATE, as YYYY-MM-DD, instead of today\n"
     "      --no-pictures    do not put male.gif and female.gif beside OUTPUT\n"
     "  -h, --help           show this help and exit\n"
-    "      --version        show the version and exit\n";
+    "      --version        show the version and exit\n"
+    "  --                   end of options: a file name after it may begin with '-'\n"
+    "\n"
+    "Exit status: 0 when the data file was written, 1 on a failure, 2 on a usage error.\n"
+    "Manual: man genlist-import; the data file's format: man 5 idata.kvr\n";
 
 ImportCommandLine parse_import_command_line(const std::vector<std::string_view>& args) {
   using Action = ImportCommandLine::Action;
