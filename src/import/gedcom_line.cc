@@ -18,15 +18,15 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Each byte a tag may have (letters, digits and the underscore of extension tags) as tag_code
-// counts it; 0 for the others.
+// Each byte a tag may have (letters, digits and the underscore of extension tags) as it counts
+// in the tag's code, in capitals like tag_code; 0 for the others.
 constexpr std::array<unsigned char, 256> kTagByte = [] {
   std::array<unsigned char, 256> t{};
   for (int c = 0; c < 256; ++c) {
-    const bool tag =
-        (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
-    const char byte = static_cast<char>(c);
-    if (tag) t[static_cast<std::size_t>(c)] = static_cast<unsigned char>(tag_code({&byte, 1}));
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+      t[static_cast<std::size_t>(c)] =
+          static_cast<unsigned char>(ascii_upper(static_cast<char>(c)));
+    }
   }
   return t;
 }();

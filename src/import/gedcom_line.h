@@ -12,8 +12,10 @@ namespace genlist::import {
 
 /// A tag's first eight bytes, in capitals, as one number: tags compare as integers (no tag the
 /// importer looks for is longer; a longer tag never equals one of them) and in any case, as
-/// files write them ("1 name" is a NAME). Every comparison of tags goes through this code.
-constexpr std::uint64_t tag_code(std::string_view tag) {
+/// files write them ("1 name" is a NAME). Every comparison of tags goes through this code;
+/// consteval, since at -O2 the compiler left some of these comparisons to run, and the index and
+/// the blocks of a million individuals took a tenth more processor time.
+consteval std::uint64_t tag_code(std::string_view tag) {
   std::uint64_t code = 0;
   for (std::size_t i = 0; i < tag.size() && i < 8; ++i) {
     code |= static_cast<std::uint64_t>(static_cast<unsigned char>(ascii_upper(tag[i]))) << (8 * i);

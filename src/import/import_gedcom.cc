@@ -241,18 +241,22 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     std::vector<RangeResult> results(threads);
     for (std::size_t round = 0; round < n; round += threads * kBatch) {
       const std::size_t count = std::min<std::size_t>(threads, (n - round + kBatch - 1) / kBatch);
-      run_parallel(count, threads, [&](std::size_t t) {
-        const std::size_t begin = round + t * kBatch;
-        results[t] = RangeResult{};
-        parts[t] = std::make_unique<Writer>();
-        write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kBatch),
-                    *parts[t], results[t]);
-      });
-      for (std::size_t t = 0; t < count; ++t) {
-        out.put(parts[t]->str());
-        parts[t].reset();
-        take(results[t]);
-      }
+      // Each batch is written as soon as it and those before it are done, while the later
+      // ones are still being built.
+      run_parallel(
+          count, threads,
+          [&](std::size_t t) {
+            const std::size_t begin = round + t * kBatch;
+            results[t] = RangeResult{};
+            parts[t] = std::make_unique<Writer>();
+            write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kBatch),
+                        *parts[t], results[t]);
+          },
+          [&](std::size_t t) {
+            out.put(parts[t]->str());
+            parts[t].reset();
+            take(results[t]);
+          });
     }
   }
   write_end_of_data(out);
