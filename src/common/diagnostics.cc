@@ -148,6 +148,10 @@ void Diagnostics::error(std::string_view message) {
   emit(message);
 }
 
+void Diagnostics::info(std::string_view message) {
+  emit(message);
+}
+
 void Diagnostics::warning(std::string_view message) {
   ++warnings_;
   if (warnings_ <= kMaxShownWarnings) emit(message);

@@ -28,7 +28,7 @@ std::string clipped(std::string_view value);
 /// not UTF-8, line and paragraph separators, bidirectional controls) written as escapes.
 std::string console_safe(std::string_view message);
 
-/// Where warnings and errors go: each message on its own line behind "<program>: ".
+/// Where errors, warnings and information go: each message on its own line behind "<program>: ".
 class Diagnostics {
  public:
   /// Reports to standard error, or into `sink` (for tests) when one is given.
@@ -39,6 +39,8 @@ class Diagnostics {
   void flush_first(Writer* out) { flush_first_ = out; }
   /// Reports a failure of the run.
   void error(std::string_view message);
+  /// Reports what the run did (a summary, say); neither a failure nor a warning.
+  void info(std::string_view message);
   /// Reports a problem in the input that the run works around; repeats are summarised.
   void warning(std::string_view message);
   /// Says how many warnings were held back, if any; call once at the end of a stage.

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <csignal>
 #include <cstring>
 
 #include "common/diagnostics.h"
@@ -194,11 +193,6 @@ int settle_page_name(int argc, char** argv) {
 }  // namespace
 
 int run_main(int argc, char** argv) {
-  // A page cut off by a file size limit must be seen as a failed write, so the old page stays;
-  // a reader of standard output that goes away must not stop the page either.
-  std::signal(SIGXFSZ, SIG_IGN);
-  std::signal(SIGPIPE, SIG_IGN);
-
   const int settled = settle_page_name(argc, argv);
   if (settled >= 0) return settled;
   put_page_name(console(), filename);

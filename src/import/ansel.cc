@@ -2,11 +2,11 @@
 // combining marks, which ANSEL writes before their base letter and Unicode after.
 #include "import/ansel.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <initializer_list>
 
-#include "import/ascii_case.h"
+#include "import/gedcom_line.h"
 #include "import/unicode_text.h"
 
 namespace genlist::import {
@@ -97,24 +97,22 @@ constexpr std::array<char32_t, 128> kHigh = [] {
   return t;
 }();
 
-// Length of a line end followed by a CONC line's start ("\r\n2 CONC ") at p[i]
-// when a character follows it on that line, else 0.
-std::size_t continuation_length(const unsigned char* p, std::size_t i, std::size_t n) {
+// Length of a line end followed by a CONC line's start ("\r\n2 CONC ") at p[i] when a
+// character follows it on that line, else 0. The line is read as the importer reads every line.
+std::size_t continuation_length(std::string_view bytes, std::size_t i) {
   std::size_t k = i;
-  while (k < n && (p[k] == '\r' || p[k] == '\n')) ++k;
+  while (k < bytes.size() && (bytes[k] == '\r' || bytes[k] == '\n')) ++k;
   if (k == i) return 0;
-  while (k < n && (p[k] == ' ' || p[k] == '\t')) ++k;
-  const std::size_t digits = k;
-  while (k < n && p[k] >= '0' && p[k] <= '9') ++k;
-  if (k == digits || k + 5 >= n || p[k] != ' ') return 0;
-  ++k;
-  for (const char c : {'C', 'O', 'N', 'C'}) {
-    if (ascii_upper(static_cast<char>(p[k])) != c) return 0;
-    ++k;
+  const std::size_t end = std::min(bytes.find_first_of("\r\n", k), bytes.size());
+  GedcomLine l;
+  if (parse_gedcom_line(bytes.substr(k, end - k), l) != LineKind::kLine ||
+      l.code != tag_code("CONC") || l.value.empty()) {
+    return 0;
   }
-  if (p[k] != ' ') return 0;
-  ++k;
-  return k < n && p[k] >= 0x20 && p[k] != 0x7F ? k - i : 0;
+  const auto first = static_cast<unsigned char>(l.value[0]);
+  return first >= 0x20 && first != 0x7F
+             ? static_cast<std::size_t>(l.value.data() - bytes.data()) - i
+             : 0;
 }
 
 }  // namespace
@@ -147,7 +145,7 @@ std::string ansel_to_utf8(std::string_view bytes, std::size_t& replaced) {
       // Writers split long values with CONC lines anywhere, even between a
       // mark and its letter: the marks then go after the letter on the next
       // line, so the value comes out right once the pieces are joined.
-      const std::size_t conc = continuation_length(p, i, n);
+      const std::size_t conc = continuation_length(bytes, i);
       if (conc == 0) break;
       out.append(bytes.substr(i, conc));
       i += conc;

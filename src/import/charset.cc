@@ -14,7 +14,7 @@
 #include "common/diagnostics.h"
 #include "import/ansel.h"
 #include "import/ascii_case.h"
-#include "import/gedcom_version.h"
+#include "import/gedcom_header.h"
 #include "import/unicode_text.h"
 
 namespace genlist::import {
@@ -23,65 +23,6 @@ namespace {
 // How much of the file the header is looked for in; HEAD records are short,
 // but some carry long copyright notes before CHAR.
 constexpr std::size_t kHeaderScanLimit = 1 << 20;
-
-struct HeaderFacts {
-  std::string declared;
-  bool gedcom7 = false;
-};
-
-// Reads the HEAD record's CHAR value and GEDC VERS from ASCII-readable text.
-HeaderFacts read_header(std::string_view text) {
-  HeaderFacts facts;
-  bool seen_record = false;
-  bool in_gedc = false;
-  std::size_t pos = 0;
-  while (pos < text.size()) {
-    std::size_t end = text.find_first_of("\r\n", pos);
-    if (end == std::string_view::npos) end = text.size();
-    std::string_view line = text.substr(pos, end - pos);
-    pos = end;
-    while (pos < text.size() && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
-
-    std::size_t i = line.find_first_not_of(" \t");
-    if (i == std::string_view::npos) continue;
-    std::size_t digits = i;
-    while (digits < line.size() && line[digits] >= '0' && line[digits] <= '9') ++digits;
-    if (digits == i || digits - i > 2) continue;
-    int level = 0;
-    for (std::size_t k = i; k < digits; ++k) level = level * 10 + (line[k] - '0');
-    auto next_token = [&line](std::size_t& at) {
-      at = line.find_first_not_of(" \t", at);
-      if (at == std::string_view::npos) at = line.size();
-      std::size_t stop = line.find_first_of(" \t", at);
-      if (stop == std::string_view::npos) stop = line.size();
-      std::string_view token = line.substr(at, stop - at);
-      at = stop;
-      return token;
-    };
-    std::size_t at = digits;
-    std::string_view tag = next_token(at);
-    if (!tag.empty() && tag.front() == '@') tag = next_token(at);
-    std::string_view value;
-    if (at < line.size()) {
-      value = line.substr(at + 1);
-      const std::size_t last = value.find_last_not_of(" \t");
-      value = last == std::string_view::npos ? std::string_view() : value.substr(0, last + 1);
-    }
-
-    if (level == 0) {
-      if (seen_record) break;  // the record after HEAD
-      seen_record = true;
-      continue;
-    }
-    if (level == 1) {
-      in_gedc = ascii_iequals(tag, "GEDC");
-      if (ascii_iequals(tag, "CHAR") && facts.declared.empty()) facts.declared = std::string(value);
-    } else if (level == 2 && in_gedc && ascii_iequals(tag, "VERS")) {
-      facts.gedcom7 = is_gedcom7_version(value);
-    }
-  }
-  return facts;
-}
 
 struct Named {
   bool known = false;
@@ -319,10 +260,10 @@ Detection detect_charset(std::string_view bytes) {
     }
   }
   const std::string_view body = bytes.substr(d.bom_size);
-  const HeaderFacts facts =
-      wide ? read_header(ascii_of_utf16(body, d.charset == Charset::kUtf16Le))
-           : read_header(body.substr(0, std::min(body.size(), kHeaderScanLimit)));
-  d.declared = facts.declared;
+  const GedcomHeader facts =
+      wide ? read_gedcom_header(ascii_of_utf16(body, d.charset == Charset::kUtf16Le))
+           : read_gedcom_header(body.substr(0, std::min(body.size(), kHeaderScanLimit)));
+  d.declared = facts.charset;
   d.gedcom7 = facts.gedcom7;
   const Named named = classify(d.declared);
   d.declared_unknown = !d.declared.empty() && !named.known;

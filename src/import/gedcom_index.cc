@@ -5,8 +5,8 @@
 #include <iterator>
 #include <string>
 
+#include "import/gedcom_header.h"
 #include "import/gedcom_line.h"
-#include "import/gedcom_version.h"
 #include "import/line_scanner.h"
 #include "import/parallel.h"
 #include "import/restriction.h"
@@ -36,17 +36,14 @@ enum class Event : std::uint8_t { kNone, kBirth, kDeath };
 // A DEAT, BURI or CREM line says the event happened unless its value says otherwise: GEDCOM
 // allows only Y or nothing there, and "1 DEAT N" is no death.
 bool says_it_happened(std::string_view value) {
-  const std::size_t b = value.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return true;
-  const std::string_view v = value.substr(b, value.find_last_not_of(" \t") - b + 1);
-  return v == "Y" || v == "y";
+  const std::string_view v = trim(value);
+  return v.empty() || v == "Y" || v == "y";
 }
 
 // What the walk remembers of the record it is in.
 struct Current {
   enum class Kind : std::uint8_t { kOther, kHead, kIndividual, kFamily } kind = Kind::kOther;
   Event event = Event::kNone;
-  bool in_gedc = false;
 };
 
 // A pointer whose target is known only once the whole file is read.
@@ -95,8 +92,8 @@ struct Part {
   std::vector<std::uint64_t> famc_lines, fams_lines;
   std::vector<Pending> husbands, wives;
   std::vector<Warning> warnings;
-  // What the last VERS below a GEDC in a HEAD record said: -1 none, 0 GEDCOM 5, 1 GEDCOM 7.
-  int gedcom7 = -1;
+  // What the HEAD records said, the last VERS below a GEDC deciding.
+  GedcomHeaderReader header;
   bool not_gedcom = false;
   bool seen_trailer = false;
   // Lines followed the trailer within the part (and were warned about).
@@ -207,11 +204,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
 
     switch (cur.kind) {
       case Current::Kind::kHead:
-        if (level == 1) {
-          cur.in_gedc = l.code == tag_code("GEDC");
-        } else if (level == 2 && cur.in_gedc && l.code == tag_code("VERS")) {
-          part.gedcom7 = is_gedcom7_version(l.value) ? 1 : 0;
-        }
+        part.header.line(level, l);
         break;
       case Current::Kind::kIndividual: {
         PersonFacts& p = part.people.back();
@@ -450,7 +443,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     append(fams_lines, part.fams_lines);
     append(husbands, part.husbands);
     append(wives, part.wives);
-    if (part.gedcom7 >= 0) index.gedcom7 = part.gedcom7 == 1;
+    if (part.header.header().has_version) index.gedcom7 = part.header.header().gedcom7;
     seen_trailer = part.seen_trailer;
     warned_after_trailer = part.after_trailer;
     last_line = std::max(last_line, shift(part.last_line));

@@ -18,13 +18,16 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Bytes a tag may have: letters, digits and the underscore of extension tags.
-constexpr std::array<bool, 256> kTagByte = [] {
-  std::array<bool, 256> t{};
-  for (int c = 'A'; c <= 'Z'; ++c) t[static_cast<std::size_t>(c)] = true;
-  for (int c = 'a'; c <= 'z'; ++c) t[static_cast<std::size_t>(c)] = true;
-  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = true;
-  t['_'] = true;
+// Each byte a tag may have (letters, digits and the underscore of extension tags) as it counts
+// in the tag's code, in capitals like tag_code; 0 for the others.
+constexpr std::array<unsigned char, 256> kTagByte = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+      t[static_cast<std::size_t>(c)] =
+          static_cast<unsigned char>(ascii_upper(static_cast<char>(c)));
+    }
+  }
   return t;
 }();
 
@@ -65,8 +68,8 @@ LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
   std::uint64_t code = 0;
   unsigned shift = 0;
   for (; p < e && !is_space(*p); ++p) {
-    const auto c = static_cast<unsigned char>(*p);
-    if (!kTagByte[c]) return LineKind::kBroken;
+    const unsigned char c = kTagByte[static_cast<unsigned char>(*p)];
+    if (c == 0) return LineKind::kBroken;
     if (shift < 64) {
       code |= static_cast<std::uint64_t>(c) << shift;
       shift += 8;
@@ -84,9 +87,7 @@ LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
 }
 
 bool pointer_value(std::string_view value, std::string_view& xref) {
-  const std::size_t b = value.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return false;
-  const std::string_view v = value.substr(b, value.find_last_not_of(" \t") - b + 1);
+  const std::string_view v = trim(value);
   if (v.size() < 3 || v.front() != '@' || v.back() != '@') return false;
   const std::string_view inner = v.substr(1, v.size() - 2);
   // "@@..." is an escaped at sign and "@#D...@" a calendar escape, not pointers.

@@ -10,7 +10,7 @@
 #include "common/diagnostics.h"
 #include "common/writer.h"
 #include "import/decoded_text.h"
-#include "import/privacy.h"
+#include "import/privacy_rule.h"
 
 namespace genlist::import {
 

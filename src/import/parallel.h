@@ -53,18 +53,32 @@ class Task {
 };
 
 /// Runs fn(k) for every k in [0, count), each on a thread of its own when `threads` allows more
-/// than one (callers keep `count` within `threads`), and returns once all have ended. What a
-/// piece throws is thrown here once every piece has ended.
-template <class Fn>
-void run_parallel(std::size_t count, unsigned threads, const Fn& fn) {
+/// than one (callers keep `count` within `threads`), and then(k) on the calling thread for each
+/// k in order, as soon as piece k has ended while the later pieces may still run; returns once
+/// all have ended. What a piece throws is thrown here once every piece has ended, and then() is
+/// not called for it or for those after it.
+template <class Fn, class Then>
+void run_parallel(std::size_t count, unsigned threads, const Fn& fn, const Then& then) {
   if (count <= 1 || threads <= 1) {
-    for (std::size_t k = 0; k < count; ++k) fn(k);
+    for (std::size_t k = 0; k < count; ++k) {
+      fn(k);
+      then(k);
+    }
     return;
   }
   std::vector<Task> tasks(count);
   for (std::size_t k = 0; k < count; ++k) tasks[k].start([&fn, k] { fn(k); });
   // A piece's failure leaves the loop; the tasks' destructors then wait for the others.
-  for (Task& t : tasks) t.join();
+  for (std::size_t k = 0; k < count; ++k) {
+    tasks[k].join();
+    then(k);
+  }
+}
+
+/// run_parallel with nothing to do as each piece ends.
+template <class Fn>
+void run_parallel(std::size_t count, unsigned threads, const Fn& fn) {
+  run_parallel(count, threads, fn, [](std::size_t) {});
 }
 
 }  // namespace genlist::import

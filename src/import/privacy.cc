@@ -7,6 +7,7 @@
 #include <string>
 
 #include "import/gedcom_date.h"
+#include "import/gedcom_index.h"
 #include "import/parallel.h"
 
 namespace genlist::import {

@@ -6,19 +6,11 @@
 #include <cstdint>
 #include <vector>
 
-#include "import/gedcom_index.h"
+#include "import/privacy_rule.h"
 
 namespace genlist::import {
 
-/// What the privacy rule weighs.
-struct PrivacyRule {
-  /// Someone born more than this many years before this year is no longer living.
-  int living_years = 110;
-  /// The year of the reference date (today, or the one given).
-  int this_year = 0;
-  /// The reference date as year * 10000 + month * 100 + day; 0 for the last day of this_year.
-  int today = 0;
-};
+struct GedcomIndex;
 
 /// The rule's verdict on one person and the reason for it.
 enum class Privacy : std::uint8_t {

@@ -32,12 +32,14 @@ TEST(Diagnostics, WarningsPastTheLimitAreCountedThenSummarised) {
   for (std::size_t i = 1; i <= total; ++i) diag.warning("w" + std::to_string(i));
   diag.error("an error is never held back");
   diag.finish_warnings();
+  diag.info("information is neither held back nor counted");
   std::string expected;
   for (std::size_t i = 1; i <= Diagnostics::kMaxShownWarnings; ++i) {
     expected += "genlist: w" + std::to_string(i) + "\n";
   }
   expected += "genlist: an error is never held back\n";
   expected += "genlist: 5 more warnings not shown\n";
+  expected += "genlist: information is neither held back nor counted\n";
   EXPECT_EQ(sink, expected);
   EXPECT_EQ(diag.warnings(), total);
 }

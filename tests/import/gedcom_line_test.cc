@@ -19,7 +19,13 @@ std::string parsed(std::string_view line) {
     case LineKind::kLine:
       break;
   }
-  EXPECT_EQ(l.code, tag_code(l.tag));
+  // The code is the tag's first eight bytes in capitals, as tag_code gives it for the tags the
+  // importer names.
+  std::uint64_t code = 0;
+  for (std::size_t i = 0; i < l.tag.size() && i < 8; ++i) {
+    code |= std::uint64_t{static_cast<unsigned char>(ascii_upper(l.tag[i]))} << (8 * i);
+  }
+  EXPECT_EQ(l.code, code);
   return std::to_string(l.level) + "|" + std::string(l.xref) + "|" + std::string(l.tag) + "|" +
          std::string(l.value);
 }

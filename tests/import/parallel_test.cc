@@ -30,6 +30,31 @@ TEST(RunParallel, EveryPieceOnce) {
   }
 }
 
+// The pieces' ends are taken in order on the caller's thread, each once its piece is done, so
+// their output can be written in order while later pieces still run.
+TEST(RunParallel, EndsTakenInOrderOnTheCaller) {
+  const std::thread::id caller = std::this_thread::get_id();
+  for (const unsigned threads : {1u, 4u}) {
+    std::vector<std::atomic<int>> done(4);
+    std::vector<std::size_t> taken;
+    run_parallel(
+        4, threads,
+        [&](std::size_t k) {
+          // The last piece ends first.
+          if (k != 3) {
+            while (done[3].load() == 0 && threads > 1) std::this_thread::yield();
+          }
+          ++done[k];
+        },
+        [&](std::size_t k) {
+          EXPECT_EQ(std::this_thread::get_id(), caller) << k;
+          EXPECT_EQ(done[k].load(), 1) << k;
+          taken.push_back(k);
+        });
+    EXPECT_EQ(taken, (std::vector<std::size_t>{0, 1, 2, 3})) << threads << " threads";
+  }
+}
+
 // Memory that runs out in one piece reaches the caller as if the piece had run there, once the
 // other pieces have ended, instead of ending the program.
 TEST(RunParallel, PieceThatThrowsReachesTheCaller) {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "common/diagnostics.h"
+#include "import/gedcom_index.h"
 
 namespace genlist::import {
 namespace {

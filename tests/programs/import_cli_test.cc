@@ -335,6 +335,14 @@ TEST(ImportProgram, HelpVersionAndUsageErrors) {
     EXPECT_EQ(r.status, 0) << help;
     EXPECT_EQ(r.out.substr(0, 51), "usage: genlist-import [-f] [-o OUTPUT] [--private [") << help;
     EXPECT_NE(r.out.find("--today DATE"), std::string::npos) << help;
+    // Laid out as genlist's: the options after a blank line, then the exit statuses and the
+    // manual.
+    EXPECT_NE(r.out.find("(idata.kvr by default).\n\n  -o, --output OUTPUT"), std::string::npos);
+    EXPECT_TRUE(
+        r.out.ends_with("\n\nExit status: 0 when the data file was written, 1 on a "
+                        "failure, 2 on a usage error.\nManual: man genlist-import; the "
+                        "data file's format: man 5 idata.kvr\n"))
+        << help;
     EXPECT_EQ(r.err, "") << help;
   }
   Outcome r = import(dir, "--version");

@@ -1,0 +1,436 @@
+// The writing pass's reading of one individual: its lines read again as the first pass read
+// them, the first line of each tag it maps, and values joined only as far as their line shows.
+#include "import/block_builder.h"
+
+#include <algorithm>
+
+#include "import/gedcom_line.h"
+#include "import/line_scanner.h"
+#include "import/restriction.h"
+#include "import/unicode_text.h"
+
+namespace genlist::import {
+
+namespace {
+
+constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+
+using Line = RecordLine;
+
+bool continues(std::uint64_t code) {
+  return code == tag_code("CONC") || code == tag_code("CONT");
+}
+
+// The lines of one record, read again with the first pass's rules (broken lines skipped,
+// level jumps taken one level down), so both passes see the same structure.
+void read_record(std::string_view text, const RecordSpan& record, std::vector<Line>& lines) {
+  lines.clear();
+  // The scanner ends at the record's end, so its line-end searches never run past it.
+  LineScanner scan(text.substr(0, static_cast<std::size_t>(record.end)),
+                   static_cast<std::size_t>(record.begin), record.line);
+  std::string_view raw;
+  GedcomLine l;
+  int previous = 0;
+  while (scan.next(raw)) {
+    if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
+    const int level = lines.empty() ? 0 : clamp_level(previous, l.level);
+    previous = level;
+    if (level > 0 && continues(l.code)) {
+      Line& last = lines.back();
+      if (last.run && last.level == level) {
+        last.value =
+            std::string_view(last.value.data(),
+                             static_cast<std::size_t>(raw.data() + raw.size() - last.value.data()));
+      } else {
+        lines.push_back(Line{level, true, l.tag, raw, 0, scan.line_number()});
+      }
+      continue;
+    }
+    lines.push_back(Line{level, false, l.tag, l.value, l.code, scan.line_number()});
+  }
+}
+
+// Where an assembled value goes: all of it, or for a line of at most `limit` bytes only what
+// can reach the line, which is written the same. The line loses the leading blanks, the control
+// characters and zero bytes there (blanked_length's characters, of up to three bytes each), and
+// past its limit only whether more text follows can matter (it is cut then); so those are
+// dropped, the value is kept until it makes the limit and a few bytes more as written (each
+// blanked character one byte, escaping only adds), to a whole character for the cut on a cluster
+// boundary, and of the rest only its first character that is neither a blank nor blanked is
+// kept. A character that may be blanked but is cut short at the end of a piece waits for the
+// next. A note of 1 MB linked from thousands of people, each joining all of it, took 24 s.
+class ValueSink {
+ public:
+  /// Empties `out` and collects into it; `limit` 0 keeps everything as it comes.
+  ValueSink(std::string& out, std::size_t limit) : out_(out), limit_(limit) { out_.clear(); }
+
+  /// Adds the next piece of the value.
+  void append(std::string_view piece) {
+    if (limit_ == 0) {
+      out_.append(piece);
+      return;
+    }
+    if (!pending_.empty()) {
+      // Two more bytes decide the waiting character.
+      std::string joined = pending_;
+      joined.append(piece.substr(0, 2));
+      const std::size_t used = take(joined, true);
+      if (used < pending_.size()) {
+        pending_ = joined.substr(used);
+        return;
+      }
+      piece.remove_prefix(used - pending_.size());
+      pending_.clear();
+    }
+    pending_.assign(piece.substr(take(piece, true)));
+  }
+
+  /// Adds what still waits: the value ends here.
+  void finish() {
+    if (pending_.empty()) return;
+    const std::string rest = std::move(pending_);
+    pending_.clear();
+    take(rest, false);
+  }
+
+ private:
+  // Length of the character at s[i] when the line loses it at its start: a blank, or blanked.
+  static std::size_t vanishing(std::string_view s, std::size_t i) {
+    return s[i] == ' ' ? 1 : blanked_length(s, i);
+  }
+
+  // Bytes that may start a character not written as it is.
+  static bool special(char c) {
+    const auto u = static_cast<unsigned char>(c);
+    return u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2;
+  }
+
+  static bool continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+  // Takes what it can of s; returns how much, less only by a character cut short at its end when
+  // `more` follows.
+  std::size_t take(std::string_view s, bool more) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+      switch (state_) {
+        case State::kLeading:
+        case State::kRest: {
+          std::size_t len = 0;
+          while (i < s.size() && (len = vanishing(s, i)) != 0) i += len;
+          if (i == s.size()) return i;
+          if (more && blanked_cut_short(s, i)) return i;
+          if (state_ == State::kLeading) {
+            state_ = State::kKeeping;
+            break;
+          }
+          // The first character beyond, whole: nothing past it can change the line.
+          std::size_t end = i + 1;
+          while (end < s.size() && continuation(s[end])) ++end;
+          out_.append(s.substr(i, end - i));
+          state_ = State::kDone;
+          return s.size();
+        }
+        case State::kKeeping: {
+          const std::size_t keep = limit_ + kMargin;
+          if (written_ >= keep) {
+            if (continuation(s[i])) {
+              out_ += s[i++];  // the rest of the character at the end
+            } else {
+              state_ = State::kRest;
+            }
+            break;
+          }
+          // Bytes written as they are, in one go.
+          const std::size_t stop = i + std::min(s.size() - i, keep - written_);
+          std::size_t j = i;
+          while (j < stop && !special(s[j])) ++j;
+          out_.append(s.substr(i, j - i));
+          written_ += j - i;
+          i = j;
+          if (i == stop) break;
+          const std::size_t len = blanked_length(s, i);
+          if (len == 0 && more && blanked_cut_short(s, i)) return i;
+          if (s[i] != '\0') {
+            out_.append(s.substr(i, std::max<std::size_t>(len, 1)));
+            ++written_;
+          }
+          i += std::max<std::size_t>(len, 1);
+          break;
+        }
+        case State::kDone:
+          return s.size();
+      }
+    }
+    return i;
+  }
+
+  // Room for the character at the limit, whose break with the one before decides the cut.
+  static constexpr std::size_t kMargin = 8;
+  enum class State : std::uint8_t { kLeading, kKeeping, kRest, kDone };
+  std::string& out_;
+  std::size_t limit_;
+  State state_ = State::kLeading;
+  // Bytes kept, as the line writes them before escaping.
+  std::size_t written_ = 0;
+  // The start of a character that may be blanked, cut short at the end of the last piece.
+  std::string pending_;
+};
+
+// The first line directly below line `i` with this tag, or kNoLine.
+std::size_t child(const std::vector<Line>& lines, std::size_t i, std::uint64_t code) {
+  if (i == kNoLine) return kNoLine;
+  for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
+    if (lines[j].level == lines[i].level + 1 && lines[j].code == code) return j;
+  }
+  return kNoLine;
+}
+
+// Line `i`'s value joined with its CONC lines (directly) and CONT lines (the line break
+// becoming one blank), into `out` as a line of at most `limit` bytes needs it (0: all of it).
+void assemble(std::string_view text, const std::vector<Line>& lines, std::size_t i, bool gedcom7,
+              std::string& out, std::size_t limit = 0) {
+  ValueSink sink(out, limit);
+  if (i == kNoLine) return;
+  append_unescaped(lines[i].value, gedcom7, sink);
+  for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
+    if (lines[j].level != lines[i].level + 1 || !lines[j].run) continue;
+    const std::string_view run = lines[j].value;
+    const auto begin = static_cast<std::size_t>(run.data() - text.data());
+    LineScanner scan(text.substr(0, begin + run.size()), begin);
+    std::string_view raw;
+    GedcomLine l;
+    while (scan.next(raw)) {
+      // Every line that reads in the run is one of its CONC or CONT lines.
+      if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
+      if (l.code == tag_code("CONT")) sink.append(" ");
+      append_unescaped(l.value, gedcom7, sink);
+    }
+  }
+  sink.finish();
+}
+
+// True when a line directly below line `i` is a RESN that keeps it from the public.
+bool restricted_by_resn(const std::vector<Line>& lines, std::size_t i) {
+  for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
+    if (lines[j].level == lines[i].level + 1 && lines[j].code == tag_code("RESN") &&
+        restriction_hides(lines[j].value)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Splits given names into the first and the others, the others joined by single blanks.
+void split_given(std::string_view given, std::string& first, std::string& middle) {
+  first.clear();
+  middle.clear();
+  std::size_t i = 0;
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  while (i < given.size()) {
+    while (i < given.size() && blank(given[i])) ++i;
+    const std::size_t start = i;
+    while (i < given.size() && !blank(given[i])) ++i;
+    if (i == start) break;
+    const std::string_view word = given.substr(start, i - start);
+    if (first.empty()) {
+      first.assign(word);
+    } else {
+      if (!middle.empty()) middle += ' ';
+      middle.append(word);
+    }
+  }
+}
+
+// The longest a note line can show.
+constexpr std::size_t kNoteLimit =
+    std::max({kKvrFields[static_cast<std::size_t>(KvrField::kBirthNote)].max_bytes,
+              kKvrFields[static_cast<std::size_t>(KvrField::kDeathNote)].max_bytes,
+              kKvrFields[static_cast<std::size_t>(KvrField::kBurialNote)].max_bytes,
+              kKvrFields[static_cast<std::size_t>(KvrField::kNote)].max_bytes});
+
+}  // namespace
+
+void NoteTexts::read(std::uint32_t n) {
+  std::call_once(done_[n], [this, n] {
+    std::vector<Line> lines;
+    read_record(index_.text, index_.notes[n], lines);
+    assemble(index_.text, lines, 0, index_.gedcom7, texts_[n], join_limit(kNoteLimit));
+    restricted_[n] = restricted_by_resn(lines, 0) ? 1 : 0;
+  });
+}
+
+const KvrValues& BlockBuilder::build(std::size_t i) {
+  const RecordSpan& record = index_.individuals[i];
+  read_record(index_.text, record, lines_);
+  for (auto& v : values_) v.clear();
+  for (auto& v : views_) v = {};
+
+  enum Tag : std::size_t {
+    kName,
+    kSex,
+    kBirth,
+    kDeath,
+    kBurial,
+    kEduc,
+    kOccu,
+    kReli,
+    kNote,
+    kTags
+  };
+  std::array<std::size_t, kTags> first;
+  first.fill(kNoLine);
+  for (std::size_t j = 1; j < lines_.size(); ++j) {
+    if (lines_[j].level != 1) continue;
+    std::size_t t = kTags;
+    switch (lines_[j].code) {
+      case tag_code("NAME"):
+        t = kName;
+        break;
+      case tag_code("SEX"):
+        t = kSex;
+        break;
+      case tag_code("BIRT"):
+        t = kBirth;
+        break;
+      case tag_code("DEAT"):
+        t = kDeath;
+        break;
+      case tag_code("BURI"):
+        t = kBurial;
+        break;
+      case tag_code("EDUC"):
+        t = kEduc;
+        break;
+      case tag_code("OCCU"):
+        t = kOccu;
+        break;
+      case tag_code("RELI"):
+        t = kReli;
+        break;
+      case tag_code("NOTE"):
+      case tag_code("SNOTE"):
+        t = kNote;
+        break;
+      default:
+        break;
+    }
+    if (t != kTags && first[t] == kNoLine) first[t] = j;
+  }
+
+  views_[index_of(KvrField::kId)] = ids_.of(i);
+  name(first[kName]);
+  text(KvrField::kSex, first[kSex]);
+  text(KvrField::kBirthDate, child(lines_, first[kBirth], tag_code("DATE")));
+  text(KvrField::kBirthPlace, child(lines_, first[kBirth], tag_code("PLAC")));
+  note(KvrField::kBirthNote, event_note(first[kBirth]));
+  text(KvrField::kDeathDate, child(lines_, first[kDeath], tag_code("DATE")));
+  text(KvrField::kDeathPlace, child(lines_, first[kDeath], tag_code("PLAC")));
+  note(KvrField::kDeathNote, event_note(first[kDeath]));
+  text(KvrField::kBurialPlace, child(lines_, first[kBurial], tag_code("PLAC")));
+  note(KvrField::kBurialNote, event_note(first[kBurial]));
+  text(KvrField::kEducation, first[kEduc]);
+  text(KvrField::kOccupation, first[kOccu]);
+  text(KvrField::kReligion, first[kReli]);
+  note(KvrField::kNote, first[kNote]);
+  if (leave_out_restricted_) {
+    // Left out once read, so that a warning about what they hold is given all the same.
+    struct Part {
+      Tag tag;
+      KvrField first, last;
+    };
+    static constexpr Part kParts[] = {
+        {kBirth, KvrField::kBirthDate, KvrField::kBirthNote},
+        {kDeath, KvrField::kDeathDate, KvrField::kDeathNote},
+        {kBurial, KvrField::kBurialPlace, KvrField::kBurialNote},
+        {kEduc, KvrField::kEducation, KvrField::kEducation},
+        {kOccu, KvrField::kOccupation, KvrField::kOccupation},
+        {kReli, KvrField::kReligion, KvrField::kReligion},
+    };
+    for (const Part& part : kParts) {
+      if (first[part.tag] == kNoLine || !restricted_by_resn(lines_, first[part.tag])) continue;
+      for (std::size_t f = index_of(part.first); f <= index_of(part.last); ++f) views_[f] = {};
+    }
+  }
+
+  const PersonFacts& p = index_.people[i];
+  link(KvrField::kFather, p.father);
+  link(KvrField::kMother, p.mother);
+  link(KvrField::kSpouse, p.spouse);
+  return views_;
+}
+
+void BlockBuilder::text(KvrField f, std::size_t line) {
+  if (line == kNoLine) return;
+  std::string& out = values_[index_of(f)];
+  assemble(index_.text, lines_, line, index_.gedcom7, out,
+           notes_.join_limit(kKvrFields[index_of(f)].max_bytes));
+  views_[index_of(f)] = out;
+}
+
+// The NOTE (or SNOTE) directly below an event, or kNoLine.
+std::size_t BlockBuilder::event_note(std::size_t event) const {
+  const std::size_t n = child(lines_, event, tag_code("NOTE"));
+  return n != kNoLine ? n : child(lines_, event, tag_code("SNOTE"));
+}
+
+// A note written in place, or the text of the NOTE record it points at; left out when
+// restricted parts are and a RESN on the note or on its record says so.
+void BlockBuilder::note(KvrField f, std::size_t line) {
+  if (line == kNoLine) return;
+  const bool hidden = leave_out_restricted_ && restricted_by_resn(lines_, line);
+  std::string_view xref;
+  if (!pointer_value(lines_[line].value, xref)) {
+    if (!hidden) text(f, line);
+    return;
+  }
+  if (xref == "VOID") return;
+  const std::uint32_t n = index_.find(xref, RecordKind::kNote);
+  if (n == kNone) {
+    messages_.push_back(at_line(file_name_, lines_[line].number) + clipped(lines_[line].tag) +
+                        " @" + clipped(xref) +
+                        "@ is not the identifier of any note record; the note is left out");
+    return;
+  }
+  if (hidden || (leave_out_restricted_ && notes_.restricted(n))) return;
+  views_[index_of(f)] = notes_.text(n);
+}
+
+void BlockBuilder::name(std::size_t line) {
+  if (line == kNoLine) return;
+  assemble(index_.text, lines_, line, index_.gedcom7, name_);
+  const std::string_view v = name_;
+  std::string_view given = v;
+  std::string_view surname;
+  const std::size_t open = v.find('/');
+  if (open != std::string_view::npos) {
+    const std::size_t close = v.find('/', open + 1);
+    surname =
+        close == std::string_view::npos ? v.substr(open + 1) : v.substr(open + 1, close - open - 1);
+    given = trim(v.substr(0, open));
+    if (given.empty() && close != std::string_view::npos) given = trim(v.substr(close + 1));
+  }
+  const std::size_t givn = child(lines_, line, tag_code("GIVN"));
+  if (givn != kNoLine && (open == std::string_view::npos || given.empty())) {
+    assemble(index_.text, lines_, givn, index_.gedcom7, given_);
+    given = given_;
+  }
+  std::string& sur = values_[index_of(KvrField::kSurname)];
+  if (trim(surname).empty()) {
+    assemble(index_.text, lines_, child(lines_, line, tag_code("SURN")), index_.gedcom7, sur,
+             notes_.join_limit(kKvrFields[index_of(KvrField::kSurname)].max_bytes));
+  } else {
+    sur.assign(surname);
+  }
+  views_[index_of(KvrField::kSurname)] = sur;
+  std::string& fn = values_[index_of(KvrField::kFirstName)];
+  std::string& mn = values_[index_of(KvrField::kMiddleName)];
+  split_given(given, fn, mn);
+  views_[index_of(KvrField::kFirstName)] = fn;
+  views_[index_of(KvrField::kMiddleName)] = mn;
+}
+
+void BlockBuilder::link(KvrField f, std::uint32_t person) {
+  if (person != kNone) views_[index_of(f)] = ids_.of(person);
+}
+
+}  // namespace genlist::import

@@ -1,0 +1,116 @@
+// Which of an individual's GEDCOM lines fill which line of its block: the tag-to-field mapping
+// of the writing pass, with the joining of values and notes it needs.
+#ifndef GENLIST_IMPORT_BLOCK_BUILDER_H
+#define GENLIST_IMPORT_BLOCK_BUILDER_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "import/gedcom_index.h"
+#include "import/kvr_block.h"
+#include "import/written_ids.h"
+
+namespace genlist::import {
+
+/// One line of the record being written, at the level it is read at; or, for `run`, the CONC
+/// and CONT lines that follow one another at one level, `value` then spanning them all in the
+/// text. A value split over ten million CONC lines took a gigabyte as one entry a line, against
+/// 90 MB for the file.
+struct RecordLine {
+  int level = 0;
+  bool run = false;
+  std::string_view tag, value;
+  std::uint64_t code = 0;
+  std::uint64_t number = 0;
+};
+
+/// The text of each NOTE record, joined once however many link to it, as a note line needs it.
+class NoteTexts {
+ public:
+  /// `whole_values`: every value is joined whole (see ImportOptions).
+  NoteTexts(const GedcomIndex& index, bool whole_values)
+      : index_(index),
+        whole_values_(whole_values),
+        texts_(index.notes.size()),
+        done_(std::make_unique<std::once_flag[]>(index.notes.size())) {}
+
+  /// The text of note record `n`; safe from several threads.
+  std::string_view text(std::uint32_t n) {
+    read(n);
+    return texts_[n];
+  }
+
+  /// True when a RESN of note record `n` keeps it from the public; safe from several threads.
+  bool restricted(std::uint32_t n) {
+    read(n);
+    return restricted_[n] != 0;
+  }
+
+  /// How far a value for a line of `line_limit` bytes is joined (0: whole).
+  std::size_t join_limit(std::size_t line_limit) const { return whole_values_ ? 0 : line_limit; }
+
+ private:
+  // Reads note record `n` the first time it is asked for, once for all threads.
+  void read(std::uint32_t n);
+
+  const GedcomIndex& index_;
+  bool whole_values_;
+  std::vector<std::string> texts_;
+  // Bytes rather than bits, since threads set neighbouring ones.
+  std::vector<unsigned char> restricted_ = std::vector<unsigned char>(texts_.size());
+  std::unique_ptr<std::once_flag[]> done_;
+};
+
+/// The values of each individual's block, from the first NAME, SEX, BIRT, DEAT, BURI, EDUC,
+/// OCCU, RELI and NOTE (or SNOTE) at level 1 and the DATE, PLAC and NOTE below the events, with
+/// the links the index resolved; everything it reuses from one individual to the next.
+class BlockBuilder {
+ public:
+  /// Warnings go to `messages`, for the caller to report in file order; with
+  /// `leave_out_restricted`, events, attributes and notes that a RESN keeps from the public are
+  /// left out.
+  BlockBuilder(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
+               std::string_view file_name, std::vector<std::string>& messages,
+               bool leave_out_restricted)
+      : index_(index),
+        ids_(ids),
+        notes_(notes),
+        file_name_(file_name),
+        messages_(messages),
+        leave_out_restricted_(leave_out_restricted) {}
+
+  /// The values of individual `i`, valid until the next call.
+  const KvrValues& build(std::size_t i);
+
+  /// Line number of the individual's level-0 line, for messages.
+  std::uint64_t record_line() const { return lines_.empty() ? 0 : lines_[0].number; }
+
+ private:
+  static std::size_t index_of(KvrField f) { return static_cast<std::size_t>(f); }
+  void text(KvrField f, std::size_t line);
+  std::size_t event_note(std::size_t event) const;
+  void note(KvrField f, std::size_t line);
+  void name(std::size_t line);
+  void link(KvrField f, std::uint32_t person);
+
+  const GedcomIndex& index_;
+  const WrittenIds& ids_;
+  NoteTexts& notes_;
+  std::string_view file_name_;
+  std::vector<std::string>& messages_;
+  bool leave_out_restricted_;
+  std::vector<RecordLine> lines_;
+  std::array<std::string, kKvrFieldCount> values_;
+  KvrValues views_;
+  std::string name_, given_;
+};
+
+}  // namespace genlist::import
+
+#endif  // GENLIST_IMPORT_BLOCK_BUILDER_H
