@@ -279,10 +279,10 @@ class NoteTexts {
 
  private:
   static constexpr std::size_t kNoteLimit =
-      std::max({kKvrFields[static_cast<std::size_t>(KvrField::kBirthNote)].max_bytes,
-                kKvrFields[static_cast<std::size_t>(KvrField::kDeathNote)].max_bytes,
-                kKvrFields[static_cast<std::size_t>(KvrField::kBurialNote)].max_bytes,
-                kKvrFields[static_cast<std::size_t>(KvrField::kNote)].max_bytes});
+      std::max({kKvrLines[static_cast<std::size_t>(KvrLine::kBirthNote)].max_value,
+                kKvrLines[static_cast<std::size_t>(KvrLine::kDeathNote)].max_value,
+                kKvrLines[static_cast<std::size_t>(KvrLine::kBurialNote)].max_value,
+                kKvrLines[static_cast<std::size_t>(KvrLine::kNote)].max_value});
   // Reads note record `n` the first time it is asked for, once for all threads.
   void read(std::uint32_t n) {
     std::call_once(done_[n], [this, n] {
@@ -449,34 +449,34 @@ class BlockBuilder {
       if (t != kTags && first[t] == kNoLine) first[t] = j;
     }
 
-    views_[index_of(KvrField::kId)] = ids_.of(i);
+    views_[index_of(KvrLine::kId)] = ids_.of(i);
     name(first[kName]);
-    text(KvrField::kSex, first[kSex]);
-    text(KvrField::kBirthDate, child(lines_, first[kBirth], tag_code("DATE")));
-    text(KvrField::kBirthPlace, child(lines_, first[kBirth], tag_code("PLAC")));
-    note(KvrField::kBirthNote, event_note(first[kBirth]));
-    text(KvrField::kDeathDate, child(lines_, first[kDeath], tag_code("DATE")));
-    text(KvrField::kDeathPlace, child(lines_, first[kDeath], tag_code("PLAC")));
-    note(KvrField::kDeathNote, event_note(first[kDeath]));
-    text(KvrField::kBurialPlace, child(lines_, first[kBurial], tag_code("PLAC")));
-    note(KvrField::kBurialNote, event_note(first[kBurial]));
-    text(KvrField::kEducation, first[kEduc]);
-    text(KvrField::kOccupation, first[kOccu]);
-    text(KvrField::kReligion, first[kReli]);
-    note(KvrField::kNote, first[kNote]);
+    text(KvrLine::kSex, first[kSex]);
+    text(KvrLine::kBirthDate, child(lines_, first[kBirth], tag_code("DATE")));
+    text(KvrLine::kBirthPlace, child(lines_, first[kBirth], tag_code("PLAC")));
+    note(KvrLine::kBirthNote, event_note(first[kBirth]));
+    text(KvrLine::kDeathDate, child(lines_, first[kDeath], tag_code("DATE")));
+    text(KvrLine::kDeathPlace, child(lines_, first[kDeath], tag_code("PLAC")));
+    note(KvrLine::kDeathNote, event_note(first[kDeath]));
+    text(KvrLine::kBurialPlace, child(lines_, first[kBurial], tag_code("PLAC")));
+    note(KvrLine::kBurialNote, event_note(first[kBurial]));
+    text(KvrLine::kEducation, first[kEduc]);
+    text(KvrLine::kOccupation, first[kOccu]);
+    text(KvrLine::kReligion, first[kReli]);
+    note(KvrLine::kNote, first[kNote]);
     if (leave_out_restricted_) {
       // Left out once read, so that a warning about what they hold is given all the same.
       struct Part {
         Tag tag;
-        KvrField first, last;
+        KvrLine first, last;
       };
       static constexpr Part kParts[] = {
-          {kBirth, KvrField::kBirthDate, KvrField::kBirthNote},
-          {kDeath, KvrField::kDeathDate, KvrField::kDeathNote},
-          {kBurial, KvrField::kBurialPlace, KvrField::kBurialNote},
-          {kEduc, KvrField::kEducation, KvrField::kEducation},
-          {kOccu, KvrField::kOccupation, KvrField::kOccupation},
-          {kReli, KvrField::kReligion, KvrField::kReligion},
+          {kBirth, KvrLine::kBirthDate, KvrLine::kBirthNote},
+          {kDeath, KvrLine::kDeathDate, KvrLine::kDeathNote},
+          {kBurial, KvrLine::kBurialPlace, KvrLine::kBurialNote},
+          {kEduc, KvrLine::kEducation, KvrLine::kEducation},
+          {kOccu, KvrLine::kOccupation, KvrLine::kOccupation},
+          {kReli, KvrLine::kReligion, KvrLine::kReligion},
       };
       for (const Part& part : kParts) {
         if (first[part.tag] == kNoLine || !restricted_by_resn(lines_, first[part.tag])) continue;
@@ -485,9 +485,9 @@ class BlockBuilder {
     }
 
     const PersonFacts& p = index_.people[i];
-    link(KvrField::kFather, p.father);
-    link(KvrField::kMother, p.mother);
-    link(KvrField::kSpouse, p.spouse);
+    link(KvrLine::kFather, p.father);
+    link(KvrLine::kMother, p.mother);
+    link(KvrLine::kSpouse, p.spouse);
     return views_;
   }
 
@@ -495,13 +495,13 @@ class BlockBuilder {
   std::uint64_t record_line() const { return lines_.empty() ? 0 : lines_[0].number; }
 
  private:
-  static std::size_t index_of(KvrField f) { return static_cast<std::size_t>(f); }
+  static std::size_t index_of(KvrLine f) { return static_cast<std::size_t>(f); }
 
-  void text(KvrField f, std::size_t line) {
+  void text(KvrLine f, std::size_t line) {
     if (line == kNoLine) return;
     std::string& out = values_[index_of(f)];
     assemble(index_.text, lines_, line, index_.gedcom7, out,
-             notes_.join_limit(kKvrFields[index_of(f)].max_bytes));
+             notes_.join_limit(kKvrLines[index_of(f)].max_value));
     views_[index_of(f)] = out;
   }
 
@@ -513,7 +513,7 @@ class BlockBuilder {
 
   // A note written in place, or the text of the NOTE record it points at; left out when
   // restricted parts are and a RESN on the note or on its record says so.
-  void note(KvrField f, std::size_t line) {
+  void note(KvrLine f, std::size_t line) {
     if (line == kNoLine) return;
     const bool hidden = leave_out_restricted_ && restricted_by_resn(lines_, line);
     std::string_view xref;
@@ -552,22 +552,22 @@ class BlockBuilder {
       assemble(index_.text, lines_, givn, index_.gedcom7, given_);
       given = given_;
     }
-    std::string& sur = values_[index_of(KvrField::kSurname)];
+    std::string& sur = values_[index_of(KvrLine::kSurname)];
     if (trim(surname).empty()) {
       assemble(index_.text, lines_, child(lines_, line, tag_code("SURN")), index_.gedcom7, sur,
-               notes_.join_limit(kKvrFields[index_of(KvrField::kSurname)].max_bytes));
+               notes_.join_limit(kKvrLines[index_of(KvrLine::kSurname)].max_value));
     } else {
       sur.assign(surname);
     }
-    views_[index_of(KvrField::kSurname)] = sur;
-    std::string& fn = values_[index_of(KvrField::kFirstName)];
-    std::string& mn = values_[index_of(KvrField::kMiddleName)];
+    views_[index_of(KvrLine::kSurname)] = sur;
+    std::string& fn = values_[index_of(KvrLine::kFirstName)];
+    std::string& mn = values_[index_of(KvrLine::kMiddleName)];
     split_given(given, fn, mn);
-    views_[index_of(KvrField::kFirstName)] = fn;
-    views_[index_of(KvrField::kMiddleName)] = mn;
+    views_[index_of(KvrLine::kFirstName)] = fn;
+    views_[index_of(KvrLine::kMiddleName)] = mn;
   }
 
-  void link(KvrField f, std::uint32_t person) {
+  void link(KvrLine f, std::uint32_t person) {
     if (person != kNone) views_[index_of(f)] = ids_.of(person);
   }
 
@@ -578,7 +578,7 @@ class BlockBuilder {
   std::vector<std::string>& messages_;
   bool leave_out_restricted_;
   std::vector<Line> lines_;
-  std::array<std::string, kKvrFieldCount> values_;
+  std::array<std::string, kKvrLineCount> values_;
   KvrValues views_;
   std::string name_, given_;
 };
@@ -608,18 +608,18 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
     const KvrValues* written = &values;
     if (hide) {
       shown = values;
-      shown[static_cast<std::size_t>(KvrField::kSex)] =
-          first_character(values[static_cast<std::size_t>(KvrField::kSex)]);
+      shown[static_cast<std::size_t>(KvrLine::kSex)] =
+          first_character(values[static_cast<std::size_t>(KvrLine::kSex)]);
       written = &shown;
     }
     const KvrValues* substitutes = nullptr;
     if (!masking.substitutes.empty()) {
       const PersonFacts& p = index.people[i];
-      const std::pair<KvrField, std::uint32_t> linked[] = {
-          {KvrField::kId, static_cast<std::uint32_t>(i)},
-          {KvrField::kFather, p.father},
-          {KvrField::kMother, p.mother},
-          {KvrField::kSpouse, p.spouse}};
+      const std::pair<KvrLine, std::uint32_t> linked[] = {
+          {KvrLine::kId, static_cast<std::uint32_t>(i)},
+          {KvrLine::kFather, p.father},
+          {KvrLine::kMother, p.mother},
+          {KvrLine::kSpouse, p.spouse}};
       instead = {};
       for (std::size_t k = 0; k < names.size(); ++k) {
         const auto [field, person] = linked[k];
@@ -633,7 +633,7 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
     r.values_cut += changes.cut;
     r.links_dropped += changes.dropped;
     if (changes.id_dropped) {
-      const std::size_t max = kKvrFields[0].max_bytes;
+      const std::size_t max = kKvrLines[0].max_value;
       r.messages.push_back(at_line(file_name, builder.record_line()) + "the identifier @" +
                            clipped(values[0]) + "@ is longer than " + std::to_string(max) +
                            (values[0].size() > max ? " bytes" : " bytes as HTML text") +

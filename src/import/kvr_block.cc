@@ -72,29 +72,35 @@ std::size_t outside_reference(std::string_view v, std::size_t cut) {
   return v.substr(amp, cut - amp).find(';') == std::string_view::npos ? amp : cut;
 }
 
+// A start, end or end-of-data line.
+void put_mark(Writer& out, std::string_view mark) {
+  out.put(mark);
+  out.put(std::string_view("\n"));
+}
+
 }  // namespace
 
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
                          const KvrValues* instead) {
   BlockChanges changes;
-  out.put(std::string_view("REC\n"));
-  for (std::size_t f = 0; f < kKvrFieldCount; ++f) {
-    const KvrFieldInfo& info = kKvrFields[f];
-    const auto field = static_cast<KvrField>(f);
+  put_mark(out, kKvrStart);
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    const KvrLineFormat& info = kKvrLines[f];
+    const auto field = static_cast<KvrLine>(f);
     std::string_view v;
-    if (!masked || info.identifier || field == KvrField::kSurname || field == KvrField::kSex) {
+    if (!masked || info.identifier || field == KvrLine::kSurname || field == KvrLine::kSex) {
       v = clean(values[f], scratch);
-    } else if (field == KvrField::kFirstName) {
+    } else if (field == KvrLine::kFirstName) {
       v = kMaskedFirstName;
     }
-    if (v.size() > info.max_bytes) {
+    if (v.size() > info.max_value) {
       if (info.identifier) {
         ++changes.dropped;
-        if (field == KvrField::kId) changes.id_dropped = true;
+        if (field == KvrLine::kId) changes.id_dropped = true;
         v = {};
       } else {
         ++changes.cut;
-        v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_bytes))));
+        v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_value))));
       }
     } else if (info.identifier && instead != nullptr && !(*instead)[f].empty() && !v.empty()) {
       v = (*instead)[f];
@@ -106,12 +112,12 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
     *p++ = '\n';
     out.commit(p);
   }
-  out.put(std::string_view("END\n"));
+  put_mark(out, kKvrEnd);
   return changes;
 }
 
 void write_end_of_data(Writer& out) {
-  out.put(std::string_view("EOF\n"));
+  put_mark(out, kKvrEndOfData);
 }
 
 }  // namespace genlist::import
