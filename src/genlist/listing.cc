@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "common/replace_file.h"
 #include "genlist/collation.h"
 #include "genlist/html_text.h"
 #include "genlist/linked_page.h"
@@ -40,7 +39,7 @@ CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
   return r;
 }
 
-void write_i_data(const RecordTable& table, Writer& page, const PageStyle& style) {
+void write_page(const RecordTable& table, Writer& page, const PageStyle& style) {
   if (style.linked) {
     const Collation collation(style.locale ? *style.locale : collation_locale_of_environment());
     write_linked_page(table, collation, style.title ? *style.title : kDefaultTitle, page);
@@ -80,17 +79,6 @@ void write_i_data(const RecordTable& table, Writer& page, const PageStyle& style
     page.commit(out);
   }
   page.put("</body></html>");
-}
-
-bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
-                     const ReplaceOptions& options, const PageStyle& style) {
-  return replace_file(
-      name,
-      [&](Writer& out) {
-        write_i_data(table, out, style);
-        return true;
-      },
-      diag, options);
 }
 
 }  // namespace genlist

@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/diagnostics.h"
-#include "common/replace_file.h"
 #include "common/writer.h"
 #include "genlist/record_table.h"
 
@@ -36,12 +34,7 @@ struct PageStyle {
 };
 
 /// Writes the whole page to `page`.
-void write_i_data(const RecordTable& table, Writer& page, const PageStyle& style = {});
-
-/// Writes the page to the file `name` through replace_file() with `options`; false, with one
-/// error on `diag`, on any failure.
-bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
-                     const ReplaceOptions& options, const PageStyle& style = {});
+void write_page(const RecordTable& table, Writer& page, const PageStyle& style = {});
 
 }  // namespace genlist
 
