@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/html_escape.h"
 #include "genlist/family_links.h"
-#include "genlist/html_text.h"
 #include "genlist/listing.h"
 #include "genlist/page_charset.h"
 #include "genlist/person_order.h"

@@ -3,8 +3,8 @@
 
 #include <cstring>
 
+#include "common/html_escape.h"
 #include "genlist/collation.h"
-#include "genlist/html_text.h"
 #include "genlist/linked_page.h"
 #include "genlist/page_charset.h"
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/html_escape.h"
 #include "import/unicode_text.h"
 
 namespace genlist::import {
@@ -14,22 +15,12 @@ bool is_blank(char c) {
   return c == ' ';
 }
 
-// The character reference that keeps a byte text when genlist puts the value into its page,
-// or nothing for a byte written as it is.
-constexpr std::array<std::string_view, 256> kReference = [] {
-  std::array<std::string_view, 256> t{};
-  t['&'] = "&amp;";
-  t['<'] = "&lt;";
-  t['>'] = "&gt;";
-  return t;
-}();
-
 // True when some character of the value is not written as it is: a control character (tabs,
 // line ends, zero bytes, C1 and bidirectional controls...) or a byte HTML gives a meaning.
 bool needs_rewriting(std::string_view v) {
   for (std::size_t i = 0; i < v.size(); ++i) {
     const auto u = static_cast<unsigned char>(v[i]);
-    if (kReference[u].data() != nullptr) return true;
+    if (!html_reference(v[i], Quotes::kKept).empty()) return true;
     if ((u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2) && blanked_length(v, i) != 0) return true;
   }
   return false;
@@ -49,8 +40,8 @@ std::string_view clean(std::string_view v, std::string& scratch) {
   for (std::size_t i = 0; i < v.size();) {
     const std::size_t len = blanked_length(v, i);
     if (len == 0) {
-      const std::string_view as = kReference[static_cast<unsigned char>(v[i])];
-      if (as.data() == nullptr) {
+      const std::string_view as = html_reference(v[i], Quotes::kKept);
+      if (as.empty()) {
         scratch += v[i];
       } else {
         scratch += as;
