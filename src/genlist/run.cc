@@ -114,10 +114,10 @@ class Run {
     put_page_name(console_, page_name_);
     // Shown before the data file is opened, which waits while it is a pipe without a writer.
     console_.flush();
-    if (!read_records()) return 1;
+    if (!read_input()) return 1;
     // The report comes before the page when both go to the same place.
     console_.flush();
-    const bool written = write_records();
+    const bool written = write_output();
     if (!console_.flush()) {
       diag_.error(std::string("cannot write standard output: ") + std::strerror(console_.error()));
       return 1;
@@ -128,7 +128,7 @@ class Run {
   const RecordTable& table() const { return table_; }
 
  private:
-  bool read_records() {
+  bool read_input() {
     if (page_ != nullptr) {
       read_data(input_, table_, console_, diag_);
       return true;
@@ -146,7 +146,7 @@ class Run {
     return false;
   }
 
-  bool write_records() {
+  bool write_output() {
     if (page_ != nullptr) {
       write_page(table_, *page_, style_);
       return true;

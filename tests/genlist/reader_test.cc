@@ -2,6 +2,8 @@
 #include "genlist/reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -258,6 +260,40 @@ TEST(ReadData, UnreadableInput) {
     EXPECT_FALSE(read_data_file(c.path.c_str(), table, console, diag)) << c.path;
     EXPECT_EQ(console.str(), "") << c.path;
     EXPECT_EQ(diagnostics, "genlist: " + c.message + "\n");
+  }
+}
+
+// A file read from disk or from a pipe reads as its bytes in memory do, and the table keeps the
+// bytes it refers to once the file is gone.
+TEST(ReadData, FilesAndPipesReadAsTheirBytes) {
+  const std::string data = test::data_file(test::kFamily);
+  const test::ReadOutcome want = test::read(data);
+  test::TempDir dir;
+  test::write_file(dir / "idata.kvr", data);
+  for (const bool pipe : {false, true}) {
+    int fds[2] = {-1, -1};
+    std::string path = dir / "idata.kvr";
+    if (pipe) {
+      ASSERT_EQ(::pipe(fds), 0);
+      ASSERT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+      ::close(fds[1]);
+      path = "/proc/self/fd/" + std::to_string(fds[0]);
+    }
+    RecordTable table;
+    Writer console;
+    std::string diagnostics;
+    Diagnostics diag("genlist", &diagnostics);
+    struct stat opened {};
+    ASSERT_TRUE(read_data_file(path.c_str(), table, console, diag, &opened)) << pipe;
+    if (pipe) ::close(fds[0]);
+    ASSERT_EQ(::unlink((dir / "idata.kvr").c_str()), pipe ? -1 : 0);
+    EXPECT_EQ(console.str(), want.console) << pipe;
+    EXPECT_EQ(diagnostics, want.diagnostics) << pipe;
+    EXPECT_EQ(S_ISFIFO(opened.st_mode), pipe);
+    ASSERT_EQ(table.num_of_entries(), want.table.num_of_entries());
+    for (std::size_t n = 1; n <= table.num_of_entries(); ++n) {
+      EXPECT_EQ(table.stored_all(n), want.table.stored_all(n)) << n;
+    }
   }
 }
 
