@@ -74,7 +74,7 @@ void BM_CleanAndWritePage(benchmark::State& state) {
     genlist::read_data(data, table, console, diag);
     genlist::Writer page;
     state.ResumeTiming();
-    genlist::write_i_data(table, page);
+    genlist::write_page(table, page);
     benchmark::DoNotOptimize(page.str().size());
   }
 }

@@ -116,11 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string_view line = line_of(kvr, pos);
     if (line == "EOF") break;
     check(line == "REC", "a block starts with REC");
-    for (std::size_t f = 0; f < genlist::import::kKvrFieldCount; ++f) {
+    for (std::size_t f = 0; f < genlist::kKvrLineCount; ++f) {
       line = line_of(kvr, pos);
-      const genlist::import::KvrFieldInfo& info = genlist::import::kKvrFields[f];
+      const genlist::KvrLineFormat& info = genlist::kKvrLines[f];
       check(line.substr(0, 4) == info.prefix, "field lines in order with their prefixes");
-      check(line.size() - 4 <= info.max_bytes, "every value fits its line");
+      check(line.size() - 4 <= info.max_value, "every value fits its line");
       for (std::size_t i = 0; i < line.size(); ++i) {
         check(genlist::import::blanked_length(line, i) == 0, "no control character in a value");
       }
@@ -166,25 +166,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t b = 0; b < blocks; ++b) {
     check(line_of(masked_kvr, masked_pos) == line_of(kvr, open_pos), "REC in its place");
     bool kept = true, shape = true, same_name = true;
-    for (std::size_t f = 0; f < genlist::import::kKvrFieldCount; ++f) {
+    for (std::size_t f = 0; f < genlist::kKvrLineCount; ++f) {
       const std::string_view open = line_of(kvr, open_pos);
       const std::string_view masked = line_of(masked_kvr, masked_pos);
-      const auto field = static_cast<genlist::import::KvrField>(f);
+      const auto field = static_cast<genlist::KvrLine>(f);
       // A field as it was, or left out with the event, attribute or note it belongs to.
-      const bool may_be_left_out = (field >= genlist::import::KvrField::kBirthDate &&
-                                    field <= genlist::import::KvrField::kNote);
-      const bool identifier = genlist::import::kKvrFields[f].identifier;
+      const bool may_be_left_out =
+          (field >= genlist::KvrLine::kBirthDate && field <= genlist::KvrLine::kNote);
+      const bool identifier = genlist::kKvrLines[f].identifier;
       kept = kept && (identifier || open == masked || (may_be_left_out && masked.size() == 4));
-      if (field == genlist::import::KvrField::kId) open_ids.emplace(open.substr(4));
+      if (field == genlist::KvrLine::kId) open_ids.emplace(open.substr(4));
       if (identifier) {
         check(same_or_replaced(open, masked), "identifiers and links kept or replaced alike");
-      } else if (field == genlist::import::KvrField::kSurname) {
+      } else if (field == genlist::KvrLine::kSurname) {
         check(open == masked, "the surname is always kept");
-      } else if (field == genlist::import::KvrField::kSex) {
+      } else if (field == genlist::KvrLine::kSex) {
         check(open.substr(0, masked.size()) == masked, "the sex is kept, or its beginning");
         shape = shape && masked.size() <= 4 + 5;  // one character, or its reference
         kept = kept && open == masked;
-      } else if (field == genlist::import::KvrField::kFirstName) {
+      } else if (field == genlist::KvrLine::kFirstName) {
         shape = shape && masked == "FN: Living";
         same_name = open == masked;
       } else {

@@ -11,13 +11,14 @@
 namespace genlist {
 
 std::string_view link_text(std::string_view stored) {
-  return before_first(clean_field(Field::t_father, stored), ' ');
+  return before_first(clean_field(KvrLine::kFather, stored), ' ');
 }
 
 std::size_t full_name(const CleanRecord& r, char* out) {
-  const bool masked = r[Field::firstname] == "Living";
-  const std::string_view parts[] = {
-      r[Field::firstname], masked ? std::string_view() : r[Field::middlename], r[Field::surname]};
+  const bool masked = r[KvrLine::kFirstName] == "Living";
+  const std::string_view parts[] = {r[KvrLine::kFirstName],
+                                    masked ? std::string_view() : r[KvrLine::kMiddleName],
+                                    r[KvrLine::kSurname]};
   char* at = out;
   for (const std::string_view p : parts) {
     if (p.empty()) continue;
@@ -52,7 +53,7 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   for (std::size_t n = 1; n <= count; ++n) {
     const CleanRecord r = clean_i_fields(table, n);
     id_at =
-        static_cast<std::size_t>(Writer::copy(ids_.data() + id_at, r[Field::idnum]) - ids_.data());
+        static_cast<std::size_t>(Writer::copy(ids_.data() + id_at, r[KvrLine::kId]) - ids_.data());
     id_end_[n - 1] = static_cast<std::uint32_t>(id_at);
     name_at += full_name(r, names_.data() + name_at);
     name_end_[n - 1] = static_cast<std::uint32_t>(name_at);
@@ -72,13 +73,13 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   child_start_.assign(count + 1, 0);
   for (std::size_t n = 1; n <= count; ++n) {
     const StoredRecord stored = table.stored_all(n);
-    auto target = [&](Field f) {
+    auto target = [&](KvrLine f) {
       const std::string_view text = link_text(stored[static_cast<std::size_t>(f)]);
       const std::uint32_t r = find(text);
       return r == kNone && !text.empty() ? kUnknown : r;
     };
     Family& fam = family_[n - 1];
-    fam = {target(Field::t_father), target(Field::t_mother), target(Field::t_spouce)};
+    fam = {target(KvrLine::kFather), target(KvrLine::kMother), target(KvrLine::kSpouse)};
     if (is_record(fam.father)) ++child_start_[fam.father - 1];
     if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
   }

@@ -1,34 +1,10 @@
-// Escaping text into HTML, and reading HTML text back as the characters it shows.
+// Reading HTML text back as the characters it shows.
 #include "genlist/html_text.h"
 
 #include <array>
 #include <cstdint>
 
 namespace genlist {
-
-std::string escape_html(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-  return out;
-}
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Text as the page holds it: the data file's text is HTML already, while text from elsewhere
-// (a title on the command line) must be escaped before it goes in.
+// Text as the page holds it, read back: the data file's text is HTML already, so what a reader
+// sees of it is its characters with the references decoded.
 #ifndef GENLIST_HTML_TEXT_H
 #define GENLIST_HTML_TEXT_H
 
@@ -7,9 +7,6 @@
 #include <string_view>
 
 namespace genlist {
-
-/// `text` as HTML text: '&', '<', '>' and '"' written as character references.
-std::string escape_html(std::string_view text);
 
 /// The characters a reader sees in the HTML text `html`: character references (numeric ones and
 /// the named ones of the markup characters and of Latin-1) decoded, other bytes read as UTF-8

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "common/html_escape.h"
 #include "genlist/family_links.h"
-#include "genlist/html_text.h"
 #include "genlist/listing.h"
 #include "genlist/page_charset.h"
 #include "genlist/person_order.h"
@@ -29,7 +29,7 @@ constexpr std::string_view kStyle =
     "</style>\n";
 
 bool masked(const CleanRecord& r) {
-  return r[Field::firstname] == "Living";
+  return r[KvrLine::kFirstName] == "Living";
 }
 
 // A full name, or what stands for none.
@@ -82,7 +82,7 @@ void put_entry(Writer& page, const RecordTable& table, const FamilyLinks& links,
     page.put("</p>\n");
     return;
   }
-  const std::string_view sex = r[Field::sex];
+  const std::string_view sex = r[KvrLine::kSex];
   if (!sex.empty() && sex[0] == 'F') {
     page.put(R"(<img src="female.gif" alt="female" width="24" height="24"> )");
   } else if (!sex.empty() && sex[0] == 'M') {
@@ -91,17 +91,17 @@ void put_entry(Writer& page, const RecordTable& table, const FamilyLinks& links,
   page.put("<b>");
   put_name(page, r);
   page.put("</b>\n");
-  put_event(page, "Born", r[Field::birth_date],
-            clean_field(Field::birth_place, table.stored_after(n, Field::birth_date)));
-  put_event(page, "Died", r[Field::death_date],
-            clean_field(Field::death_place, table.stored_after(n, Field::death_date)));
+  put_event(page, "Born", r[KvrLine::kBirthDate],
+            clean_field(KvrLine::kBirthPlace, table.stored_after(n, KvrLine::kBirthDate)));
+  put_event(page, "Died", r[KvrLine::kDeathDate],
+            clean_field(KvrLine::kDeathPlace, table.stored_after(n, KvrLine::kDeathDate)));
   const struct {
     std::string_view label;
-    Field field;
+    KvrLine field;
     std::uint32_t to;
-  } family[] = {{"Father", Field::t_father, links.family(n).father},
-                {"Mother", Field::t_mother, links.family(n).mother},
-                {"Spouse", Field::t_spouce, links.family(n).spouse}};
+  } family[] = {{"Father", KvrLine::kFather, links.family(n).father},
+                {"Mother", KvrLine::kMother, links.family(n).mother},
+                {"Spouse", KvrLine::kSpouse, links.family(n).spouse}};
   for (const auto& f : family) {
     if (f.to == FamilyLinks::kNone) continue;
     page.put("<br>");
@@ -178,7 +178,7 @@ void put_index(Writer& page, const RecordTable& table, const Collation& collatio
     page.put("><a href=\"#");
     links.put_anchor(page, first);
     page.put("\">");
-    page.put(clean_i_fields(table, first)[Field::surname]);
+    page.put(clean_i_fields(table, first)[KvrLine::kSurname]);
     page.put("</a> (");
     page.put_number(s.count);
     page.put(")</li>\n");
@@ -218,7 +218,7 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
     const std::uint32_t n = order.records[i];
     if (group < order.surnames.size() && order.surnames[group].first == i) {
       page.put("<h2>");
-      page.put(clean_i_fields(table, n)[Field::surname]);
+      page.put(clean_i_fields(table, n)[KvrLine::kSurname]);
       page.put("</h2>\n");
       ++group;
     } else if (i == order.named) {

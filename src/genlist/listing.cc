@@ -3,9 +3,8 @@
 
 #include <cstring>
 
-#include "common/replace_file.h"
+#include "common/html_escape.h"
 #include "genlist/collation.h"
-#include "genlist/html_text.h"
 #include "genlist/linked_page.h"
 #include "genlist/page_charset.h"
 
@@ -23,12 +22,12 @@ constexpr std::size_t kPrefix = 4;
 // stored bytes after the prefix up to the first zero byte, line feed (not for sex) or blank (the
 // identifier only). A stored line feed can only be the last byte, so for the fields that
 // drop it, it is cut off before the search.
-std::string_view clean_field(Field f, std::string_view stored, bool may_hold_zero) {
+std::string_view clean_field(KvrLine f, std::string_view stored, bool may_hold_zero) {
   if (stored.size() <= kPrefix) return {};
   std::string_view text = stored.substr(kPrefix);
-  if (f != Field::sex && text.back() == '\n') text.remove_suffix(1);
+  if (f != KvrLine::kSex && text.back() == '\n') text.remove_suffix(1);
   if (may_hold_zero) text = before_first(text, '\0');
-  return f == Field::idnum ? before_first(text, ' ') : text;
+  return f == KvrLine::kId ? before_first(text, ' ') : text;
 }
 
 CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
@@ -40,7 +39,7 @@ CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
   return r;
 }
 
-void write_i_data(const RecordTable& table, Writer& page, const PageStyle& style) {
+void write_page(const RecordTable& table, Writer& page, const PageStyle& style) {
   if (style.linked) {
     const Collation collation(style.locale ? *style.locale : collation_locale_of_environment());
     write_linked_page(table, collation, style.title ? *style.title : kDefaultTitle, page);
@@ -59,38 +58,27 @@ void write_i_data(const RecordTable& table, Writer& page, const PageStyle& style
     // Seven texts of at most 49 bytes each and the fixed text around them.
     char* out = page.reserve(512);
     out = Writer::copy(out, "Individual: ");
-    out = Writer::copy(out, r[Field::idnum]);
+    out = Writer::copy(out, r[KvrLine::kId]);
     out = Writer::copy(out, " <br />\n");
-    const std::string_view sex = r[Field::sex];
+    const std::string_view sex = r[KvrLine::kSex];
     if (!sex.empty() && sex[0] == 'F') {
       out = Writer::copy(out, "<img src='female.gif' /> ");
     } else if (!sex.empty() && sex[0] == 'M') {
       out = Writer::copy(out, "<img src='male.gif' /> ");
     }
-    out = Writer::copy(out, r[Field::firstname]);
+    out = Writer::copy(out, r[KvrLine::kFirstName]);
     *out++ = ' ';
-    out = Writer::copy(out, r[Field::middlename]);
+    out = Writer::copy(out, r[KvrLine::kMiddleName]);
     *out++ = ' ';
-    out = Writer::copy(out, r[Field::surname]);
+    out = Writer::copy(out, r[KvrLine::kSurname]);
     out = Writer::copy(out, " (");
-    out = Writer::copy(out, r[Field::birth_date]);
+    out = Writer::copy(out, r[KvrLine::kBirthDate]);
     out = Writer::copy(out, " - ");
-    out = Writer::copy(out, r[Field::death_date]);
+    out = Writer::copy(out, r[KvrLine::kDeathDate]);
     out = Writer::copy(out, ")<br />\n<br />\n");
     page.commit(out);
   }
   page.put("</body></html>");
-}
-
-bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
-                     const ReplaceOptions& options, const PageStyle& style) {
-  return replace_file(
-      name,
-      [&](Writer& out) {
-        write_i_data(table, out, style);
-        return true;
-      },
-      diag, options);
 }
 
 }  // namespace genlist

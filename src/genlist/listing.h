@@ -7,8 +7,6 @@
 #include <string>
 #include <string_view>
 
-#include "common/diagnostics.h"
-#include "common/replace_file.h"
 #include "common/writer.h"
 #include "genlist/record_table.h"
 
@@ -16,13 +14,13 @@ namespace genlist {
 
 /// The text the page shows for one stored shown slot: a view into the stored bytes. With
 /// `may_hold_zero` false the caller knows the slot holds no zero byte.
-std::string_view clean_field(Field f, std::string_view stored, bool may_hold_zero = true);
+std::string_view clean_field(KvrLine f, std::string_view stored, bool may_hold_zero = true);
 
 /// The text the page shows for record n's seven shown fields, in the order of kShown.
 struct CleanRecord {
   std::array<std::string_view, kShownCount> text;
   /// The shown text of one shown field.
-  std::string_view operator[](Field f) const { return text[info(f).shown]; }
+  std::string_view operator[](KvrLine f) const { return text[shown_place(f)]; }
 };
 
 /// Record n's shown fields as the page shows them; the table is not changed.
@@ -36,12 +34,7 @@ struct PageStyle {
 };
 
 /// Writes the whole page to `page`.
-void write_i_data(const RecordTable& table, Writer& page, const PageStyle& style = {});
-
-/// Writes the page to the file `name` through replace_file() with `options`; false, with one
-/// error on `diag`, on any failure.
-bool write_page_file(const std::string& name, const RecordTable& table, Diagnostics& diag,
-                     const ReplaceOptions& options, const PageStyle& style = {});
+void write_page(const RecordTable& table, Writer& page, const PageStyle& style = {});
 
 }  // namespace genlist
 

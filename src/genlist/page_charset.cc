@@ -25,8 +25,8 @@ namespace genlist {
 namespace {
 
 // The fields whose text the page shows; the sex only picks a picture.
-constexpr Field kPageText[] = {Field::idnum,   Field::firstname,  Field::middlename,
-                               Field::surname, Field::birth_date, Field::death_date};
+constexpr KvrLine kPageText[] = {KvrLine::kId,      KvrLine::kFirstName, KvrLine::kMiddleName,
+                                 KvrLine::kSurname, KvrLine::kBirthDate, KvrLine::kDeathDate};
 
 // The index of the first byte of 0x80 or above at or after `i`, or `n`: eight bytes at a time,
 // since almost all text is ASCII.
@@ -150,7 +150,7 @@ Kind short_kind(const char* p, std::size_t n, const char* hi) {
 // The rule itself on one record's shown text.
 Kind record_kind(const StoredShown& s) {
   Kind kind = Kind::kAscii;
-  for (const Field f : kPageText) {
+  for (const KvrLine f : kPageText) {
     const Kind k = kind_of(clean_field(f, s[f], s.may_hold_zero));
     if (k == Kind::kInvalid) return k;
     if (k == Kind::kUtf8) kind = k;
@@ -167,7 +167,7 @@ Kind stored_kind(const StoredShown& s) {
   for (std::size_t k = 0; k + 1 < kShownCount - 1; ++k) {
     if (s.slot[k + 1].data() != s.slot[k].data() + s.slot[k].size()) return Kind::kInvalid;
   }
-  const std::string_view death = s[Field::death_date];
+  const std::string_view death = s[KvrLine::kDeathDate];
   const char* lo = s.slot[0].data();
   const char* run_end = s.slot[kShownCount - 2].data() + s.slot[kShownCount - 2].size();
   const char* hi = death.data() + death.size();

@@ -95,11 +95,11 @@ PersonOrder person_order(const RecordTable& table, const Collation& collation, b
   for (std::size_t n = 1; n <= count; ++n) {
     const CleanRecord r = clean_i_fields(table, n);
     SortEntry& e = entries[n - 1];
-    const std::string_view surname = r[Field::surname];
+    const std::string_view surname = r[KvrLine::kSurname];
     e.surname_id = blank(surname) ? kNoSurname : surnames.add(surname);
-    e.first = firsts.add(r[Field::firstname]);
-    e.middle = middles.add(r[Field::middlename]);
-    const int year = birth_year(r[Field::birth_date]);
+    e.first = firsts.add(r[KvrLine::kFirstName]);
+    e.middle = middles.add(r[KvrLine::kMiddleName]);
+    const int year = birth_year(r[KvrLine::kBirthDate]);
     e.year = year > 0 ? static_cast<std::uint32_t>(year) : 0xFFFFFFFF;
     e.record = static_cast<std::uint32_t>(n);
   }

@@ -12,84 +12,41 @@
 #include <string_view>
 #include <vector>
 
+#include "common/kvr_format.h"
 #include "genlist/page_charset.h"
 
 namespace genlist {
 
-/// The twenty fields of a record, in the order their lines stand in the data file.
-enum class Field : std::uint8_t {
-  idnum,
-  firstname,
-  middlename,
-  surname,
-  sex,
-  birth_date,
-  birth_place,
-  birth_note,
-  death_date,
-  death_place,
-  death_note,
-  burial_place,
-  burial_note,
-  education,
-  occupation,
-  religon,
-  gen_note,
-  t_father,
-  t_mother,
-  t_spouce,
-};
-
-/// Number of fields in a record.
-inline constexpr std::size_t kFieldCount = 20;
 /// Number of fields the page shows.
 inline constexpr std::size_t kShownCount = 7;
 /// Marks a field the page does not show.
 inline constexpr std::uint8_t kNotShown = 0xFF;
 
-/// How one field is laid out, read and used.
-struct FieldInfo {
-  std::string_view name;   ///< the field table's name
-  std::string_view label;  ///< what diagnostics call the field
-  std::size_t width;       ///< bytes in one slot
-  std::size_t limit;       ///< read limit: a slot holds at most limit - 1 bytes of its line
-  std::uint8_t shown;      ///< place among the shown fields, or kNotShown
-};
+/// Each line's place among the shown fields, or kNotShown, indexed by KvrLine.
+inline constexpr std::array<std::uint8_t, kKvrLineCount> kShownPlace = [] {
+  std::array<std::uint8_t, kKvrLineCount> place{};
+  std::uint8_t next = 0;
+  for (std::size_t f = 0; f < kKvrLineCount; ++f)
+    place[f] = kKvrLines[f].shown ? next++ : kNotShown;
+  return place;
+}();
 
-/// Layout of every field, indexed by Field: the one place that says which fields are shown.
-inline constexpr std::array<FieldInfo, kFieldCount> kFields{{
-    {"idnum", "identifier", 99, 54, 0},
-    {"firstname", "first name", 99, 54, 1},
-    {"middlename", "middle name", 99, 54, 2},
-    {"surname", "surname", 99, 54, 3},
-    {"sex", "sex", 99, 54, 4},
-    {"birth_date", "birth date", 99, 54, 5},
-    {"birth_place", "birth place", 99, 94, kNotShown},
-    {"birth_note", "birth note", 154, 154, kNotShown},
-    {"death_date", "death date", 99, 54, 6},
-    {"death_place", "death place", 99, 94, kNotShown},
-    {"death_note", "death note", 154, 154, kNotShown},
-    {"burial_place", "burial place", 99, 94, kNotShown},
-    {"burial_note", "burial note", 154, 154, kNotShown},
-    {"education", "education", 99, 94, kNotShown},
-    {"occupation", "occupation", 99, 94, kNotShown},
-    {"religon", "religion", 99, 94, kNotShown},
-    {"gen_note", "general note", 154, 154, kNotShown},
-    {"t_father", "father", 99, 20, kNotShown},
-    {"t_mother", "mother", 99, 20, kNotShown},
-    {"t_spouce", "spouse", 99, 20, kNotShown},
-}};
+/// The place of a line among the shown fields, or kNotShown.
+constexpr std::uint8_t shown_place(KvrLine f) {
+  return kShownPlace[static_cast<std::size_t>(f)];
+}
 
-/// The layout entry of a field.
-constexpr const FieldInfo& info(Field f) {
-  return kFields[static_cast<std::size_t>(f)];
+/// Bytes in one slot of the fixed-width cells the record table stands for: 99, or the read limit
+/// of the longer lines.
+constexpr std::size_t slot_width(KvrLine f) {
+  return format(f).limit > 99 ? format(f).limit : 99;
 }
 
 /// The shown fields, in the order their lines stand in a record.
-inline constexpr std::array<Field, kShownCount> kShown = [] {
-  std::array<Field, kShownCount> shown{};
-  for (std::size_t f = 0; f < kFieldCount; ++f) {
-    if (kFields[f].shown != kNotShown) shown[kFields[f].shown] = static_cast<Field>(f);
+inline constexpr std::array<KvrLine, kShownCount> kShown = [] {
+  std::array<KvrLine, kShownCount> shown{};
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    if (kShownPlace[f] != kNotShown) shown[kShownPlace[f]] = static_cast<KvrLine>(f);
   }
   return shown;
 }();
@@ -106,14 +63,14 @@ inline std::string_view before_first(std::string_view text, char c) {
 
 /// What the bounded reads of one record stored, its twenty fields and then its end line: views
 /// into the data file's bytes, empty for a read that found no input left.
-using StoredRecord = std::array<std::string_view, kFieldCount + 1>;
+using StoredRecord = std::array<std::string_view, kKvrLineCount + 1>;
 
 /// The stored bytes of a record's seven shown slots, in the order of kShown.
 struct StoredShown {
   std::array<std::string_view, kShownCount> slot;
   bool may_hold_zero = true;  ///< false when no slot holds a zero byte
   /// The stored bytes of one shown field.
-  std::string_view operator[](Field f) const { return slot[info(f).shown]; }
+  std::string_view operator[](KvrLine f) const { return slot[shown_place(f)]; }
 };
 
 /// All records of a run, numbered from 1; filled by the reader, then never changed.
@@ -147,7 +104,7 @@ class RecordTable {
       place.size[k] = static_cast<std::uint8_t>(read[static_cast<std::size_t>(kShown[k])].size());
     }
     place.may_hold_zero = may_hold_zero;
-    const std::string_view death = read[static_cast<std::size_t>(Field::death_date)];
+    const std::string_view death = read[static_cast<std::size_t>(KvrLine::kDeathDate)];
     // Eight whole lines of at most 153 bytes lie before the death date: well within 16 bits.
     place.death_at = whole_lines || in_place(at, read)
                          ? static_cast<std::uint16_t>(death.empty() ? 0 : death.data() - at)
@@ -198,15 +155,15 @@ class RecordTable {
   }
   /// The stored bytes of slot n of a field table; the slot's other bytes are zero. Record
   /// numbers outside 1..num_of_entries() give an empty (all-zero) slot.
-  std::string_view stored(Field f, std::size_t n) const;
+  std::string_view stored(KvrLine f, std::size_t n) const;
   /// The stored bytes of the field whose line follows shown field `f`'s in record n, as
   /// stored_all() gives them: a place after its date, found without reading the record anew
   /// when the date's line was read whole.
-  std::string_view stored_after(std::size_t n, Field f) const;
+  std::string_view stored_after(std::size_t n, KvrLine f) const;
   /// The stored bytes of all twenty slots of record n and its end line, read in one go.
   StoredRecord stored_all(std::size_t n) const;
-  /// The whole slot, all info(f).width bytes, as the fixed-width cell holds them.
-  std::string slot_bytes(Field f, std::size_t n) const;
+  /// The whole slot, all slot_width(f) bytes, as the fixed-width cell holds them.
+  std::string slot_bytes(KvrLine f, std::size_t n) const;
 
  private:
   // Where a record's shown slots are, as the reader found them: their sizes, and the death date

@@ -7,6 +7,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "common/diagnostics.h"
 #include "common/replace_file.h"
@@ -14,31 +17,11 @@
 #include "genlist/listing.h"
 #include "genlist/page_lead.h"
 #include "genlist/reader.h"
+#include "genlist/record_table.h"
 
 namespace genlist {
 
-std::string filename;
-RecordTable individuals;
-PageStyle page_style;
-
 namespace {
-
-// Where the report goes: standard output, or /dev/null once -q has asked for quiet.
-int console_fd = STDOUT_FILENO;
-
-Writer& console() {
-  static Writer out(console_fd);
-  return out;
-}
-
-Diagnostics& diagnostics() {
-  static Diagnostics diag = [] {
-    Diagnostics d;
-    d.flush_first(&console());
-    return d;
-  }();
-  return diag;
-}
 
 void put_page_name(Writer& out, std::string_view name) {
   out.put(name);
@@ -105,124 +88,176 @@ CommandLine parse_command_line(const std::vector<std::string_view>& args) {
   return c;
 }
 
-bool read_data() {
-  // Messages on standard error flush the report first (see diagnostics()), so they keep their
-  // order with it.
-  const std::string input(kInputName);
-  if (read_data_file(input.c_str(), individuals, console(), diagnostics(), &data_file_status)) {
-    return true;
-  }
-  // The first run in a new directory: say where the file is looked for and how one is made.
-  struct stat st {};
-  if (::stat(input.c_str(), &st) != 0 && errno == ENOENT) {
-    diagnostics().error("the data file is " + input +
-                        " in the current directory; genlist-import FILE.ged makes one from a "
-                        "GEDCOM file");
-  }
-  return false;
-}
-
-bool write_i_data() {
-  static const std::string input(kInputName);
-  ReplaceOptions options;
-  options.keep = &data_file_status;
-  options.keep_path = input;
-  options.keep_message = "will not write the page over its data file " + input;
-  options.may_replace = looks_like_page;
-  options.refuse_message = "will not replace " + filename +
-                           ": it is not an HTML page (remove it first, or name another page)";
-  // The page shows the data as mapped, so a file changed meanwhile can give a page of neither
-  // the old data nor the new.
-  options.still_valid = [] {
-    return data_file_unchanged(input.c_str(), data_file_status, diagnostics());
-  };
-  return write_page_file(filename, individuals, diagnostics(), options, page_style);
-}
-
 namespace {
 
-// Sets `filename` from the command line; returns -1 to go on with the run, or the exit status
-// when the command line asked for something else or was wrong.
-int settle_page_name(int argc, char** argv) {
-  const std::vector<std::string_view> args(argv + 1, argv + argc);
-  const CommandLine c = parse_command_line(args);
-  switch (c.action) {
-    case CommandLine::Action::kHelp:
-      console().put(kUsage);
-      return console().flush() ? 0 : 1;
-    case CommandLine::Action::kVersion:
-      console().put("genlist ");
-      console().put(r_version);
-      console().put("\n");
-      return console().flush() ? 0 : 1;
-    case CommandLine::Action::kUsageError:
-      if (c.bad_option == "--title") {
-        diagnostics().error("--title needs the title's text (see genlist --help)");
-        return 2;
-      }
-      diagnostics().error("unknown option '" + c.bad_option +
-                          "'; to name a page that begins with '-', write ./" + c.bad_option +
-                          " or put -- before it (see genlist --help)");
-      return 2;
-    case CommandLine::Action::kRun:
-      break;
+// One run's state, from the settled command line to the page: where the report and the messages
+// go, the records read, and the data file as it was opened. The data file's bytes and the page's
+// writer are given for a run in memory; without them the run reads idata.kvr and replaces the
+// page's file.
+class Run {
+ public:
+  Run(std::string page_name, PageStyle style, Writer& console, Diagnostics& diag)
+      : page_name_(std::move(page_name)),
+        style_(std::move(style)),
+        console_(console),
+        diag_(diag) {}
+
+  // Takes the data file's bytes from `input` and writes the page to `page` instead.
+  void in_memory(std::string_view input, Writer& page) {
+    input_ = input;
+    page_ = &page;
   }
-  if (c.quiet) {
-    // Set before the report's writer is first used.
-    console_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-    if (console_fd < 0) {
-      console_fd = STDOUT_FILENO;
-      diagnostics().error(std::string("cannot open /dev/null for -q: ") + std::strerror(errno));
+
+  // Reads the data, then writes the page; the exit status.
+  int go() {
+    put_page_name(console_, page_name_);
+    // Shown before the data file is opened, which waits while it is a pipe without a writer.
+    console_.flush();
+    if (!read_input()) return 1;
+    // The report comes before the page when both go to the same place.
+    console_.flush();
+    const bool written = write_output();
+    if (!console_.flush()) {
+      diag_.error(std::string("cannot write standard output: ") + std::strerror(console_.error()));
       return 1;
     }
+    return written ? 0 : 1;
   }
-  filename = c.page;
-  page_style = c.style;
-  if (!c.ignored.empty()) {
-    std::string names;
-    for (std::size_t i = 0; i < c.ignored.size(); ++i) {
-      names += i == 0 ? "" : i + 1 == c.ignored.size() ? " and " : ", ";
-      names += "'" + c.ignored[i] + "'";
+
+  const RecordTable& table() const { return table_; }
+
+ private:
+  bool read_input() {
+    if (page_ != nullptr) {
+      read_data(input_, table_, console_, diag_);
+      return true;
     }
-    diagnostics().warning("a single page name is taken; " + names +
-                          " are ignored and the page is " + filename);
+    // Messages on standard error flush the report first, so they keep their order with it.
+    const std::string input(kInputName);
+    if (read_data_file(input.c_str(), table_, console_, diag_, &data_file_)) return true;
+    // The first run in a new directory: say where the file is looked for and how one is made.
+    struct stat st {};
+    if (::stat(input.c_str(), &st) != 0 && errno == ENOENT) {
+      diag_.error("the data file is " + input +
+                  " in the current directory; genlist-import FILE.ged makes one from a "
+                  "GEDCOM file");
+    }
+    return false;
   }
-  return -1;
+
+  bool write_output() {
+    if (page_ != nullptr) {
+      write_page(table_, *page_, style_);
+      return true;
+    }
+    const std::string input(kInputName);
+    ReplaceOptions options;
+    options.keep = &data_file_;
+    options.keep_path = input;
+    options.keep_message = "will not write the page over its data file " + input;
+    options.may_replace = looks_like_page;
+    options.refuse_message = "will not replace " + page_name_ +
+                             ": it is not an HTML page (remove it first, or name another page)";
+    // The page shows the data as mapped, so a file changed meanwhile can give a page of neither
+    // the old data nor the new.
+    options.still_valid = [this, &input] {
+      return data_file_unchanged(input.c_str(), data_file_, diag_);
+    };
+    return replace_file(
+        page_name_,
+        [this](Writer& out) {
+          write_page(table_, out, style_);
+          return true;
+        },
+        diag_, options);
+  }
+
+  std::string page_name_;
+  PageStyle style_;
+  Writer& console_;
+  Diagnostics& diag_;
+  std::string_view input_;
+  Writer* page_ = nullptr;
+  RecordTable table_;
+  // The data file as it was opened: the page must not replace it, and it must still be the
+  // same when the page is put in place.
+  struct stat data_file_ {};
+};
+
+// The ignored page names for the warning: 'a', 'b' and 'c'.
+std::string listed(const std::vector<std::string>& names) {
+  std::string out;
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    out += i == 0 ? "" : i + 1 == names.size() ? " and " : ", ";
+    out += "'" + names[i] + "'";
+  }
+  return out;
 }
 
 }  // namespace
 
 int run_main(int argc, char** argv) {
-  const int settled = settle_page_name(argc, argv);
-  if (settled >= 0) return settled;
-  put_page_name(console(), filename);
-  // Shown before the data file is opened, which waits while it is a pipe without a writer.
-  console().flush();
-  if (!read_data()) return 1;
-  // The report comes before the page when both go to the same place.
-  console().flush();
-  const bool written = write_i_data();
-  if (!console().flush()) {
-    diagnostics().error(std::string("cannot write standard output: ") +
-                        std::strerror(console().error()));
+  const std::vector<std::string_view> args(argv + 1, argv + argc);
+  const CommandLine c = parse_command_line(args);
+  // Where the report goes: standard output, or /dev/null when -q asks for quiet. The descriptor
+  // stays open until the program ends.
+  int console_fd = STDOUT_FILENO;
+  int open_error = 0;
+  if (c.action == CommandLine::Action::kRun && c.quiet) {
+    console_fd = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    if (console_fd < 0) {
+      open_error = errno;
+      console_fd = STDOUT_FILENO;
+    }
+  }
+  Writer console(console_fd);
+  Diagnostics diag;
+  diag.flush_first(&console);
+  switch (c.action) {
+    case CommandLine::Action::kHelp:
+      console.put(kUsage);
+      return console.flush() ? 0 : 1;
+    case CommandLine::Action::kVersion:
+      console.put("genlist ");
+      console.put(r_version);
+      console.put("\n");
+      return console.flush() ? 0 : 1;
+    case CommandLine::Action::kUsageError:
+      if (c.bad_option == "--title") {
+        diag.error("--title needs the title's text (see genlist --help)");
+        return 2;
+      }
+      diag.error("unknown option '" + c.bad_option +
+                 "'; to name a page that begins with '-', write ./" + c.bad_option +
+                 " or put -- before it (see genlist --help)");
+      return 2;
+    case CommandLine::Action::kRun:
+      break;
+  }
+  if (open_error != 0) {
+    diag.error(std::string("cannot open /dev/null for -q: ") + std::strerror(open_error));
     return 1;
   }
-  return written ? 0 : 1;
+  if (!c.ignored.empty()) {
+    diag.warning("a single page name is taken; " + listed(c.ignored) +
+                 " are ignored and the page is " + c.page);
+  }
+  Run run(c.page, c.style, console, diag);
+  return run.go();
 }
 
 RunResult run_in_memory(std::string_view input, std::string_view page_name,
                         const PageStyle& style) {
   RunResult result;
-  RecordTable table;
-  Writer out;
-  Diagnostics diag("genlist", &result.diagnostics);
-  put_page_name(out, page_name);
-  read_data(input, table, out, diag);
-  result.records = table.num_of_entries();
+  Writer console;
   Writer page;
-  write_i_data(table, page, style);
+  Diagnostics diag("genlist", &result.diagnostics);
+  Run run(std::string(page_name), style, console, diag);
+  run.in_memory(input, page);
+  run.go();
+  result.records = run.table().num_of_entries();
   result.page = page.str();
-  result.console = out.str();
+  result.console = console.str();
   return result;
 }
 

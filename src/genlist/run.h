@@ -2,14 +2,11 @@
 #ifndef GENLIST_RUN_H
 #define GENLIST_RUN_H
 
-#include <sys/stat.h>
-
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "genlist/listing.h"
-#include "genlist/record_table.h"
 
 namespace genlist {
 
@@ -18,27 +15,6 @@ inline constexpr char r_version[] = GENLIST_VERSION;
 
 /// The page's name when the command line gives none.
 inline constexpr std::string_view kDefaultPage = "temp.html";
-
-/// The page's name for this run, settled from the command line.
-extern std::string filename;
-
-/// Every individual of this run.
-extern RecordTable individuals;
-
-/// The page this run writes, settled from the command line.
-extern PageStyle page_style;
-
-/// The data file as read_data() opened it: the page must not replace it, and it must still be
-/// the same when the page is put in place.
-inline struct stat data_file_status {};
-
-/// Reads "idata.kvr" from the working directory into `individuals`, reporting on standard
-/// output; false (with a message on standard error) when the file cannot be read.
-bool read_data();
-
-/// Writes the page named by `filename` from `individuals`; false (with a message on standard
-/// error) when it cannot be written.
-bool write_i_data();
 
 /// What the command line asks for.
 struct CommandLine {
@@ -72,7 +48,8 @@ struct RunResult {
   std::size_t records = 0;  ///< records read
 };
 
-/// The whole run over `input` as the data file's bytes, entirely in memory.
+/// The whole run over `input` as the data file's bytes, entirely in memory: the same steps as
+/// run_main(), with the data file's bytes given and the page collected.
 RunResult run_in_memory(std::string_view input, std::string_view page_name = kDefaultPage,
                         const PageStyle& style = {});
 

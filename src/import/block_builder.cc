@@ -243,10 +243,10 @@ void split_given(std::string_view given, std::string& first, std::string& middle
 
 // The longest a note line can show.
 constexpr std::size_t kNoteLimit =
-    std::max({kKvrFields[static_cast<std::size_t>(KvrField::kBirthNote)].max_bytes,
-              kKvrFields[static_cast<std::size_t>(KvrField::kDeathNote)].max_bytes,
-              kKvrFields[static_cast<std::size_t>(KvrField::kBurialNote)].max_bytes,
-              kKvrFields[static_cast<std::size_t>(KvrField::kNote)].max_bytes});
+    std::max({kKvrLines[static_cast<std::size_t>(KvrLine::kBirthNote)].max_value,
+              kKvrLines[static_cast<std::size_t>(KvrLine::kDeathNote)].max_value,
+              kKvrLines[static_cast<std::size_t>(KvrLine::kBurialNote)].max_value,
+              kKvrLines[static_cast<std::size_t>(KvrLine::kNote)].max_value});
 
 }  // namespace
 
@@ -317,34 +317,34 @@ const KvrValues& BlockBuilder::build(std::size_t i) {
     if (t != kTags && first[t] == kNoLine) first[t] = j;
   }
 
-  views_[index_of(KvrField::kId)] = ids_.of(i);
+  views_[index_of(KvrLine::kId)] = ids_.of(i);
   name(first[kName]);
-  text(KvrField::kSex, first[kSex]);
-  text(KvrField::kBirthDate, child(lines_, first[kBirth], tag_code("DATE")));
-  text(KvrField::kBirthPlace, child(lines_, first[kBirth], tag_code("PLAC")));
-  note(KvrField::kBirthNote, event_note(first[kBirth]));
-  text(KvrField::kDeathDate, child(lines_, first[kDeath], tag_code("DATE")));
-  text(KvrField::kDeathPlace, child(lines_, first[kDeath], tag_code("PLAC")));
-  note(KvrField::kDeathNote, event_note(first[kDeath]));
-  text(KvrField::kBurialPlace, child(lines_, first[kBurial], tag_code("PLAC")));
-  note(KvrField::kBurialNote, event_note(first[kBurial]));
-  text(KvrField::kEducation, first[kEduc]);
-  text(KvrField::kOccupation, first[kOccu]);
-  text(KvrField::kReligion, first[kReli]);
-  note(KvrField::kNote, first[kNote]);
+  text(KvrLine::kSex, first[kSex]);
+  text(KvrLine::kBirthDate, child(lines_, first[kBirth], tag_code("DATE")));
+  text(KvrLine::kBirthPlace, child(lines_, first[kBirth], tag_code("PLAC")));
+  note(KvrLine::kBirthNote, event_note(first[kBirth]));
+  text(KvrLine::kDeathDate, child(lines_, first[kDeath], tag_code("DATE")));
+  text(KvrLine::kDeathPlace, child(lines_, first[kDeath], tag_code("PLAC")));
+  note(KvrLine::kDeathNote, event_note(first[kDeath]));
+  text(KvrLine::kBurialPlace, child(lines_, first[kBurial], tag_code("PLAC")));
+  note(KvrLine::kBurialNote, event_note(first[kBurial]));
+  text(KvrLine::kEducation, first[kEduc]);
+  text(KvrLine::kOccupation, first[kOccu]);
+  text(KvrLine::kReligion, first[kReli]);
+  note(KvrLine::kNote, first[kNote]);
   if (leave_out_restricted_) {
     // Left out once read, so that a warning about what they hold is given all the same.
     struct Part {
       Tag tag;
-      KvrField first, last;
+      KvrLine first, last;
     };
     static constexpr Part kParts[] = {
-        {kBirth, KvrField::kBirthDate, KvrField::kBirthNote},
-        {kDeath, KvrField::kDeathDate, KvrField::kDeathNote},
-        {kBurial, KvrField::kBurialPlace, KvrField::kBurialNote},
-        {kEduc, KvrField::kEducation, KvrField::kEducation},
-        {kOccu, KvrField::kOccupation, KvrField::kOccupation},
-        {kReli, KvrField::kReligion, KvrField::kReligion},
+        {kBirth, KvrLine::kBirthDate, KvrLine::kBirthNote},
+        {kDeath, KvrLine::kDeathDate, KvrLine::kDeathNote},
+        {kBurial, KvrLine::kBurialPlace, KvrLine::kBurialNote},
+        {kEduc, KvrLine::kEducation, KvrLine::kEducation},
+        {kOccu, KvrLine::kOccupation, KvrLine::kOccupation},
+        {kReli, KvrLine::kReligion, KvrLine::kReligion},
     };
     for (const Part& part : kParts) {
       if (first[part.tag] == kNoLine || !restricted_by_resn(lines_, first[part.tag])) continue;
@@ -353,17 +353,17 @@ const KvrValues& BlockBuilder::build(std::size_t i) {
   }
 
   const PersonFacts& p = index_.people[i];
-  link(KvrField::kFather, p.father);
-  link(KvrField::kMother, p.mother);
-  link(KvrField::kSpouse, p.spouse);
+  link(KvrLine::kFather, p.father);
+  link(KvrLine::kMother, p.mother);
+  link(KvrLine::kSpouse, p.spouse);
   return views_;
 }
 
-void BlockBuilder::text(KvrField f, std::size_t line) {
+void BlockBuilder::text(KvrLine f, std::size_t line) {
   if (line == kNoLine) return;
   std::string& out = values_[index_of(f)];
   assemble(index_.text, lines_, line, index_.gedcom7, out,
-           notes_.join_limit(kKvrFields[index_of(f)].max_bytes));
+           notes_.join_limit(kKvrLines[index_of(f)].max_value));
   views_[index_of(f)] = out;
 }
 
@@ -375,7 +375,7 @@ std::size_t BlockBuilder::event_note(std::size_t event) const {
 
 // A note written in place, or the text of the NOTE record it points at; left out when
 // restricted parts are and a RESN on the note or on its record says so.
-void BlockBuilder::note(KvrField f, std::size_t line) {
+void BlockBuilder::note(KvrLine f, std::size_t line) {
   if (line == kNoLine) return;
   const bool hidden = leave_out_restricted_ && restricted_by_resn(lines_, line);
   std::string_view xref;
@@ -414,22 +414,22 @@ void BlockBuilder::name(std::size_t line) {
     assemble(index_.text, lines_, givn, index_.gedcom7, given_);
     given = given_;
   }
-  std::string& sur = values_[index_of(KvrField::kSurname)];
+  std::string& sur = values_[index_of(KvrLine::kSurname)];
   if (trim(surname).empty()) {
     assemble(index_.text, lines_, child(lines_, line, tag_code("SURN")), index_.gedcom7, sur,
-             notes_.join_limit(kKvrFields[index_of(KvrField::kSurname)].max_bytes));
+             notes_.join_limit(kKvrLines[index_of(KvrLine::kSurname)].max_value));
   } else {
     sur.assign(surname);
   }
-  views_[index_of(KvrField::kSurname)] = sur;
-  std::string& fn = values_[index_of(KvrField::kFirstName)];
-  std::string& mn = values_[index_of(KvrField::kMiddleName)];
+  views_[index_of(KvrLine::kSurname)] = sur;
+  std::string& fn = values_[index_of(KvrLine::kFirstName)];
+  std::string& mn = values_[index_of(KvrLine::kMiddleName)];
   split_given(given, fn, mn);
-  views_[index_of(KvrField::kFirstName)] = fn;
-  views_[index_of(KvrField::kMiddleName)] = mn;
+  views_[index_of(KvrLine::kFirstName)] = fn;
+  views_[index_of(KvrLine::kMiddleName)] = mn;
 }
 
-void BlockBuilder::link(KvrField f, std::uint32_t person) {
+void BlockBuilder::link(KvrLine f, std::uint32_t person) {
   if (person != kNone) views_[index_of(f)] = ids_.of(person);
 }
 

@@ -92,12 +92,12 @@ class BlockBuilder {
   std::uint64_t record_line() const { return lines_.empty() ? 0 : lines_[0].number; }
 
  private:
-  static std::size_t index_of(KvrField f) { return static_cast<std::size_t>(f); }
-  void text(KvrField f, std::size_t line);
+  static std::size_t index_of(KvrLine f) { return static_cast<std::size_t>(f); }
+  void text(KvrLine f, std::size_t line);
   std::size_t event_note(std::size_t event) const;
-  void note(KvrField f, std::size_t line);
+  void note(KvrLine f, std::size_t line);
   void name(std::size_t line);
-  void link(KvrField f, std::uint32_t person);
+  void link(KvrLine f, std::uint32_t person);
 
   const GedcomIndex& index_;
   const WrittenIds& ids_;
@@ -106,7 +106,7 @@ class BlockBuilder {
   std::vector<std::string>& messages_;
   bool leave_out_restricted_;
   std::vector<RecordLine> lines_;
-  std::array<std::string, kKvrFieldCount> values_;
+  std::array<std::string, kKvrLineCount> values_;
   KvrValues views_;
   std::string name_, given_;
 };

@@ -107,18 +107,18 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
     const KvrValues* written = &values;
     if (hide) {
       shown = values;
-      shown[static_cast<std::size_t>(KvrField::kSex)] =
-          first_character(values[static_cast<std::size_t>(KvrField::kSex)]);
+      shown[static_cast<std::size_t>(KvrLine::kSex)] =
+          first_character(values[static_cast<std::size_t>(KvrLine::kSex)]);
       written = &shown;
     }
     const KvrValues* substitutes = nullptr;
     if (!masking.substitutes.empty()) {
       const PersonFacts& p = index.people[i];
-      const std::pair<KvrField, std::uint32_t> linked[] = {
-          {KvrField::kId, static_cast<std::uint32_t>(i)},
-          {KvrField::kFather, p.father},
-          {KvrField::kMother, p.mother},
-          {KvrField::kSpouse, p.spouse}};
+      const std::pair<KvrLine, std::uint32_t> linked[] = {
+          {KvrLine::kId, static_cast<std::uint32_t>(i)},
+          {KvrLine::kFather, p.father},
+          {KvrLine::kMother, p.mother},
+          {KvrLine::kSpouse, p.spouse}};
       instead = {};
       for (std::size_t k = 0; k < names.size(); ++k) {
         const auto [field, person] = linked[k];
@@ -132,7 +132,7 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
     r.values_cut += changes.cut;
     r.links_dropped += changes.dropped;
     if (changes.id_dropped) {
-      const std::size_t max = kKvrFields[0].max_bytes;
+      const std::size_t max = kKvrLines[0].max_value;
       r.messages.push_back(at_line(file_name, builder.record_line()) + "the identifier @" +
                            clipped(values[0]) + "@ is longer than " + std::to_string(max) +
                            (values[0].size() > max ? " bytes" : " bytes as HTML text") +

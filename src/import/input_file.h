@@ -2,22 +2,17 @@
 #ifndef GENLIST_IMPORT_INPUT_FILE_H
 #define GENLIST_IMPORT_INPUT_FILE_H
 
-#include <sys/stat.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "common/mapped_file.h"
+
 namespace genlist::import {
 
-/// A whole input file in memory: mapped when it is a regular file, read otherwise (a pipe).
+/// An input file in memory, with the check that it stayed as it was opened.
 class InputFile {
  public:
-  InputFile() = default;
-  InputFile(const InputFile&) = delete;
-  InputFile& operator=(const InputFile&) = delete;
-  ~InputFile();
-
   /// Opens and maps (or reads) `path`; 0 or the errno of the failure (ENOMEM when what is read
   /// does not fit in memory).
   int open(const std::string& path);
@@ -26,23 +21,15 @@ class InputFile {
   /// new.
   bool unchanged() const;
   /// The file's bytes.
-  std::string_view bytes() const { return bytes_; }
-  /// Drops the first `size` bytes' pages from memory; later reads of them fault them back in.
-  /// Lets a decoder keep the peak near one copy of the file.
-  void release(std::size_t size);
+  std::string_view bytes() const { return file_.bytes(); }
+  /// Drops the first `size` bytes' pages from memory (see MappedFile::release()).
+  void release(std::size_t size) { file_.release(size); }
   /// Unmaps the file; bytes() is empty afterwards.
-  void close();
+  void close() { file_.close(); }
 
  private:
-  // Appends everything `fd` gives to read_; 0 or the errno.
-  int read_all(int fd);
-  std::string_view bytes_;
-  void* map_ = nullptr;
-  std::size_t map_size_ = 0;
-  std::size_t released_ = 0;
-  std::string read_;
+  MappedFile file_;
   std::string path_;
-  struct stat opened_ {};
 };
 
 }  // namespace genlist::import

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 
+#include "common/html_escape.h"
 #include "import/unicode_text.h"
 
 namespace genlist::import {
@@ -14,22 +15,12 @@ bool is_blank(char c) {
   return c == ' ';
 }
 
-// The character reference that keeps a byte text when genlist puts the value into its page,
-// or nothing for a byte written as it is.
-constexpr std::array<std::string_view, 256> kReference = [] {
-  std::array<std::string_view, 256> t{};
-  t['&'] = "&amp;";
-  t['<'] = "&lt;";
-  t['>'] = "&gt;";
-  return t;
-}();
-
 // True when some character of the value is not written as it is: a control character (tabs,
 // line ends, zero bytes, C1 and bidirectional controls...) or a byte HTML gives a meaning.
 bool needs_rewriting(std::string_view v) {
   for (std::size_t i = 0; i < v.size(); ++i) {
     const auto u = static_cast<unsigned char>(v[i]);
-    if (kReference[u].data() != nullptr) return true;
+    if (!html_reference(v[i], Quotes::kKept).empty()) return true;
     if ((u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2) && blanked_length(v, i) != 0) return true;
   }
   return false;
@@ -49,8 +40,8 @@ std::string_view clean(std::string_view v, std::string& scratch) {
   for (std::size_t i = 0; i < v.size();) {
     const std::size_t len = blanked_length(v, i);
     if (len == 0) {
-      const std::string_view as = kReference[static_cast<unsigned char>(v[i])];
-      if (as.data() == nullptr) {
+      const std::string_view as = html_reference(v[i], Quotes::kKept);
+      if (as.empty()) {
         scratch += v[i];
       } else {
         scratch += as;
@@ -72,29 +63,35 @@ std::size_t outside_reference(std::string_view v, std::size_t cut) {
   return v.substr(amp, cut - amp).find(';') == std::string_view::npos ? amp : cut;
 }
 
+// A start, end or end-of-data line.
+void put_mark(Writer& out, std::string_view mark) {
+  out.put(mark);
+  out.put(std::string_view("\n"));
+}
+
 }  // namespace
 
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
                          const KvrValues* instead) {
   BlockChanges changes;
-  out.put(std::string_view("REC\n"));
-  for (std::size_t f = 0; f < kKvrFieldCount; ++f) {
-    const KvrFieldInfo& info = kKvrFields[f];
-    const auto field = static_cast<KvrField>(f);
+  put_mark(out, kKvrStart);
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    const KvrLineFormat& info = kKvrLines[f];
+    const auto field = static_cast<KvrLine>(f);
     std::string_view v;
-    if (!masked || info.identifier || field == KvrField::kSurname || field == KvrField::kSex) {
+    if (!masked || info.identifier || field == KvrLine::kSurname || field == KvrLine::kSex) {
       v = clean(values[f], scratch);
-    } else if (field == KvrField::kFirstName) {
+    } else if (field == KvrLine::kFirstName) {
       v = kMaskedFirstName;
     }
-    if (v.size() > info.max_bytes) {
+    if (v.size() > info.max_value) {
       if (info.identifier) {
         ++changes.dropped;
-        if (field == KvrField::kId) changes.id_dropped = true;
+        if (field == KvrLine::kId) changes.id_dropped = true;
         v = {};
       } else {
         ++changes.cut;
-        v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_bytes))));
+        v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_value))));
       }
     } else if (info.identifier && instead != nullptr && !(*instead)[f].empty() && !v.empty()) {
       v = (*instead)[f];
@@ -106,12 +103,12 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
     *p++ = '\n';
     out.commit(p);
   }
-  out.put(std::string_view("END\n"));
+  put_mark(out, kKvrEnd);
   return changes;
 }
 
 void write_end_of_data(Writer& out) {
-  out.put(std::string_view("EOF\n"));
+  put_mark(out, kKvrEndOfData);
 }
 
 }  // namespace genlist::import

@@ -8,62 +8,16 @@
 #include <string>
 #include <string_view>
 
+#include "common/kvr_format.h"
 #include "common/writer.h"
 
 namespace genlist::import {
-
-/// The twenty field lines of a block, in the order they are written.
-enum class KvrField : std::uint8_t {
-  kId,
-  kFirstName,
-  kMiddleName,
-  kSurname,
-  kSex,
-  kBirthDate,
-  kBirthPlace,
-  kBirthNote,
-  kDeathDate,
-  kDeathPlace,
-  kDeathNote,
-  kBurialPlace,
-  kBurialNote,
-  kEducation,
-  kOccupation,
-  kReligion,
-  kNote,
-  kFather,
-  kMother,
-  kSpouse,
-};
-
-/// Number of field lines in a block.
-inline constexpr std::size_t kKvrFieldCount = 20;
-
-/// How one field line is written.
-struct KvrFieldInfo {
-  /// The line's first four bytes.
-  std::string_view prefix;
-  /// The most value bytes genlist keeps whole on this line (its read limit less the prefix, the
-  /// line feed and the terminating zero).
-  std::size_t max_bytes;
-  /// The value names an individual: it is never cut, only left out.
-  bool identifier;
-};
-
-/// Layout of every field line, indexed by KvrField.
-inline constexpr std::array<KvrFieldInfo, kKvrFieldCount> kKvrFields{{
-    {"ID: ", 48, true},   {"FN: ", 48, false}, {"MN: ", 48, false},  {"SN: ", 48, false},
-    {"SX: ", 48, false},  {"BD: ", 48, false}, {"BP: ", 88, false},  {"BN: ", 148, false},
-    {"DD: ", 48, false},  {"DP: ", 88, false}, {"DN: ", 148, false}, {"UP: ", 88, false},
-    {"UN: ", 148, false}, {"ED: ", 88, false}, {"OC: ", 88, false},  {"RE: ", 88, false},
-    {"GN: ", 148, false}, {"FA: ", 14, true},  {"MO: ", 14, true},   {"SP: ", 14, true},
-}};
 
 /// The first name a masked individual is written with.
 inline constexpr std::string_view kMaskedFirstName = "Living";
 
 /// The values of one block, as views; any bytes at all (they are cleaned when written).
-using KvrValues = std::array<std::string_view, kKvrFieldCount>;
+using KvrValues = std::array<std::string_view, kKvrLineCount>;
 
 /// What writing one block had to change.
 struct BlockChanges {

@@ -57,10 +57,5 @@ TEST(HtmlText, DecodesWhatAReaderSees) {
   for (const auto& c : cases) EXPECT_EQ(decode_html_text(c.html, c.utf8), c.text) << c.html;
 }
 
-TEST(HtmlText, EscapesTheMarkupCharacters) {
-  EXPECT_EQ(escape_html("a<b>&\"c'"), "a&lt;b&gt;&amp;&quot;c'");
-  EXPECT_EQ(escape_html("Kj\xC3\xA6r"), "Kj\xC3\xA6r");
-}
-
 }  // namespace
 }  // namespace genlist

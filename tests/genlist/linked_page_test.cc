@@ -22,12 +22,12 @@ struct Entry {
 std::string family_file(const std::vector<Entry>& entries) {
   std::string out;
   for (const Entry& e : entries) {
-    std::array<std::string, kFieldCount> lines = test::field_lines(e.who);
-    lines[static_cast<std::size_t>(Field::birth_place)] += e.birth_place;
-    lines[static_cast<std::size_t>(Field::death_place)] += e.death_place;
-    lines[static_cast<std::size_t>(Field::t_father)] += e.father;
-    lines[static_cast<std::size_t>(Field::t_mother)] += e.mother;
-    lines[static_cast<std::size_t>(Field::t_spouce)] += e.spouse;
+    std::array<std::string, kKvrLineCount> lines = test::field_lines(e.who);
+    lines[static_cast<std::size_t>(KvrLine::kBirthPlace)] += e.birth_place;
+    lines[static_cast<std::size_t>(KvrLine::kDeathPlace)] += e.death_place;
+    lines[static_cast<std::size_t>(KvrLine::kFather)] += e.father;
+    lines[static_cast<std::size_t>(KvrLine::kMother)] += e.mother;
+    lines[static_cast<std::size_t>(KvrLine::kSpouse)] += e.spouse;
     out += test::block(lines);
   }
   return out + "EOF\n";

@@ -147,7 +147,7 @@ TEST(PageTextIsUtf8, Tables) {
   for (const bool utf8_name : {false, true}) {
     auto fields =
         test::field_lines({"I1", utf8_name ? "S\xC3\xB8ren" : "Soren", "", "B", "M", "", ""});
-    fields[static_cast<std::size_t>(Field::birth_place)] =
+    fields[static_cast<std::size_t>(KvrLine::kBirthPlace)] =
         "BP: K\xF8"
         "benhavn";
     const std::string data = test::block(fields) + "EOF\n";
@@ -162,8 +162,8 @@ TEST(PageTextIsUtf8, AgreesWithTheRuleOnTheCleanedText) {
   const std::string kValid[] = {"\xC3\xB8", "\xC5\x81", "\xE2\x82\xAC", "\xF0\x9F\x8C\xB3"};
   const std::string kOther[] = {" ",    "\0"s,          "\n",           "\x80",    "\xC3",
                                 "\xF8", "\xED\xA0\x80", "\xE0\x80\x80", "\xC0\xAF"};
-  const Field kText[] = {Field::idnum,   Field::firstname,  Field::middlename,
-                         Field::surname, Field::birth_date, Field::death_date};
+  const KvrLine kText[] = {KvrLine::kId,      KvrLine::kFirstName, KvrLine::kMiddleName,
+                           KvrLine::kSurname, KvrLine::kBirthDate, KvrLine::kDeathDate};
   std::mt19937 rng(17);
   int declared = 0;
   for (int round = 0; round < 4000; ++round) {
@@ -173,9 +173,9 @@ TEST(PageTextIsUtf8, AgreesWithTheRuleOnTheCleanedText) {
     const std::size_t records = 1 + rng() % 3;
     for (std::size_t r = 0; r < records; ++r) {
       input += "REC\n";
-      for (std::size_t f = 0; f < kFieldCount; ++f) {
-        std::string line = std::string(kFields[f].name.substr(0, 2)) + ": ";
-        const std::size_t len = rng() % (kFields[f].limit + 4);
+      for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+        std::string line = std::string(kKvrLines[f].name.substr(0, 2)) + ": ";
+        const std::size_t len = rng() % (kKvrLines[f].limit + 4);
         while (line.size() < len) {
           const auto pick = rng() % rare;
           line += pick == 0   ? kOther[rng() % std::size(kOther)]
@@ -191,7 +191,7 @@ TEST(PageTextIsUtf8, AgreesWithTheRuleOnTheCleanedText) {
     bool beyond_ascii = false, all_utf8 = true;
     for (std::size_t n = 1; n <= table.num_of_entries(); ++n) {
       const CleanRecord r = clean_i_fields(table, n);
-      for (const Field f : kText) {
+      for (const KvrLine f : kText) {
         const std::string text(r[f]);
         for (const char c : text) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
         all_utf8 &= is_utf8_to_its_end(text);
@@ -225,8 +225,8 @@ TEST(QuickVerdict, NeverContradictsTheRule) {
                               "\0"s,
                               " ",
                               "\xED\xA0\x80"};
-  const Field kText[] = {Field::idnum,   Field::firstname,  Field::middlename,
-                         Field::surname, Field::birth_date, Field::death_date};
+  const KvrLine kText[] = {KvrLine::kId,      KvrLine::kFirstName, KvrLine::kMiddleName,
+                           KvrLine::kSurname, KvrLine::kBirthDate, KvrLine::kDeathDate};
   std::vector<LineEndScan> scans;
   for (const LineEndScan scan : {LineEndScan::kScalar, LineEndScan::kSse2, LineEndScan::kAvx2}) {
     if (can_scan(scan)) scans.push_back(scan);
@@ -238,9 +238,9 @@ TEST(QuickVerdict, NeverContradictsTheRule) {
     const std::size_t count = 1 + rng() % 4;
     for (std::size_t r = 0; r < count; ++r) {
       input += "REC\n";
-      for (std::size_t f = 0; f < kFieldCount; ++f) {
-        const bool shown = kFields[f].shown != kNotShown;
-        std::string line = std::string(kFields[f].name.substr(0, 2)) + ": ";
+      for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+        const bool shown = kKvrLines[f].shown;
+        std::string line(kKvrLines[f].prefix);
         // Now and then a prefix beyond ASCII, or a sequence's first byte last in it.
         if (rng() % 40 == 0) line[rng() % 4] = kTwo[rng() % std::size(kTwo)][rng() % 2];
         if (rng() % 30 == 0) {
@@ -249,8 +249,8 @@ TEST(QuickVerdict, NeverContradictsTheRule) {
         }
         const std::size_t len = shown ? 4 + rng() % (rng() % 16 == 0 ? 60 : 14) : 20 + rng() % 40;
         // Dates are ASCII but now and then.
-        const bool date = f == static_cast<std::size_t>(Field::birth_date) ||
-                          f == static_cast<std::size_t>(Field::death_date);
+        const bool date = f == static_cast<std::size_t>(KvrLine::kBirthDate) ||
+                          f == static_cast<std::size_t>(KvrLine::kDeathDate);
         const std::uint32_t rich = date && rng() % 10 != 0 ? 1 : 40;
         while (line.size() < len) {
           const auto pick = rng() % 400;
@@ -267,7 +267,7 @@ TEST(QuickVerdict, NeverContradictsTheRule) {
     for (std::size_t n = 1; n <= table.num_of_entries(); ++n) {
       const CleanRecord r = clean_i_fields(table, n);
       bool beyond_ascii = false, all_utf8 = true;
-      for (const Field f : kText) {
+      for (const KvrLine f : kText) {
         const std::string text(r[f]);
         for (const char c : text) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
         all_utf8 &= is_utf8_to_its_end(text);

@@ -2,6 +2,8 @@
 #include "genlist/reader.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -37,7 +39,7 @@ std::string lines(const std::vector<std::string>& ls) {  // each behind a line f
 }
 
 // The lines of Anna's block with one field line replaced.
-std::array<std::string, kFieldCount> anna_with(Field f, std::string line) {
+std::array<std::string, kKvrLineCount> anna_with(KvrLine f, std::string line) {
   auto fields = field_lines(kAnna);
   fields[static_cast<std::size_t>(f)] = std::move(line);
   return fields;
@@ -45,7 +47,7 @@ std::array<std::string, kFieldCount> anna_with(Field f, std::string line) {
 
 struct Slot {
   std::size_t record;
-  Field field;
+  KvrLine field;
   std::string bytes;
 };
 
@@ -68,10 +70,10 @@ TEST(ReadData, WholeFiles) {
        data_file({kAnna, kOle}),
        kHead + kAnnaEcho + kOleEcho + tail(2),
        "",
-       {{1, Field::idnum, "ID: I1\n"},
-        {1, Field::death_date, "DD: 2 FEB 1980\n"},
-        {1, Field::t_spouce, "SP: \n"},
-        {2, Field::sex, "SX: M\n"}}},
+       {{1, KvrLine::kId, "ID: I1\n"},
+        {1, KvrLine::kDeathDate, "DD: 2 FEB 1980\n"},
+        {1, KvrLine::kSpouse, "SP: \n"},
+        {2, KvrLine::kSex, "SX: M\n"}}},
       {"end-of-data line first", "ABF\n" + anna_block, kHead + tail(0), ""},
       {"end-of-data line without line feed", anna_block + "EOF", kHead + kAnnaEcho + tail(1), ""},
       {"two-character and empty start lines are no end",
@@ -88,44 +90,44 @@ TEST(ReadData, WholeFiles) {
            lines(std::vector<std::string>(16, "X: \r")) + "END\r\nEOF\r\n",
        kHead + "ID: I1\r\n |FN: Anna\r\n |\r\n |SN: Berg\r\n\n" + tail(1),
        "",
-       {{1, Field::idnum, "ID: I1\r\n"}, {1, Field::t_spouce, "X: \r\n"}}},
+       {{1, KvrLine::kId, "ID: I1\r\n"}, {1, KvrLine::kSpouse, "X: \r\n"}}},
       {"empty middle name line",
-       block(anna_with(Field::middlename, "")) + "EOF\n",
+       block(anna_with(KvrLine::kMiddleName, "")) + "EOF\n",
        kHead + "ID: I1\n |FN: Anna\n |\n |SN: Berg\n\n" + tail(1),
        "",
-       {{1, Field::middlename, "\n"}}},
+       {{1, KvrLine::kMiddleName, "\n"}}},
       {"zero byte inside a line",
-       block(anna_with(Field::firstname, "FN: A\0na"s)) + "EOF\n",
+       block(anna_with(KvrLine::kFirstName, "FN: A\0na"s)) + "EOF\n",
        kHead + "ID: I1\n |FN: A |MN: Maria\n |SN: Berg\n\n" + tail(1),
        "",
-       {{1, Field::firstname, "FN: A\0na\n"s}}},
+       {{1, KvrLine::kFirstName, "FN: A\0na\n"s}}},
       {"identifier line too long",
-       block(anna_with(Field::idnum, long_id)) + data_file({kOle}),
+       block(anna_with(KvrLine::kId, long_id)) + data_file({kOle}),
        kHead + "ID: " + std::string(49, 'x') + " |FN: Anna\n |MN: Maria\n |SN: Berg\n\n" +
            kOleEcho + tail(2),
        "genlist: idata.kvr:2: identifier line is longer than 53 characters; its last 7 characters "
        "are dropped\n",
-       {{1, Field::idnum, long_id.substr(0, 53)},
-        {1, Field::firstname, "FN: Anna\n"},
-        {2, Field::idnum, "ID: I2\n"}}},
+       {{1, KvrLine::kId, long_id.substr(0, 53)},
+        {1, KvrLine::kFirstName, "FN: Anna\n"},
+        {2, KvrLine::kId, "ID: I2\n"}}},
       {"note too long",
-       block(anna_with(Field::birth_note, note160)) + "EOF\n",
+       block(anna_with(KvrLine::kBirthNote, note160)) + "EOF\n",
        kHead + kAnnaEcho + tail(1),
        "genlist: idata.kvr:9: birth note line is longer than 153 characters; its last 7 "
        "characters are dropped\n",
-       {{1, Field::birth_note, note160.substr(0, 153)},
-        {1, Field::death_date, "DD: 2 FEB 1980\n"}}},
+       {{1, KvrLine::kBirthNote, note160.substr(0, 153)},
+        {1, KvrLine::kDeathDate, "DD: 2 FEB 1980\n"}}},
       {"line of exactly the read's size loses only its line feed",
-       block(anna_with(Field::birth_date, full_date)) + "EOF\n",
+       block(anna_with(KvrLine::kBirthDate, full_date)) + "EOF\n",
        kHead + kAnnaEcho + tail(1),
        "",
-       {{1, Field::birth_date, full_date}, {1, Field::birth_place, "BP: \n"}}},
+       {{1, KvrLine::kBirthDate, full_date}, {1, KvrLine::kBirthPlace, "BP: \n"}}},
       {"long family lines",
-       block(anna_with(Field::t_mother, "MO: I12345678901234567")) + "EOF\n",
+       block(anna_with(KvrLine::kMother, "MO: I12345678901234567")) + "EOF\n",
        kHead + kAnnaEcho + tail(1),
        "genlist: idata.kvr:20: mother line is longer than 19 characters; its last 3 characters "
        "are dropped\n",
-       {{1, Field::t_mother, "MO: I12345678901234"}, {1, Field::t_spouce, "SP: \n"}}},
+       {{1, KvrLine::kMother, "MO: I12345678901234"}, {1, KvrLine::kSpouse, "SP: \n"}}},
       {"long start and end lines",
        block(field_lines(kAnna), "RECORD-START", "RECORD-END") + "EOF\n",
        kHead + kAnnaEcho + tail(1),
@@ -146,13 +148,13 @@ TEST(ReadData, WholeFiles) {
        kHead + kAnnaEcho + "ID: I2\n |FN: Ole\n |MN: |\n" + tail(2),
        "genlist: idata.kvr:26: input ends inside record 2, after its middle name line; the "
        "end-of-data line is missing\n",
-       {{2, Field::middlename, "MN:"}, {2, Field::surname, ""}, {2, Field::t_spouce, ""}}},
+       {{2, KvrLine::kMiddleName, "MN:"}, {2, KvrLine::kSurname, ""}, {2, KvrLine::kSpouse, ""}}},
       {"record without its end line",
        anna_block.substr(0, anna_block.size() - 4),
        kHead + kAnnaEcho + tail(1),
        "genlist: idata.kvr:21: input ends inside record 1, before its record end line; the "
        "end-of-data line is missing\n",
-       {{1, Field::t_spouce, "SP: \n"}}},
+       {{1, KvrLine::kSpouse, "SP: \n"}}},
   };
   for (const ReadCase& c : cases) {
     const test::ReadOutcome r = test::read(c.input);
@@ -161,7 +163,7 @@ TEST(ReadData, WholeFiles) {
     EXPECT_EQ(r.diagnostics, c.diagnostics) << c.name;
     for (const Slot& s : c.slots) {
       EXPECT_EQ(test::escape(table.stored(s.field, s.record)), test::escape(s.bytes))
-          << c.name << ": record " << s.record << " " << info(s.field).name;
+          << c.name << ": record " << s.record << " " << format(s.field).name;
     }
   }
 }
@@ -183,8 +185,8 @@ TEST(ReadData, RecordsOutOfStep) {
   } cases[] = {
       {"records in step", anna + ole + anna + "EOF\n", ""},
       {"a short prefix agrees with a blank one",
-       anna + block(anna_with(Field::middlename, "MN:")) +
-           block(anna_with(Field::birth_note, "BN:")) + "EOF\n",
+       anna + block(anna_with(KvrLine::kMiddleName, "MN:")) +
+           block(anna_with(KvrLine::kBirthNote, "BN:")) + "EOF\n",
        ""},
       {"a line missing", anna + ole_missing_line + anna + "EOF\n",
        "genlist: idata.kvr:26: record 2: line starts \"SN: \" where the first record has \"MN: "
@@ -224,14 +226,14 @@ TEST(ReadData, NoRecordLimit) {
   std::string input = data_file(people);
   const test::ReadOutcome r = test::read(input);
   EXPECT_EQ(r.table.num_of_entries(), 1500u);
-  EXPECT_EQ(r.table.stored(Field::idnum, 1500), "ID: I1500\n");
+  EXPECT_EQ(r.table.stored(KvrLine::kId, 1500), "ID: I1500\n");
   EXPECT_NE(r.console.find("Number of individuals read =1500\n"), std::string::npos);
   EXPECT_EQ(r.diagnostics, "");
 }
 
 TEST(ReadData, ManyWarningsAreSummarised) {
   std::string input;
-  for (int i = 0; i < 30; ++i) input += block(anna_with(Field::gen_note, std::string(200, 'g')));
+  for (int i = 0; i < 30; ++i) input += block(anna_with(KvrLine::kNote, std::string(200, 'g')));
   input += "EOF\n";
   const test::ReadOutcome r = test::read(input);
   EXPECT_EQ(r.table.num_of_entries(), 30u);
@@ -258,6 +260,40 @@ TEST(ReadData, UnreadableInput) {
     EXPECT_FALSE(read_data_file(c.path.c_str(), table, console, diag)) << c.path;
     EXPECT_EQ(console.str(), "") << c.path;
     EXPECT_EQ(diagnostics, "genlist: " + c.message + "\n");
+  }
+}
+
+// A file read from disk or from a pipe reads as its bytes in memory do, and the table keeps the
+// bytes it refers to once the file is gone.
+TEST(ReadData, FilesAndPipesReadAsTheirBytes) {
+  const std::string data = test::data_file(test::kFamily);
+  const test::ReadOutcome want = test::read(data);
+  test::TempDir dir;
+  test::write_file(dir / "idata.kvr", data);
+  for (const bool pipe : {false, true}) {
+    int fds[2] = {-1, -1};
+    std::string path = dir / "idata.kvr";
+    if (pipe) {
+      ASSERT_EQ(::pipe(fds), 0);
+      ASSERT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
+      ::close(fds[1]);
+      path = "/proc/self/fd/" + std::to_string(fds[0]);
+    }
+    RecordTable table;
+    Writer console;
+    std::string diagnostics;
+    Diagnostics diag("genlist", &diagnostics);
+    struct stat opened {};
+    ASSERT_TRUE(read_data_file(path.c_str(), table, console, diag, &opened)) << pipe;
+    if (pipe) ::close(fds[0]);
+    ASSERT_EQ(::unlink((dir / "idata.kvr").c_str()), pipe ? -1 : 0);
+    EXPECT_EQ(console.str(), want.console) << pipe;
+    EXPECT_EQ(diagnostics, want.diagnostics) << pipe;
+    EXPECT_EQ(S_ISFIFO(opened.st_mode), pipe);
+    ASSERT_EQ(table.num_of_entries(), want.table.num_of_entries());
+    for (std::size_t n = 1; n <= table.num_of_entries(); ++n) {
+      EXPECT_EQ(table.stored_all(n), want.table.stored_all(n)) << n;
+    }
   }
 }
 

@@ -21,18 +21,18 @@ TEST(RecordTable, SlotsReadAsZeroFilledCells) {
   RecordTable table = test::read(input).table;
   ASSERT_EQ(table.num_of_entries(), 2u);
 
-  EXPECT_EQ(table.slot_bytes(Field::idnum, 1), "ID: I1\n" + std::string(92, '\0'));
-  EXPECT_EQ(table.slot_bytes(Field::firstname, 1), "FN: A\0b\n"s + std::string(91, '\0'));
-  EXPECT_EQ(table.slot_bytes(Field::surname, 1), "SN: Berg\r\n" + std::string(89, '\0'));
-  EXPECT_EQ(table.slot_bytes(Field::birth_note, 1), std::string(153, 'n') + '\0');
-  EXPECT_EQ(table.slot_bytes(Field::death_date, 1), "DD: \n" + std::string(94, '\0'));
-  EXPECT_EQ(table.slot_bytes(Field::t_spouce, 1), "SP: \n" + std::string(94, '\0'));
+  EXPECT_EQ(table.slot_bytes(KvrLine::kId, 1), "ID: I1\n" + std::string(92, '\0'));
+  EXPECT_EQ(table.slot_bytes(KvrLine::kFirstName, 1), "FN: A\0b\n"s + std::string(91, '\0'));
+  EXPECT_EQ(table.slot_bytes(KvrLine::kSurname, 1), "SN: Berg\r\n" + std::string(89, '\0'));
+  EXPECT_EQ(table.slot_bytes(KvrLine::kBirthNote, 1), std::string(153, 'n') + '\0');
+  EXPECT_EQ(table.slot_bytes(KvrLine::kDeathDate, 1), "DD: \n" + std::string(94, '\0'));
+  EXPECT_EQ(table.slot_bytes(KvrLine::kSpouse, 1), "SP: \n" + std::string(94, '\0'));
   // A record cut short keeps what it has; the rest of its slots and slots past the last record
   // (and slot 0) are all zero.
-  EXPECT_EQ(table.slot_bytes(Field::firstname, 2), "FN: Ole" + std::string(92, '\0'));
-  EXPECT_EQ(table.slot_bytes(Field::middlename, 2), std::string(99, '\0'));
-  EXPECT_EQ(table.slot_bytes(Field::idnum, 3), std::string(99, '\0'));
-  EXPECT_EQ(table.slot_bytes(Field::idnum, 0), std::string(99, '\0'));
+  EXPECT_EQ(table.slot_bytes(KvrLine::kFirstName, 2), "FN: Ole" + std::string(92, '\0'));
+  EXPECT_EQ(table.slot_bytes(KvrLine::kMiddleName, 2), std::string(99, '\0'));
+  EXPECT_EQ(table.slot_bytes(KvrLine::kId, 3), std::string(99, '\0'));
+  EXPECT_EQ(table.slot_bytes(KvrLine::kId, 0), std::string(99, '\0'));
 }
 
 TEST(RecordTable, ManyRecordsKeepTheirBytes) {
@@ -40,12 +40,12 @@ TEST(RecordTable, ManyRecordsKeepTheirBytes) {
   // those whose lines had to be cut are found again.
   std::mt19937 rng(7);
   const std::size_t count = 20000;
-  std::vector<std::array<std::string, kFieldCount>> expected(count);
+  std::vector<std::array<std::string, kKvrLineCount>> expected(count);
   std::string input;
   for (auto& rec : expected) {
     input += "REC\n";
-    for (std::size_t f = 0; f < kFieldCount; ++f) {
-      const std::size_t limit = kFields[f].limit;
+    for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+      const std::size_t limit = kKvrLines[f].limit;
       const std::size_t len = rng() % 50 == 0 ? limit + rng() % 40 : rng() % (limit - 1);
       std::string line;
       for (std::size_t i = 0; i < len; ++i) line += "ab \r\0F\xc3\xa5"[rng() % 8];
@@ -59,13 +59,13 @@ TEST(RecordTable, ManyRecordsKeepTheirBytes) {
   ASSERT_EQ(table.num_of_entries(), count);
   for (std::size_t n = 1; n <= count; ++n) {
     const StoredShown shown = table.shown(n);
-    for (std::size_t f = 0; f < kFieldCount; ++f) {
-      ASSERT_EQ(test::escape(table.stored(static_cast<Field>(f), n)),
+    for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+      ASSERT_EQ(test::escape(table.stored(static_cast<KvrLine>(f), n)),
                 test::escape(expected[n - 1][f]))
-          << "record " << n << " field " << kFields[f].name;
-      if (kFields[f].shown != kNotShown) {
-        ASSERT_EQ(test::escape(shown[static_cast<Field>(f)]), test::escape(expected[n - 1][f]))
-            << "shown slot of record " << n << " field " << kFields[f].name;
+          << "record " << n << " field " << kKvrLines[f].name;
+      if (kKvrLines[f].shown) {
+        ASSERT_EQ(test::escape(shown[static_cast<KvrLine>(f)]), test::escape(expected[n - 1][f]))
+            << "shown slot of record " << n << " field " << kKvrLines[f].name;
       }
     }
   }

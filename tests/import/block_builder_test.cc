@@ -29,10 +29,10 @@ std::string first_block(std::string_view records, bool leave_out_restricted = fa
   BlockBuilder builder(index, ids, notes, "t.ged", messages, leave_out_restricted);
   const KvrValues& values = builder.build(0);
   std::string out;
-  for (std::size_t f = 0; f < kKvrFieldCount; ++f) {
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
     if (values[f].empty()) continue;
     if (!out.empty()) out += '|';
-    out += std::string(kKvrFields[f].prefix.substr(0, 2)) + "=" + std::string(values[f]);
+    out += std::string(kKvrLines[f].prefix.substr(0, 2)) + "=" + std::string(values[f]);
   }
   for (const std::string& m : messages) out += " [" + m + "]";
   return out;

@@ -37,10 +37,10 @@ std::string dump(const std::string& out) {
   std::string d;
   for (const genlist::test::KvrBlock& b : file.blocks) {
     std::string block;
-    for (std::size_t f = 0; f < kKvrFieldCount; ++f) {
+    for (std::size_t f = 0; f < kKvrLineCount; ++f) {
       if (b.values[f].empty()) continue;
       if (!block.empty()) block += " | ";
-      block += std::string(genlist::test::kPrefixes[f].substr(0, 2)) + "=" + b.values[f];
+      block += std::string(kKvrLines[f].prefix.substr(0, 2)) + "=" + b.values[f];
     }
     d += block + "\n";
   }
@@ -399,11 +399,11 @@ TEST(ImportGedcom, LongValuesAreWrittenAsTheWholeValueWouldBe) {
         head("0 @I1@ INDI\n1 NOTE " + note_lines + "\n1 BIRT\n2 PLAC " + value_lines +
              "\n0 @I2@ INDI\n1 NOTE @N1@\n0 @N1@ NOTE " + record_lines + "\n");
     KvrValues first{}, second{};
-    first[static_cast<std::size_t>(KvrField::kId)] = "I1";
-    first[static_cast<std::size_t>(KvrField::kNote)] = whole;
-    first[static_cast<std::size_t>(KvrField::kBirthPlace)] = whole;
-    second[static_cast<std::size_t>(KvrField::kId)] = "I2";
-    second[static_cast<std::size_t>(KvrField::kNote)] = whole;
+    first[static_cast<std::size_t>(KvrLine::kId)] = "I1";
+    first[static_cast<std::size_t>(KvrLine::kNote)] = whole;
+    first[static_cast<std::size_t>(KvrLine::kBirthPlace)] = whole;
+    second[static_cast<std::size_t>(KvrLine::kId)] = "I2";
+    second[static_cast<std::size_t>(KvrLine::kNote)] = whole;
     Writer expected;
     std::string scratch;
     const std::size_t cut = write_block(first, false, expected, scratch).cut +

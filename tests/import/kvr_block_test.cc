@@ -32,9 +32,8 @@ std::string filled_lines(const std::string& block) {
   std::string out;
   for (const genlist::test::KvrBlock& b : file.blocks) {
     out += b.start + "\n";
-    for (std::size_t f = 0; f < kKvrFieldCount; ++f) {
-      if (!b.values[f].empty())
-        out += std::string(genlist::test::kPrefixes[f]) + b.values[f] + "\n";
+    for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+      if (!b.values[f].empty()) out += std::string(kKvrLines[f].prefix) + b.values[f] + "\n";
     }
     out += b.end + "\n";
   }
@@ -42,29 +41,29 @@ std::string filled_lines(const std::string& block) {
 }
 
 // The place of a field's value among a block's values.
-constexpr std::size_t at(KvrField f) {
+constexpr std::size_t at(KvrLine f) {
   return static_cast<std::size_t>(f);
 }
 
 KvrValues person() {
   KvrValues v{};
-  v[at(KvrField::kId)] = "I1";
-  v[at(KvrField::kFirstName)] = "Søren";
-  v[at(KvrField::kMiddleName)] = "Peder";
-  v[at(KvrField::kSurname)] = "Kjær";
-  v[at(KvrField::kSex)] = "M";
-  v[at(KvrField::kBirthDate)] = "3 MAR 1841";
-  v[at(KvrField::kBirthPlace)] = "Ribe";
-  v[at(KvrField::kNote)] = "A note";
-  v[at(KvrField::kFather)] = "I7";
-  v[at(KvrField::kMother)] = "I8";
-  v[at(KvrField::kSpouse)] = "I2";
+  v[at(KvrLine::kId)] = "I1";
+  v[at(KvrLine::kFirstName)] = "Søren";
+  v[at(KvrLine::kMiddleName)] = "Peder";
+  v[at(KvrLine::kSurname)] = "Kjær";
+  v[at(KvrLine::kSex)] = "M";
+  v[at(KvrLine::kBirthDate)] = "3 MAR 1841";
+  v[at(KvrLine::kBirthPlace)] = "Ribe";
+  v[at(KvrLine::kNote)] = "A note";
+  v[at(KvrLine::kFather)] = "I7";
+  v[at(KvrLine::kMother)] = "I8";
+  v[at(KvrLine::kSpouse)] = "I2";
   return v;
 }
 
 TEST(WriteBlock, AllTwentyLinesWithTheirPrefixes) {
   KvrValues v{};
-  for (std::size_t f = 0; f < kKvrFieldCount; ++f) v[f] = "x";
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) v[f] = "x";
   EXPECT_EQ(write(v).text,
             "REC\nID: x\nFN: x\nMN: x\nSN: x\nSX: x\nBD: x\nBP: x\nBN: x\nDD: x\nDP: x\nDN: x\n"
             "UP: x\nUN: x\nED: x\nOC: x\nRE: x\nGN: x\nFA: x\nMO: x\nSP: x\nEND\n");
@@ -116,7 +115,7 @@ TEST(WriteBlock, CleansValues) {
   };
   for (const Case& c : kCases) {
     KvrValues v{};
-    v[at(KvrField::kBirthPlace)] = c.value;
+    v[at(KvrLine::kBirthPlace)] = c.value;
     EXPECT_EQ(filled_lines(write(v).text), "REC\nBP: " + std::string(c.written) + "\nEND\n")
         << testing::PrintToString(std::string(c.value));
   }
@@ -124,35 +123,35 @@ TEST(WriteBlock, CleansValues) {
 
 TEST(WriteBlock, CutsLongTextOnCharacterAndClusterBoundaries) {
   struct Case {
-    KvrField field;
+    KvrLine field;
     std::string value, written;
   };
   const std::string a47(47, 'a');
   const std::string a87(87, 'a');
   static const std::string kE = "e\xCC\x81";  // e and a combining acute: one character
   const Case cases[] = {
-      {KvrField::kSurname, std::string(48, 's'), std::string(48, 's')},  // fits exactly
-      {KvrField::kSurname, std::string(49, 's'), std::string(48, 's')},  // one too many
-      {KvrField::kSurname, a47 + "ø", a47},                              // ø would end past 48
-      {KvrField::kSurname, a47 + kE, a47},  // no accent without its letter
-      {KvrField::kSurname, std::string(46, 'a') + kE + "x", std::string(46, 'a')},
-      {KvrField::kBirthPlace, a87 + "øx", a87},                              // places have 88
-      {KvrField::kBirthNote, std::string(150, 'n'), std::string(148, 'n')},  // notes have 148
-      {KvrField::kBirthDate, std::string(40, 'd') + std::string(10, ' ') + "dd",
+      {KvrLine::kSurname, std::string(48, 's'), std::string(48, 's')},  // fits exactly
+      {KvrLine::kSurname, std::string(49, 's'), std::string(48, 's')},  // one too many
+      {KvrLine::kSurname, a47 + "ø", a47},                              // ø would end past 48
+      {KvrLine::kSurname, a47 + kE, a47},  // no accent without its letter
+      {KvrLine::kSurname, std::string(46, 'a') + kE + "x", std::string(46, 'a')},
+      {KvrLine::kBirthPlace, a87 + "øx", a87},                              // places have 88
+      {KvrLine::kBirthNote, std::string(150, 'n'), std::string(148, 'n')},  // notes have 148
+      {KvrLine::kBirthDate, std::string(40, 'd') + std::string(10, ' ') + "dd",
        std::string(40, 'd')},  // no end blank
       // Counted as written, and never cut inside a character reference.
-      {KvrField::kSurname, a47 + "&", a47},
-      {KvrField::kSurname, std::string(43, 'a') + "&b", std::string(43, 'a') + "&amp;"},
-      {KvrField::kSurname, std::string(44, 'a') + "<b", std::string(44, 'a') + "&lt;"},
-      {KvrField::kSurname, std::string(45, 'a') + "<b", std::string(45, 'a')},
-      {KvrField::kSurname, std::string(41, 'a') + "&<", std::string(41, 'a') + "&amp;"},
-      {KvrField::kSurname, std::string(44, 'a') + "ø>", std::string(44, 'a') + "ø"},
+      {KvrLine::kSurname, a47 + "&", a47},
+      {KvrLine::kSurname, std::string(43, 'a') + "&b", std::string(43, 'a') + "&amp;"},
+      {KvrLine::kSurname, std::string(44, 'a') + "<b", std::string(44, 'a') + "&lt;"},
+      {KvrLine::kSurname, std::string(45, 'a') + "<b", std::string(45, 'a')},
+      {KvrLine::kSurname, std::string(41, 'a') + "&<", std::string(41, 'a') + "&amp;"},
+      {KvrLine::kSurname, std::string(44, 'a') + "ø>", std::string(44, 'a') + "ø"},
   };
   for (const Case& c : cases) {
     KvrValues v{};
     v[at(c.field)] = c.value;
     const Written w = write(v);
-    const std::string prefix(kKvrFields[at(c.field)].prefix);
+    const std::string prefix(kKvrLines[at(c.field)].prefix);
     EXPECT_EQ(filled_lines(w.text), "REC\n" + prefix + c.written + "\nEND\n") << c.value;
     EXPECT_EQ(w.changes.cut, c.value == c.written ? 0u : 1u) << c.value;
     EXPECT_EQ(w.changes.dropped, 0u);
@@ -164,9 +163,9 @@ TEST(WriteBlock, IdentifiersThatDoNotFitAreLeftOutNotCut) {
   const std::string long_link(15, 'I');
   const std::string long_id(49, 'I');
   const std::string fits(14, 'F');
-  v[at(KvrField::kFather)] = fits;
-  v[at(KvrField::kMother)] = long_link;
-  v[at(KvrField::kSpouse)] = long_link;
+  v[at(KvrLine::kFather)] = fits;
+  v[at(KvrLine::kMother)] = long_link;
+  v[at(KvrLine::kSpouse)] = long_link;
   Written w = write(v);
   EXPECT_EQ(filled_lines(w.text),
             "REC\nID: I1\nFN: Søren\nMN: Peder\nSN: Kjær\nSX: M\nBD: 3 MAR 1841\nBP: Ribe\n"
@@ -176,16 +175,16 @@ TEST(WriteBlock, IdentifiersThatDoNotFitAreLeftOutNotCut) {
 
   // A link is written as the identifier it names is, so the two still match.
   v = person();
-  v[at(KvrField::kId)] = "A&B";
-  v[at(KvrField::kFather)] = "A&B";
-  v[at(KvrField::kMother)] = "<I1>&<I2>";  // 14 bytes written as 24: too long for a link
+  v[at(KvrLine::kId)] = "A&B";
+  v[at(KvrLine::kFather)] = "A&B";
+  v[at(KvrLine::kMother)] = "<I1>&<I2>";  // 14 bytes written as 24: too long for a link
   w = write(v);
   EXPECT_NE(w.text.find("\nID: A&amp;B\n"), std::string::npos) << w.text;
   EXPECT_NE(w.text.find("\nFA: A&amp;B\nMO: \n"), std::string::npos) << w.text;
   EXPECT_EQ(w.changes.dropped, 1u);
 
   v = person();
-  v[at(KvrField::kId)] = long_id;
+  v[at(KvrLine::kId)] = long_id;
   w = write(v);
   EXPECT_NE(w.text.find("\nID: \n"), std::string::npos);
   EXPECT_EQ(w.changes.dropped, 1u);
@@ -195,13 +194,13 @@ TEST(WriteBlock, IdentifiersThatDoNotFitAreLeftOutNotCut) {
 
 TEST(WriteBlock, MaskedKeepsOnlyNameSexAndLinks) {
   KvrValues v = person();
-  v[at(KvrField::kDeathDate)] = "1 JAN 1990";
-  v[at(KvrField::kOccupation)] = "Pilot";
+  v[at(KvrLine::kDeathDate)] = "1 JAN 1990";
+  v[at(KvrLine::kOccupation)] = "Pilot";
   EXPECT_EQ(write(v, true).text,
             "REC\nID: I1\nFN: Living\nMN: \nSN: Kjær\nSX: M\nBD: \nBP: \nBN: \nDD: \nDP: \nDN: \n"
             "UP: \nUN: \nED: \nOC: \nRE: \nGN: \nFA: I7\nMO: I8\nSP: I2\nEND\n");
-  v[at(KvrField::kSurname)] = "<b>Kjær</b>";
-  v[at(KvrField::kFirstName)] = "<i>Søren</i>";
+  v[at(KvrLine::kSurname)] = "<b>Kjær</b>";
+  v[at(KvrLine::kFirstName)] = "<i>Søren</i>";
   EXPECT_EQ(filled_lines(write(v, true).text),
             "REC\nID: I1\nFN: Living\nSN: &lt;b&gt;Kjær&lt;/b&gt;\nSX: M\nFA: I7\nMO: I8\n"
             "SP: I2\nEND\n");

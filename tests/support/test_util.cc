@@ -24,17 +24,17 @@
 
 namespace genlist::test {
 
-std::array<std::string, kFieldCount> field_lines(const Person& p) {
-  const std::array<std::string_view, kFieldCount> values{p.id,    p.first, p.middle, p.sur,  p.sex,
-                                                         p.birth, "",      "",       p.death};
-  std::array<std::string, kFieldCount> lines;
-  for (std::size_t f = 0; f < kFieldCount; ++f) {
-    lines[f] = std::string(kPrefixes[f]) + std::string(values[f]);
+std::array<std::string, kKvrLineCount> field_lines(const Person& p) {
+  const std::array<std::string_view, kKvrLineCount> values{
+      p.id, p.first, p.middle, p.sur, p.sex, p.birth, "", "", p.death};
+  std::array<std::string, kKvrLineCount> lines;
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    lines[f] = std::string(kKvrLines[f].prefix) + std::string(values[f]);
   }
   return lines;
 }
 
-std::string block(const std::array<std::string, kFieldCount>& fields, std::string_view start,
+std::string block(const std::array<std::string, kKvrLineCount>& fields, std::string_view start,
                   std::string_view end) {
   std::string out(start);
   out += '\n';
@@ -50,7 +50,7 @@ std::string block(const std::array<std::string, kFieldCount>& fields, std::strin
 std::string data_file(const std::vector<Person>& people) {
   std::string out;
   for (const Person& p : people) out += block(field_lines(p));
-  return out + "EOF\n";
+  return out + std::string(kKvrEndOfData) + "\n";
 }
 
 std::string generated_file(std::size_t count, unsigned seed) {
@@ -60,10 +60,10 @@ std::string generated_file(std::size_t count, unsigned seed) {
   std::mt19937 rng(seed);
   std::string out;
   for (std::size_t i = 1; i <= count; ++i) {
-    std::array<std::string, kFieldCount> lines;
-    for (std::size_t f = 0; f < kFieldCount; ++f) {
+    std::array<std::string, kKvrLineCount> lines;
+    for (std::size_t f = 0; f < kKvrLineCount; ++f) {
       // A value that fits its read whole, with the prefix and the line feed.
-      const std::size_t room = kFields[f].limit - 2 - kPrefixes[f].size();
+      const std::size_t room = kKvrLines[f].max_value;
       const std::size_t target = rng() % (room + 1);
       std::string value = f == 0 ? "I" + std::to_string(i) : "";
       while (f != 0 && value.size() < target) {
@@ -72,11 +72,11 @@ std::string generated_file(std::size_t count, unsigned seed) {
         if (!value.empty()) value += ' ';
         value += word;
       }
-      lines[f] = std::string(kPrefixes[f]) + value;
+      lines[f] = std::string(kKvrLines[f].prefix) + value;
     }
     out += block(lines);
   }
-  return out + "EOF\n";
+  return out + std::string(kKvrEndOfData) + "\n";
 }
 
 ReadOutcome read(std::string_view input) {
@@ -89,8 +89,8 @@ ReadOutcome read(std::string_view input) {
 }
 
 const std::string& KvrBlock::value(std::string_view key) const {
-  for (std::size_t f = 0; f < kFieldCount; ++f) {
-    if (kPrefixes[f].substr(0, 2) == key) return values[f];
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    if (kKvrLines[f].prefix.substr(0, 2) == key) return values[f];
   }
   throw std::out_of_range("no field " + std::string(key));
 }
@@ -121,15 +121,15 @@ KvrFile read_kvr(std::string_view kvr) {
   std::string_view text;
   for (;;) {
     if (!next(text)) return file;
-    if (text == "EOF") break;
+    if (text == kKvrEndOfData) break;
     KvrBlock block;
-    if (!is(text, "REC")) return file;
+    if (!is(text, kKvrStart)) return file;
     block.start = text;
-    for (std::size_t f = 0; f < kFieldCount; ++f) {
-      if (!next(text) || !is(text, kPrefixes[f], true)) return file;
-      block.values[f] = text.substr(kPrefixes[f].size());
+    for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+      if (!next(text) || !is(text, kKvrLines[f].prefix, true)) return file;
+      block.values[f] = text.substr(kKvrLines[f].prefix.size());
     }
-    if (!next(text) || !is(text, "END")) return file;
+    if (!next(text) || !is(text, kKvrEnd)) return file;
     block.end = text;
     file.blocks.push_back(std::move(block));
   }

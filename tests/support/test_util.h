@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/kvr_format.h"
 #include "genlist/record_table.h"
 
 namespace genlist::test {
@@ -19,16 +20,11 @@ struct Person {
   std::string id, first, middle, sur, sex, birth, death;
 };
 
-/// The prefixes of the twenty field lines, in their order.
-inline constexpr std::array<std::string_view, kFieldCount> kPrefixes{
-    "ID: ", "FN: ", "MN: ", "SN: ", "SX: ", "BD: ", "BP: ", "BN: ", "DD: ", "DP: ",
-    "DN: ", "UP: ", "UN: ", "ED: ", "OC: ", "RE: ", "GN: ", "FA: ", "MO: ", "SP: "};
-
 /// Twenty field lines (without line feeds) for a person, each behind its usual prefix.
-std::array<std::string, kFieldCount> field_lines(const Person& p);
+std::array<std::string, kKvrLineCount> field_lines(const Person& p);
 /// One 22-line record block: a start line, the twenty field lines and an end line.
-std::string block(const std::array<std::string, kFieldCount>& fields,
-                  std::string_view start = "REC", std::string_view end = "END");
+std::string block(const std::array<std::string, kKvrLineCount>& fields,
+                  std::string_view start = kKvrStart, std::string_view end = kKvrEnd);
 /// A whole data file of these people, ended by the end-of-data line.
 std::string data_file(const std::vector<Person>& people);
 /// A data file of `count` individuals, the same for the same seed: every field filled with text
@@ -52,8 +48,8 @@ ReadOutcome read(std::string_view input);
 
 /// One record block of a data file, as its lines hold it.
 struct KvrBlock {
-  std::string start, end;                       ///< the start and end lines
-  std::array<std::string, kFieldCount> values;  ///< each field line's text behind its prefix
+  std::string start, end;                         ///< the start and end lines
+  std::array<std::string, kKvrLineCount> values;  ///< each field line's text behind its prefix
   /// The value of the field with this two-letter key ("SN"); throws for an unknown key.
   const std::string& value(std::string_view key) const;
 };

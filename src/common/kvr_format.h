@@ -1,0 +1,101 @@
+// The data file's format, the contract between the importer that writes idata.kvr and genlist
+// that reads it: each 22-line block is a start line, twenty value lines behind their prefixes
+// and an end line, and an end-of-data line follows the last block.
+#ifndef GENLIST_KVR_FORMAT_H
+#define GENLIST_KVR_FORMAT_H
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace genlist {
+
+/// The twenty value lines of a block, in the order they stand in it.
+enum class KvrLine : std::uint8_t {
+  kId,
+  kFirstName,
+  kMiddleName,
+  kSurname,
+  kSex,
+  kBirthDate,
+  kBirthPlace,
+  kBirthNote,
+  kDeathDate,
+  kDeathPlace,
+  kDeathNote,
+  kBurialPlace,
+  kBurialNote,
+  kEducation,
+  kOccupation,
+  kReligion,
+  kNote,
+  kFather,
+  kMother,
+  kSpouse,
+};
+
+/// Number of value lines in a block.
+inline constexpr std::size_t kKvrLineCount = 20;
+
+/// The read limit of the start and end lines: a read keeps at most limit - 1 bytes of a line.
+inline constexpr std::size_t kKvrMarkLimit = 9;
+/// The line that starts a block.
+inline constexpr std::string_view kKvrStart = "REC";
+/// The line that ends a block.
+inline constexpr std::string_view kKvrEnd = "END";
+/// The line that follows the last block.
+inline constexpr std::string_view kKvrEndOfData = "EOF";
+/// Where a start line tells the end of the data: its byte there is kKvrEndOfData's.
+inline constexpr std::size_t kKvrEndOfDataAt = 2;
+
+/// How one value line is written and read.
+struct KvrLineFormat {
+  std::string_view name;    ///< what diagnostics call the line
+  std::string_view prefix;  ///< the line's first four bytes
+  std::size_t limit;        ///< read limit: a read keeps at most limit - 1 bytes of the line
+  bool shown;               ///< the listing page shows the value
+  bool identifier;          ///< the value names an individual: never cut, only left out
+  /// The longest value a read keeps whole: the limit less the prefix, the line feed and the
+  /// terminating zero of the read.
+  std::size_t max_value;
+};
+
+/// A line's format, its longest whole value computed from the others.
+constexpr KvrLineFormat kvr_line(std::string_view name, std::string_view prefix, std::size_t limit,
+                                 bool shown, bool identifier) {
+  return {name, prefix, limit, shown, identifier, limit - prefix.size() - 2};
+}
+
+/// Format of every value line, indexed by KvrLine.
+inline constexpr std::array<KvrLineFormat, kKvrLineCount> kKvrLines{{
+    kvr_line("identifier", "ID: ", 54, true, true),
+    kvr_line("first name", "FN: ", 54, true, false),
+    kvr_line("middle name", "MN: ", 54, true, false),
+    kvr_line("surname", "SN: ", 54, true, false),
+    kvr_line("sex", "SX: ", 54, true, false),
+    kvr_line("birth date", "BD: ", 54, true, false),
+    kvr_line("birth place", "BP: ", 94, false, false),
+    kvr_line("birth note", "BN: ", 154, false, false),
+    kvr_line("death date", "DD: ", 54, true, false),
+    kvr_line("death place", "DP: ", 94, false, false),
+    kvr_line("death note", "DN: ", 154, false, false),
+    kvr_line("burial place", "UP: ", 94, false, false),
+    kvr_line("burial note", "UN: ", 154, false, false),
+    kvr_line("education", "ED: ", 94, false, false),
+    kvr_line("occupation", "OC: ", 94, false, false),
+    kvr_line("religion", "RE: ", 94, false, false),
+    kvr_line("general note", "GN: ", 154, false, false),
+    kvr_line("father", "FA: ", 20, false, true),
+    kvr_line("mother", "MO: ", 20, false, true),
+    kvr_line("spouse", "SP: ", 20, false, true),
+}};
+
+/// The format of one value line.
+constexpr const KvrLineFormat& format(KvrLine line) {
+  return kKvrLines[static_cast<std::size_t>(line)];
+}
+
+}  // namespace genlist
+
+#endif  // GENLIST_KVR_FORMAT_H
