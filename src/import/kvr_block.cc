@@ -5,15 +5,12 @@
 #include <array>
 
 #include "common/html_escape.h"
+#include "import/gedcom_line.h"
 #include "import/unicode_text.h"
 
 namespace genlist::import {
 
 namespace {
-
-bool is_blank(char c) {
-  return c == ' ';
-}
 
 // True when some character of the value is not written as it is: a control character (tabs,
 // line ends, zero bytes, C1 and bidirectional controls...) or a byte HTML gives a meaning.
@@ -24,12 +21,6 @@ bool needs_rewriting(std::string_view v) {
     if ((u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2) && blanked_length(v, i) != 0) return true;
   }
   return false;
-}
-
-std::string_view trim(std::string_view v) {
-  while (!v.empty() && is_blank(v.front())) v.remove_prefix(1);
-  while (!v.empty() && is_blank(v.back())) v.remove_suffix(1);
-  return v;
 }
 
 // The value as it is written, before fitting: control characters become blanks (zero bytes go)
