@@ -147,7 +147,8 @@ TEST(LinkedPage, EntriesInBlocksOf128) {
       persons.push_back({"I" + std::to_string(i), "Ann", "", i % 2 == 0 ? "Berg" : "", "F",
                          std::to_string(1000 + i), ""});
     }
-    const test::ReadOutcome read = test::read(test::data_file(persons));
+    const std::string data = test::data_file(persons);  // the table's records point into it
+    const test::ReadOutcome read = test::read(data);
     Writer page;
     write_linked_page(read.table, Collation(""), kDefaultTitle, page);
     const std::string& text = page.str();
