@@ -83,7 +83,8 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   child_start_.assign(count + 1, 0);
   // The lookups go to random places of the identifier tables: done a block of records at a
   // time, each step first fetching what the next step reads, so that many misses are on their
-  // way at once. Measured on a million people: 1.30 s to 0.xx s.
+  // way at once. Measured on a million people, with the page writer's fetches in three steps:
+  // the whole run 7.24 s to 6.08 s (docs/performance.md).
   constexpr std::size_t kBlock = 64;
   struct Lookup {
     std::string_view text;

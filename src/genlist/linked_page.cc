@@ -19,7 +19,7 @@ namespace {
 // Small enough to read at a glance; wraps long words so that a phone never scrolls sideways.
 // The entries come in blocks that the browser lays out only when they come into view (a guess
 // at their height until then): laid out whole, a page of 100,000 people took 81 s to load in
-// headless Chromium, and its layout grew faster than the page.
+// headless Chromium, and its layout grew faster than the page; in blocks, 16 s.
 constexpr std::string_view kStyle =
     "<style>\n"
     "body{font-family:sans-serif;line-height:1.4;max-width:50em;margin:0 auto;padding:0 .6em;"
