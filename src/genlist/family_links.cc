@@ -2,6 +2,8 @@
 // array of every person's children in a row, so a large file costs a few words a record.
 #include "genlist/family_links.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
 #include <limits>
 #include <new>
@@ -38,6 +40,14 @@ bool usable_as_anchor(std::string_view id) {
   return true;
 }
 
+namespace {
+
+std::size_t hash_of(std::string_view id) {
+  return std::hash<std::string_view>{}(id);
+}
+
+}  // namespace
+
 FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order) {
   const std::size_t count = table.num_of_entries();
   // Offsets are 32 bits: enough for every name of 28 million people.
@@ -71,17 +81,47 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
 
   family_ = HugeArray<Family>(count);
   child_start_.assign(count + 1, 0);
-  for (std::size_t n = 1; n <= count; ++n) {
-    const StoredRecord stored = table.stored_all(n);
-    auto target = [&](KvrLine f) {
-      const std::string_view text = link_text(stored[static_cast<std::size_t>(f)]);
-      const std::uint32_t r = find(text);
-      return r == kNone && !text.empty() ? kUnknown : r;
-    };
-    Family& fam = family_[n - 1];
-    fam = {target(KvrLine::kFather), target(KvrLine::kMother), target(KvrLine::kSpouse)};
-    if (is_record(fam.father)) ++child_start_[fam.father - 1];
-    if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
+  // The lookups go to random places of the identifier tables: done a block of records at a
+  // time, each step first fetching what the next step reads, so that many misses are on their
+  // way at once. Measured on a million people, with the page writer's fetches in three steps:
+  // the whole run 7.24 s to 6.08 s (docs/performance.md).
+  constexpr std::size_t kBlock = 64;
+  struct Lookup {
+    std::string_view text;
+    std::size_t hash;
+  };
+  std::array<Lookup, 3 * kBlock> block;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t from = 1; from <= count; from += kBlock) {
+    const std::size_t to = std::min(count + 1, from + kBlock);
+    std::size_t k = 0;
+    for (std::size_t n = from; n < to; ++n) {
+      const StoredRecord stored = table.stored_all(n);
+      for (const KvrLine f : {KvrLine::kFather, KvrLine::kMother, KvrLine::kSpouse}) {
+        const std::string_view text = link_text(stored[static_cast<std::size_t>(f)]);
+        const std::size_t h = text.empty() ? 0 : hash_of(text);
+        if (!text.empty()) __builtin_prefetch(slots_.data() + (h & mask));
+        block[k++] = {text, h};
+      }
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (block[j].text.empty()) continue;
+      const std::uint32_t r = slots_[block[j].hash & mask];
+      if (r != 0) prefetch_id(r);
+    }
+    k = 0;
+    for (std::size_t n = from; n < to; ++n) {
+      std::uint32_t found[3];
+      for (std::uint32_t& r : found) {
+        const Lookup& l = block[k++];
+        r = find(l.text, l.hash);
+        if (r == kNone && !l.text.empty()) r = kUnknown;
+      }
+      Family& fam = family_[n - 1];
+      fam = {found[0], found[1], found[2]};
+      if (is_record(fam.father)) ++child_start_[fam.father - 1];
+      if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
+    }
   }
   // child_start_[p] counted p's children; made into where each run starts, then filled in
   // page order so every run comes out in page order.
@@ -99,14 +139,6 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     if (is_record(fam.mother) && fam.mother != fam.father) children_[filled[fam.mother - 1]++] = n;
   }
 }
-
-namespace {
-
-std::size_t hash_of(std::string_view id) {
-  return std::hash<std::string_view>{}(id);
-}
-
-}  // namespace
 
 void FamilyLinks::index_identifiers() {
   std::size_t size = 16;
@@ -131,9 +163,13 @@ void FamilyLinks::index_identifiers() {
 }
 
 std::uint32_t FamilyLinks::find(std::string_view key) const {
+  return key.empty() ? kNone : find(key, hash_of(key));
+}
+
+std::uint32_t FamilyLinks::find(std::string_view key, std::size_t hash) const {
   if (key.empty()) return kNone;
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = hash_of(key) & mask; slots_[s] != 0; s = (s + 1) & mask) {
+  for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask) {
     if (id(slots_[s]) == key) return slots_[s];
   }
   return kNone;
@@ -154,6 +190,18 @@ std::string FamilyLinks::anchor(std::size_t n) const {
   Writer out;
   put_anchor(out, n);
   return out.str();
+}
+
+void FamilyLinks::prefetch_id(std::size_t n) const {
+  __builtin_prefetch(id_end_.data() + n - 1);
+  if (n > 1) __builtin_prefetch(id_end_.data() + n - 2);
+}
+
+void FamilyLinks::prefetch_text(std::size_t n) const {
+  if (n == 0 || n > family_.size()) return;
+  __builtin_prefetch(ids_.data() + (n == 1 ? 0 : id_end_[n - 2]));
+  __builtin_prefetch(names_.data() + (n == 1 ? 0 : name_end_[n - 2]));
+  __builtin_prefetch(names_.data() + name_end_[n - 1] - 1);
 }
 
 void FamilyLinks::prefetch(std::size_t n) const {

@@ -69,6 +69,9 @@ class FamilyLinks {
   std::uint32_t find(std::string_view id) const;
   /// Asks the processor to fetch record n's family and anchor, ahead of a visit out of order.
   void prefetch(std::size_t n) const;
+  /// Asks the processor to fetch record n's identifier and name, once prefetch(n) has had time
+  /// to bring where they lie.
+  void prefetch_text(std::size_t n) const;
 
  private:
   std::string_view id(std::size_t n) const {
@@ -76,6 +79,8 @@ class FamilyLinks {
     return {ids_.data() + begin, id_end_[n - 1] - begin};
   }
   void index_identifiers();
+  std::uint32_t find(std::string_view id, std::size_t hash) const;
+  void prefetch_id(std::size_t n) const;
 
   // The identifiers and the full names one after another, copies far smaller than the file for
   // the lookups at random; id_end_[n - 1] is where record n's identifier ends.

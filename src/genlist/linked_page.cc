@@ -17,6 +17,9 @@ namespace genlist {
 namespace {
 
 // Small enough to read at a glance; wraps long words so that a phone never scrolls sideways.
+// The entries come in blocks that the browser lays out only when they come into view (a guess
+// at their height until then): laid out whole, a page of 100,000 people took 81 s to load in
+// headless Chromium, and its layout grew faster than the page; in blocks, 16 s.
 constexpr std::string_view kStyle =
     "<style>\n"
     "body{font-family:sans-serif;line-height:1.4;max-width:50em;margin:0 auto;padding:0 .6em;"
@@ -25,8 +28,13 @@ constexpr std::string_view kStyle =
     "nav ul{columns:14em;padding-left:1.2em}\n"
     "h2{border-bottom:1px solid #999;margin-top:1.5em}\n"
     "main p{margin:.4em 0 .9em}\n"
+    "main>div{content-visibility:auto;contain-intrinsic-size:auto 1000em}\n"
     "img{vertical-align:middle}\n"
     "</style>\n";
+
+// Entries in each block of the main part: small enough that a block in view is quick to lay
+// out, large enough that the blocks themselves are few.
+constexpr std::size_t kEntriesPerBlock = 128;
 
 bool masked(const CleanRecord& r) {
   return r[KvrLine::kFirstName] == "Living";
@@ -129,24 +137,35 @@ void put_entry(Writer& page, const RecordTable& table, const FamilyLinks& links,
 
 // People are written in name order, which is no order of the file: each entry reads its own
 // record from anywhere in a large file, and the names and anchors of its family from anywhere
-// in the link tables. Fetching them some entries ahead, in two steps (where they lie, then
-// the bytes), keeps many of those reads on their way at once.
+// in the link tables. Fetching them some entries ahead, in three steps (where they lie, then
+// the record's lines and the family's places, then the family's bytes), keeps many of those
+// reads on their way at once.
 void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
                     const std::vector<std::uint32_t>& records, std::size_t i) {
-  constexpr std::size_t kFar = 16;
-  constexpr std::size_t kNear = 8;
+  constexpr std::size_t kFar = 24;
+  constexpr std::size_t kMid = 12;
+  constexpr std::size_t kNear = 6;
   // A record's lines up to its death place.
   constexpr std::size_t kRecordBytes = 320;
   if (i + kFar < records.size()) {
     table.prefetch_index(records[i + kFar]);
     links.prefetch(records[i + kFar]);
   }
-  if (i + kNear < records.size()) {
-    const std::uint32_t n = records[i + kNear];
+  if (i + kMid < records.size()) {
+    const std::uint32_t n = records[i + kMid];
     table.prefetch_lines(n, kRecordBytes);
+    links.prefetch_text(n);
     const FamilyLinks::Family& f = links.family(n);
     for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
       if (FamilyLinks::is_record(r)) links.prefetch(r);
+    }
+    __builtin_prefetch(links.children(n).data());
+  }
+  if (i + kNear < records.size()) {
+    const std::uint32_t n = records[i + kNear];
+    const FamilyLinks::Family& f = links.family(n);
+    for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
+      if (FamilyLinks::is_record(r)) links.prefetch_text(r);
     }
     for (const std::uint32_t r : links.children(n)) links.prefetch(r);
   }
@@ -214,6 +233,7 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
   std::size_t group = 0;
   const std::size_t count = order.records.size();
   for (std::size_t i = 0; i < count; ++i) {
+    if (i % kEntriesPerBlock == 0) page.put(i == 0 ? "<div>\n" : "</div>\n<div>\n");
     prefetch_ahead(table, links, order.records, i);
     const std::uint32_t n = order.records[i];
     if (group < order.surnames.size() && order.surnames[group].first == i) {
@@ -226,6 +246,7 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
     }
     put_entry(page, table, links, n);
   }
+  if (count > 0) page.put("</div>\n");
   page.put("</main>\n</body>\n</html>\n");
 }
 

@@ -72,6 +72,7 @@ nav p a{display:inline-block;min-width:1.5em;padding:.2em;text-align:center}
 nav ul{columns:14em;padding-left:1.2em}
 h2{border-bottom:1px solid #999;margin-top:1.5em}
 main p{margin:.4em 0 .9em}
+main>div{content-visibility:auto;contain-intrinsic-size:auto 1000em}
 img{vertical-align:middle}
 </style>
 </head>
@@ -90,6 +91,7 @@ img{vertical-align:middle}
 </ul>
 </nav>
 <main>
+<div>
 <h2>Berg</h2>
 <p id="I2"><img src="female.gif" alt="female" width="24" height="24"> <b>Kari Berg</b>
 <br>Born in Bergen
@@ -122,6 +124,7 @@ img{vertical-align:middle}
 <p id="r4"><img src="male.gif" alt="male" width="24" height="24"> <b>Tor</b>
 <br>Mother: <a href="#r4_">Anne Dahl</a>
 </p>
+</div>
 </main>
 </body>
 </html>
@@ -133,6 +136,42 @@ TEST(LinkedPage, SmallFamily) {
   Writer page;
   write_linked_page(read.table, Collation(""), "Berg & Dahl <1900>", page);
   EXPECT_EQ(page.str(), kExpectedPage);
+}
+
+// The entries come in blocks of 128, each whole, headings wherever their surname begins.
+TEST(LinkedPage, EntriesInBlocksOf128) {
+  for (const std::size_t people :
+       {std::size_t{1}, std::size_t{128}, std::size_t{129}, std::size_t{300}}) {
+    std::vector<test::Person> persons;
+    for (std::size_t i = 1; i <= people; ++i) {
+      persons.push_back({"I" + std::to_string(i), "Ann", "", i % 2 == 0 ? "Berg" : "", "F",
+                         std::to_string(1000 + i), ""});
+    }
+    const std::string data = test::data_file(persons);  // the table's records point into it
+    const test::ReadOutcome read = test::read(data);
+    Writer page;
+    write_linked_page(read.table, Collation(""), kDefaultTitle, page);
+    const std::string& text = page.str();
+    const std::string main = text.substr(text.find("<main>\n"));
+    std::vector<std::size_t> blocks;  // entries in each block
+    for (std::size_t at = main.find("<div>\n"); at != std::string::npos;
+         at = main.find("<div>\n", at + 1)) {
+      const std::size_t end = main.find("</div>\n", at);
+      ASSERT_NE(end, std::string::npos) << people;
+      const std::string block = main.substr(at, end - at);
+      EXPECT_EQ(block.find("<div>", 1), std::string::npos) << people;
+      std::size_t entries = 0;
+      for (std::size_t p = block.find("<p id="); p != std::string::npos;
+           p = block.find("<p id=", p + 1)) {
+        ++entries;
+      }
+      blocks.push_back(entries);
+    }
+    ASSERT_EQ(blocks.size(), (people + 127) / 128) << people;
+    for (std::size_t b = 0; b + 1 < blocks.size(); ++b) EXPECT_EQ(blocks[b], 128u) << people;
+    EXPECT_EQ(blocks.back(), people - 128 * (blocks.size() - 1)) << people;
+    EXPECT_TRUE(main.ends_with("</div>\n</main>\n</body>\n</html>\n")) << people;
+  }
 }
 
 TEST(LinkedPage, CharacterSetLineOnlyForUtf8Text) {
