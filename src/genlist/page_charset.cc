@@ -295,9 +295,9 @@ struct QuickWindows {
   bool fits;
 };
 
-// The slots lie in one buffer in the order of their lines, each from a line's start, as the
-// reads leave them; the death date's slot ends at least 64 bytes after the identifier line's
-// start, so every window read lies within the record's bytes.
+// The slots that were read lie in one buffer in the order of their lines, each from a line's
+// start, as the reads leave them; the death date's slot ends at least 64 bytes after the identifier
+// line's start, so every window read lies within the record's bytes.
 __attribute__((always_inline)) inline QuickWindows quick_windows(const StoredShown& s) {
   const auto lo = reinterpret_cast<std::uintptr_t>(s.slot[0].data());
   const auto sex = reinterpret_cast<std::uintptr_t>(s.slot[4].data());
@@ -306,7 +306,10 @@ __attribute__((always_inline)) inline QuickWindows quick_windows(const StoredSho
   const auto birth_end = reinterpret_cast<std::uintptr_t>(b.data()) + b.size();
   const auto death_end = reinterpret_cast<std::uintptr_t>(d.data()) + d.size();
   const std::uintptr_t names = sex - lo;  // 4 to 64 when it fits
-  const bool fits = names - 4 <= 60 && ((b.size() | d.size()) & ~std::size_t{31}) == 0 &&
+  // A read that found no input left gives an empty slot that points nowhere: its place says
+  // nothing of where the record's bytes end.
+  const bool fits = b.data() != nullptr && d.data() != nullptr && names - 4 <= 60 &&
+                    ((b.size() | d.size()) & ~std::size_t{31}) == 0 &&
                     birth_end - lo - 32 <= death_end - lo - 32 && death_end - lo >= 64;
   return {s.slot[0].data(),
           (~std::uint64_t{0} >> ((64 - names) & 63)) & ~std::uint64_t{15},
