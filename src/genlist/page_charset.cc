@@ -265,7 +265,10 @@ __attribute__((target("avx2"), always_inline)) inline NameMasks name_masks_avx2(
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 32));
   // Signed compares: 0x80..0xBF are -128..-65; less 0x42, 0xC2..0xDF are the only bytes below -98.
   // The constants come from memory: made from immediates they took a quarter of the instructions.
+  // The empty asm hides the table's contents from the optimiser, which otherwise builds them from
+  // immediates after all (8 instructions a record more, callgrind).
   const auto* k = reinterpret_cast<const __m256i*>(kNameConstants.data());
+  asm("" : "+r"(k));
   const __m256i cont = _mm256_load_si256(k);
   const __m256i lead = _mm256_load_si256(k + 1);
   const __m256i shift = _mm256_load_si256(k + 2);
@@ -416,7 +419,8 @@ bool is_utf8_to_its_end(std::string_view text) {
 // own after the reading, the records cost a sixth to a third more time, since the bytes come from
 // memory once more; judged here, as each is stored, by the run of slots alone, 13% more (430
 // instructions a record, callgrind); with the quick look first, 2.7% more time and 117
-// instructions a record against 2,213 for the whole run (docs/performance.md).
+// instructions a record against 2,213 for the whole run; later, 121, and with its constants kept
+// in memory 113 (+5.1%, docs/performance.md).
 void PageCharset::add(const StoredShown& stored) {
   if (other_) return;
   const QuickVerdict quick = kQuick(stored);
