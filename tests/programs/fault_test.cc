@@ -364,18 +364,8 @@ TEST(Faults, InputThatChangesDuringTheRunFailsIt) {
          ::close(fd);
        },
        false},
-      {"replaced by a copy",
-       [](const std::string& path, std::size_t) {
-         test::write_file(path + ".new", test::read_file(path));
-         if (::rename((path + ".new").c_str(), path.c_str()) != 0) ADD_FAILURE() << "rename";
-       },
-       false},
-      {"cut short",
-       [](const std::string& path, std::size_t size) {
-         if (::truncate(path.c_str(), static_cast<off_t>(size / 2)) != 0)
-           ADD_FAILURE() << "truncate";
-       },
-       true},
+      {"replaced by a copy", test::replace_by_copy, false},
+      {"cut short", test::cut_to_half, true},
   };
   const std::string data = many_people(100000);
   const std::string changed = "genlist: idata.kvr changed while it was read\n";

@@ -124,18 +124,8 @@ TEST(ImportFaults, InputThatChangesDuringTheRunFailsIt) {
          ::close(fd);
        },
        false},
-      {"replaced by a copy",
-       [](const std::string& path, std::size_t) {
-         test::write_file(path + ".new", test::read_file(path));
-         if (::rename((path + ".new").c_str(), path.c_str()) != 0) ADD_FAILURE() << "rename";
-       },
-       false},
-      {"cut short",
-       [](const std::string& path, std::size_t size) {
-         if (::truncate(path.c_str(), static_cast<off_t>(size / 2)) != 0)
-           ADD_FAILURE() << "truncate";
-       },
-       true},
+      {"replaced by a copy", test::replace_by_copy, false},
+      {"cut short", test::cut_to_half, true},
   };
   // A long name and lines that are not GEDCOM make warnings that overflow the smallest pipe, so
   // the run cannot end before the test has read them: by the first, the input is open.

@@ -284,4 +284,13 @@ std::vector<std::string> list_dir(const std::string& dir) {
   return names;
 }
 
+void replace_by_copy(const std::string& path, std::size_t) {
+  write_file(path + ".new", read_file(path));
+  if (::rename((path + ".new").c_str(), path.c_str()) != 0) ADD_FAILURE() << "rename";
+}
+
+void cut_to_half(const std::string& path, std::size_t size) {
+  if (::truncate(path.c_str(), static_cast<off_t>(size / 2)) != 0) ADD_FAILURE() << "truncate";
+}
+
 }  // namespace genlist::test

@@ -133,6 +133,10 @@ void set_old_times(const std::string& path);
 /// Waits out the kernel's clock tick (a few milliseconds), by which file times move on, so that
 /// a change made next has a status-change time other than the last one's.
 void wait_for_the_clock();
+/// Replaces a file by a copy of itself under the same name, as an editor that saves anew does.
+void replace_by_copy(const std::string& path, std::size_t size);
+/// Cuts a file of `size` bytes to its first half.
+void cut_to_half(const std::string& path, std::size_t size);
 /// Names in a directory, without "." and "..", sorted.
 std::vector<std::string> list_dir(const std::string& dir);
 
