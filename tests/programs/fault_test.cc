@@ -322,14 +322,8 @@ TEST(Faults, InterruptedPageWriteLeavesNothingBehind) {
   }
 }
 
-struct Change {
-  const char* name;
-  void (*change)(const std::string& path, std::size_t size);
-  bool may_crash;  // reading bytes cut off from the mapping ends the program with SIGBUS
-};
-
 TEST(Faults, InputThatChangesDuringTheRunFailsIt) {
-  const Change cases[] = {
+  const test::InputChange cases[] = {
       {"rewritten in place",
        [](const std::string& path, std::size_t size) {
          const int fd = ::open(path.c_str(), O_WRONLY);
@@ -369,7 +363,7 @@ TEST(Faults, InputThatChangesDuringTheRunFailsIt) {
   };
   const std::string data = many_people(100000);
   const std::string changed = "genlist: idata.kvr changed while it was read\n";
-  for (const Change& c : cases) {
+  for (const test::InputChange& c : cases) {
     TempDir dir;
     test::write_file(dir / "idata.kvr", data);
     // An old time, so that a change made at once still shows in the modification time.

@@ -99,14 +99,8 @@ TEST(ImportFaults, FileSizeLimitIsAWriteError) {
   }
 }
 
-struct Change {
-  const char* name;
-  void (*change)(const std::string& path, std::size_t size);
-  bool may_crash;  // reading bytes cut off from the mapping ends the program with SIGBUS
-};
-
 TEST(ImportFaults, InputThatChangesDuringTheRunFailsIt) {
-  const Change cases[] = {
+  const test::InputChange cases[] = {
       // Size and modification time as before: only the status-change time tells.
       {"rewritten in place, its modification time set back",
        [](const std::string& path, std::size_t size) {
@@ -134,7 +128,7 @@ TEST(ImportFaults, InputThatChangesDuringTheRunFailsIt) {
   for (int i = 0; i < 30; ++i) bytes += std::string(100, '?') + "\n";
   bytes += "0 TRLR\n";
   const std::string changed = "genlist-import: " + name + " changed while it was read\n";
-  for (const Change& c : cases) {
+  for (const test::InputChange& c : cases) {
     TempDir dir;
     test::write_file(dir / name, bytes);
     test::set_old_times(dir / name);

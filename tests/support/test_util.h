@@ -133,6 +133,12 @@ void set_old_times(const std::string& path);
 /// Waits out the kernel's clock tick (a few milliseconds), by which file times move on, so that
 /// a change made next has a status-change time other than the last one's.
 void wait_for_the_clock();
+/// A way to change a program's input while it runs, for the tests that it notices.
+struct InputChange {
+  const char* name;                                           ///< what the case is called
+  void (*change)(const std::string& path, std::size_t size);  ///< changes the file of that size
+  bool may_crash;  ///< reading bytes cut off from the mapping ends the program with SIGBUS
+};
 /// Replaces a file by a copy of itself under the same name, as an editor that saves anew does.
 void replace_by_copy(const std::string& path, std::size_t size);
 /// Cuts a file of `size` bytes to its first half.
