@@ -9,16 +9,17 @@ set -eu
 cd "$(dirname "$0")/.."
 runs=${RUNS:-3}
 [ $# -gt 0 ] || set -- 10000 100000 1000000
-chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser)}
+chromium=tests/programs/headless_chromium.sh
+"$chromium" --version >/dev/null 2>&1 ||
+  { echo "first_paint: chromium does not start (set CHROMIUM)" >&2; exit 1; }
 cmake --preset default >/dev/null
 cmake --build --preset default --target genlist gen_kvr >/dev/null
 work=$(mktemp -d)
-profile=$(mktemp -d)
 browser=
 cleanup() {
   [ -z "$browser" ] || kill -- "-$browser" 2>/dev/null || true
   [ -z "${server:-}" ] || kill "$server" 2>/dev/null || true
-  rm -rf "$work" "$profile"
+  rm -rf "$work"
 }
 trap cleanup EXIT
 cp tests/programs/linked_check.html "$work/check.html"
@@ -28,9 +29,6 @@ python3 tests/programs/page_server.py "$work" "$work/results" "$work/port" &
 server=$!
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 base=http://127.0.0.1:$(cat "$work/port")
-args=(--headless --disable-gpu --no-first-run --disable-background-networking
-  --disable-component-update --disable-sync --user-data-dir="$profile")
-if [ "$(id -u)" = 0 ]; then args+=(--no-sandbox); fi
 
 echo "machine: $(nproc) cores, $(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')"
 echo "chromium: $("$chromium" --version 2>/dev/null)"
@@ -44,8 +42,8 @@ for n in "$@"; do
   paints=() loads=()
   for r in $(seq "$runs"); do
     tag=p$n-$r
-    setsid "$chromium" "${args[@]}" \
-      "$base/check.html?tag=$tag&width=1000&wait=600&page=$n.html" >/dev/null 2>&1 &
+    setsid "$chromium" "$base/check.html?tag=$tag&width=1000&wait=600&page=$n.html" \
+      >/dev/null 2>&1 &
     browser=$!
     for _ in $(seq $((${LOAD_WAIT:-600} * 10))); do
       grep -q "^$tag " "$work/results" && break

@@ -5,11 +5,8 @@
 # Usage: browser_charset_check.sh GENLIST EXAMPLES_DIR
 set -eu
 genlist=$1 examples=$2
-browser=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
-if [ -z "$browser" ]; then
-  echo "browser charset check: no chromium found (set CHROMIUM)"
-  exit 77
-fi
+chromium=$(dirname "$0")/headless_chromium.sh
+"$chromium" --version >/dev/null || exit # 77 where no chromium is installed
 command -v python3 >/dev/null || { echo "browser charset check: no python3"; exit 77; }
 
 work=$(mktemp -d)
@@ -19,7 +16,7 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-mkdir "$work/site" "$work/profile"
+mkdir "$work/site"
 cp "$examples/idata.kvr" "$work/"
 (cd "$work" && "$genlist" -q site/family.html)
 sed 2d "$work/site/family.html" >"$work/site/undeclared.html"
@@ -40,18 +37,13 @@ print(urllib.request.urlopen(sys.argv[1]).headers['Content-Type'])" \
   "http://127.0.0.1:$port/family.html")
 [ "$type" = "text/html" ] || { echo "FAIL: the server sends '$type', not text/html alone"; exit 1; }
 
-set -- --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-  --disable-component-update --disable-sync --user-data-dir="$work/profile"
-if [ "$(id -u)" = 0 ]; then set -- "$@" --no-sandbox; fi
-show() { "$browser" "$@" --virtual-time-budget=5000 --dump-dom "$url" 2>/dev/null; }
+show() { "$chromium" --virtual-time-budget=5000 --dump-dom "$1" 2>/dev/null; }
 
 fail=0
-url=http://127.0.0.1:$port/family.html
-shown=$(show "$@")
+shown=$(show "http://127.0.0.1:$port/family.html")
 echo "$shown" | grep -q 'Søren Peder Kjær' || { echo "FAIL: the page does not show Søren"; fail=1; }
 echo "$shown" | grep -q 'Ã' && { echo "FAIL: the page shows text decoded as windows-1252"; fail=1; }
-url=http://127.0.0.1:$port/undeclared.html
-shown=$(show "$@")
+shown=$(show "http://127.0.0.1:$port/undeclared.html")
 echo "$shown" | grep -q 'SÃ¸ren' ||
   { echo "FAIL: without the charset line the page was not garbled; the check shows nothing"; fail=1; }
 [ $fail = 0 ] && echo "browser charset check passed"

@@ -4,11 +4,8 @@
 # Usage: browser_check.sh GENLIST EXAMPLES_DIR WORK_DIR [SCREENSHOT.png]
 set -eu
 genlist=$1 examples=$2 work=$3 shot=${4:-}
-browser=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
-if [ -z "$browser" ]; then
-  echo "browser check: no chromium found (set CHROMIUM)"
-  exit 77
-fi
+chromium=$(dirname "$0")/headless_chromium.sh
+"$chromium" --version >/dev/null || exit # 77 where no chromium is installed
 
 rm -rf "$work"
 mkdir -p "$work"
@@ -36,14 +33,7 @@ frame.onload = () => {
 </script></body></html>
 HTML
 
-profile=$(mktemp -d)
-trap 'rm -rf "$profile"' EXIT
-set -- --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-  --disable-component-update --disable-sync --user-data-dir="$profile"
-# Chromium refuses to start as root without this; ordinary users keep the sandbox.
-if [ "$(id -u)" = 0 ]; then set -- "$@" --no-sandbox; fi
-
-result=$("$browser" "$@" --allow-file-access-from-files --virtual-time-budget=10000 \
+result=$("$chromium" --allow-file-access-from-files --virtual-time-budget=10000 \
   --dump-dom "file://$work/check.html" 2>/dev/null | sed -n '/<pre id="out">/,/<\/pre>/p')
 echo "$result"
 fail=0
@@ -53,7 +43,7 @@ echo "$result" | grep -q '^images=[1-9]' || { echo "FAIL: no pictures"; fail=1; 
 echo "$result" | grep -qx "entries=$expected" || { echo "FAIL: expected $expected entries"; fail=1; }
 
 if [ -n "$shot" ]; then
-  "$browser" "$@" --hide-scrollbars --window-size=760,1000 --screenshot="$shot" \
+  "$chromium" --hide-scrollbars --window-size=760,1000 --screenshot="$shot" \
     "file://$work/family.html" >/dev/null 2>&1
   [ -s "$shot" ] || { echo "FAIL: no screenshot"; fail=1; }
 fi

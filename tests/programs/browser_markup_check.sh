@@ -6,14 +6,10 @@
 # Usage: browser_markup_check.sh GENLIST_IMPORT GENLIST SOURCE_DIR
 set -eu
 importer=$1 genlist=$2 source=$3
-browser=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
-if [ -z "$browser" ]; then
-  echo "browser check: no chromium found (set CHROMIUM)"
-  exit 77
-fi
+chromium=$(dirname "$0")/headless_chromium.sh
+"$chromium" --version >/dev/null || exit # 77 where no chromium is installed
 work=$(mktemp -d)
-profile=$(mktemp -d)
-trap 'rm -rf "$work" "$profile"' EXIT
+trap 'rm -rf "$work"' EXIT
 cp "$source/tests/programs/markup.ged" "$work/family.ged"
 (cd "$work" && "$importer" family.ged 2>/dev/null && "$genlist" family.html >/dev/null)
 
@@ -40,12 +36,8 @@ frame.onload = () => {
 </script></body></html>
 HTML
 
-set -- --headless --disable-gpu --disable-quic --no-first-run --disable-background-networking \
-  --disable-component-update --disable-sync --user-data-dir="$profile"
-# Chromium refuses to start as root without this; ordinary users keep the sandbox.
-if [ "$(id -u)" = 0 ]; then set -- "$@" --no-sandbox; fi
 # A dialog opened by a script from the data would hold the browser: that is a failure too.
-timeout 60 "$browser" "$@" --allow-file-access-from-files --virtual-time-budget=10000 \
+timeout 60 "$chromium" --allow-file-access-from-files --virtual-time-budget=10000 \
   --dump-dom "file://$work/check.html" 2>/dev/null |
   sed -n '/<pre id="out">/,/<\/pre>/p' | sed 's/<pre id="out">//; s/<\/pre>.*//' |
   sed 's/&lt;/</g; s/&gt;/>/g; s/&quot;/"/g; s/&amp;/\&/g; s/^ *//' >"$work/seen"

@@ -9,12 +9,9 @@
 # Usage: linked_browser_check.sh GENLIST GENLIST_IMPORT GEN_GED SOURCE_DIR WORK_DIR [SHOTS]
 set -eu
 genlist=$1 importer=$2 gen_ged=$3 source=$4 work=$5 shots=${6:-}
-chromium=${CHROMIUM:-$(command -v chromium || command -v chromium-browser || true)}
+chromium=$(dirname "$0")/headless_chromium.sh
+"$chromium" --version >/dev/null || exit # 77 where no chromium is installed
 firefox=${FIREFOX:-$(command -v firefox-esr || command -v firefox || true)}
-if [ -z "$chromium" ]; then
-  echo "linked browser check: no chromium found (set CHROMIUM)"
-  exit 77
-fi
 
 rm -rf "$work"
 mkdir -p "$work/example" "$work/imported"
@@ -40,11 +37,6 @@ cleanup() {
 trap cleanup EXIT
 for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
 base=http://127.0.0.1:$(cat "$work/port")
-
-chromium_args=(--headless --disable-gpu --no-first-run --disable-background-networking
-  --disable-component-update --disable-sync --user-data-dir="$profile/chromium")
-# Chromium refuses to start as root without this; ordinary users keep the sandbox.
-if [ "$(id -u)" = 0 ]; then chromium_args+=(--no-sandbox); fi
 
 # Opens the checker on a page in a browser of its own process group and waits for its report.
 check() {  # TAG BROWSER-COMMAND...
@@ -84,7 +76,7 @@ fits() {
 people=$(grep -c '^ID: ' "$work/example/idata.kvr")
 imported=$(grep -c '^ID: ' "$work/imported/idata.kvr")
 for page in example imported; do
-  check "chromium-$page" "$chromium" "${chromium_args[@]}" \
+  check "chromium-$page" "$chromium" \
     "$base/check.html?tag=chromium-$page&page=$page/family.html" || fail=1
   expect "chromium-$page" broken=0 unindexed=0 misdirected=0 letters_off_index=0 \
     broken_images=0 charset=UTF-8
@@ -107,7 +99,7 @@ if [ -n "$shots" ]; then
   mkdir -p "$shots"
   for shot in desktop:1000,1300 phone:390,844; do
     name=${shot%%:*} size=${shot#*:}
-    "$chromium" "${chromium_args[@]}" --hide-scrollbars --window-size="$size" \
+    "$chromium" --hide-scrollbars --window-size="$size" \
       --screenshot="$shots/linked-$name.png" "$base/example/family.html" >/dev/null 2>&1
     [ -s "$shots/linked-$name.png" ] || { echo "FAIL: no $name screenshot"; fail=1; }
   done
