@@ -1,0 +1,357 @@
+// The listing in one pass. Records that look like the first one (the same start and end lines
+// and line prefixes, every line whole, no zero byte) are found and copied by a scan of the data in
+// 64-byte blocks; every other record is read by the bounded reads of the reader, which give every
+// warning, and written from what they stored. Both ways give the same bytes.
+#include "genlist/listing_pass.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <optional>
+#include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "common/kvr_format.h"
+#include "genlist/line_reader.h"
+#include "genlist/page_charset.h"
+#include "genlist/reader.h"
+#include "genlist/record_table.h"
+
+namespace genlist {
+
+namespace {
+
+// "<html>\n", which stands before the character set line.
+constexpr std::size_t kHtmlLine = 7;
+
+// The shown slots of a record as its bounded reads stored them.
+StoredShown shown_of(const ReadRecord& r) {
+  StoredShown s;
+  for (std::size_t k = 0; k < kShownCount; ++k) {
+    s.slot[k] = r.fields[static_cast<std::size_t>(kShown[k])];
+  }
+  s.may_hold_zero = r.may_hold_zero;
+  return s;
+}
+
+// The first record's layout as the quick test compares it: the start and end lines with their
+// line feeds as the first bytes of a word, and the bits of those bytes.
+struct QuickLayout {
+  std::uint64_t start_word = 0, start_mask = 0;
+  std::uint64_t end_word = 0, end_mask = 0;
+  std::array<std::uint32_t, kKvrLineCount> prefix{};
+  // The most a field line may hold beyond its prefix and still be read whole.
+  std::array<std::size_t, kKvrLineCount> most{};
+};
+
+// A line of at most seven bytes and its line feed, as the first bytes of a word.
+void line_word(const std::string& line, std::uint64_t& word, std::uint64_t& mask) {
+  unsigned char bytes[8] = {};
+  std::memcpy(bytes, line.data(), line.size());
+  bytes[line.size()] = '\n';
+  std::memcpy(&word, bytes, sizeof word);
+  mask = line.size() == 7 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (line.size() + 1))) - 1;
+}
+
+// The quick test's layout, or none when the first record's lines do not allow one: a start line
+// of fewer than two bytes leaves the end-of-data test to earlier lines' bytes, and a start or end
+// line of more than seven is cut.
+std::optional<QuickLayout> quick_layout(const RecordLayout& first) {
+  if (first.start.size() < 2 || first.start.size() > 7 || first.end.size() > 7) return {};
+  if (first.start.find('\n') != std::string::npos || first.end.find('\n') != std::string::npos) {
+    return {};
+  }
+  QuickLayout q;
+  line_word(first.start, q.start_word, q.start_mask);
+  line_word(first.end, q.end_word, q.end_mask);
+  q.prefix = first.prefix;
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) q.most[f] = kKvrLines[f].limit - 6;
+  return q;
+}
+
+// The longest record the quick test can take: every line at its limit.
+constexpr std::size_t kMostRecordBytes = [] {
+  std::size_t n = 2 * kKvrMarkLimit;
+  for (const KvrLineFormat& f : kKvrLines) n += f.limit;
+  return n;
+}();
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+// Two 32-byte moves: the most any text or line of a record the quick test takes may hold, so
+// each is copied whole and the output moved on by its size; the room behind is overwritten later.
+__attribute__((target("avx2"), always_inline)) inline char* copy64(char* out, const char* from,
+                                                                   std::size_t size) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), a);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), b);
+  return out + size;
+}
+
+// A field's text: its line after the prefix, without the line feed (`stored` counts it).
+__attribute__((target("avx2"), always_inline)) inline char* copy_text(char* out, const char* line,
+                                                                      std::size_t stored) {
+  return copy64(out, line + 4, stored - 5);
+}
+
+template <std::size_t N>
+__attribute__((always_inline)) inline char* put_fixed(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
+}
+
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t mask64(__m256i a, __m256i b) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
+}
+
+// The 64-byte block at `base` as bit masks, and where the last zero byte and the last byte
+// beyond ASCII seen so far lie.
+struct BlockScan {
+  std::size_t base = 0;
+  std::uint64_t feeds = 0;   // the block's line feeds not yet taken
+  std::size_t zero_end = 0;  // one past the last zero byte seen, or 0
+  std::size_t high_end = 0;  // one past the last byte of 0x80 or above seen, or 0
+
+  __attribute__((target("avx2"), always_inline)) void load(const char* data) {
+    // Fetched 4 KiB ahead: without, the run took 11% longer (see docs/performance.md).
+    __builtin_prefetch(data + base + 4096);
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base + 32));
+    feeds = mask64(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
+    const std::uint64_t zeros = mask64(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero));
+    const std::uint64_t high = mask64(a, b);
+    if (zeros != 0) zero_end = base + 64 - static_cast<std::size_t>(__builtin_clzll(zeros));
+    const std::size_t high_at = base + 64 - static_cast<std::size_t>(__builtin_clzll(high | 1));
+    high_end = high != 0 ? high_at : high_end;
+  }
+};
+
+// Takes the records from `pos` on that pass the quick test, writing their echoes and entries,
+// and stops at the first that does not (or too near the end of the data to scan in blocks).
+// The line feeds of each 64-byte block are kept as a bit mask from one record to the next, so
+// a record's 22 line ends cost a bit each; the blocks' zero bytes and bytes beyond ASCII are
+// noted by where the last of them lies.
+// Measured against the program of two passes, a million generated individuals: see
+// docs/performance.md.
+__attribute__((target("avx2"))) void quick_records(std::string_view bytes, const QuickLayout& q,
+                                                   RecordReader& reader, PageCharset& charset,
+                                                   Writer& console, Writer& page) {
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t pos = reader.position();
+  if (pos + 64 > size) return;
+  BlockScan scan;
+  std::size_t& base = scan.base;
+  std::uint64_t& feeds = scan.feeds;
+  base = pos;
+  scan.load(data);
+  for (;;) {
+    const std::size_t rec = pos;
+    std::size_t e[kKvrLineCount + 2];
+    for (std::size_t i = 0; i < kKvrLineCount + 2; ++i) {
+      while (feeds == 0) {
+        base += 64;
+        if (base + 64 > size || base > rec + kMostRecordBytes) return;
+        scan.load(data);
+      }
+      e[i] = base + static_cast<std::size_t>(__builtin_ctzll(feeds));
+      feeds &= feeds - 1;
+    }
+    const std::size_t last = e[kKvrLineCount + 1];
+    // Every copy below reads at most 64 bytes from a place before the last line feed.
+    if (last + 64 > size || scan.zero_end > rec) return;
+    std::uint64_t word;
+    std::memcpy(&word, data + rec, sizeof word);
+    std::uint64_t bad = (word ^ q.start_word) & q.start_mask;
+    std::memcpy(&word, data + e[kKvrLineCount] + 1, sizeof word);
+    bad |= (word ^ q.end_word) & q.end_mask;
+    for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+      const std::size_t from = e[f] + 1;
+      std::uint32_t prefix;
+      std::memcpy(&prefix, data + from, sizeof prefix);
+      bad |= prefix ^ q.prefix[f];
+      bad |= static_cast<std::uint64_t>(e[f + 1] - from - 4 > q.most[f]);
+    }
+    if (bad != 0) return;
+
+    // The line of field f from its first byte, and its size with the line feed.
+    auto line = [&](KvrLine f) { return data + e[static_cast<std::size_t>(f)] + 1; };
+    auto stored = [&](KvrLine f) {
+      const auto i = static_cast<std::size_t>(f);
+      return e[i + 1] - e[i];
+    };
+    if (scan.high_end > rec) {
+      StoredShown s;
+      for (std::size_t k = 0; k < kShownCount; ++k)
+        s.slot[k] = {line(kShown[k]), stored(kShown[k])};
+      s.may_hold_zero = false;
+      charset.add(s);
+    }
+
+    char* out = console.reserve(320);
+    out = copy64(out, line(KvrLine::kId), stored(KvrLine::kId));
+    for (const KvrLine f : {KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
+      *out++ = ' ';
+      *out++ = '|';
+      out = copy64(out, line(f), stored(f));
+    }
+    *out++ = '\n';
+    console.commit(out);
+
+    out = page.reserve(512);
+    out = put_fixed(out, "Individual: ");
+    {
+      // The identifier ends at its first blank.
+      const char* id = line(KvrLine::kId) + 4;
+      const std::size_t n = stored(KvrLine::kId) - 5;
+      const __m256i blank = _mm256_set1_epi8(' ');
+      const std::uint64_t blanks =
+          mask64(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(id)), blank),
+                 _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(id + 32)),
+                                   blank)) &
+          ((std::uint64_t{1} << n) - 1);
+      out = copy64(out, id, blanks != 0 ? static_cast<std::size_t>(__builtin_ctzll(blanks)) : n);
+    }
+    out = put_fixed(out, " <br />\n");
+    const char sex = line(KvrLine::kSex)[4];
+    if (sex == 'F') {
+      out = put_fixed(out, "<img src='female.gif' /> ");
+    } else if (sex == 'M') {
+      out = put_fixed(out, "<img src='male.gif' /> ");
+    }
+    out = copy_text(out, line(KvrLine::kFirstName), stored(KvrLine::kFirstName));
+    *out++ = ' ';
+    out = copy_text(out, line(KvrLine::kMiddleName), stored(KvrLine::kMiddleName));
+    *out++ = ' ';
+    out = copy_text(out, line(KvrLine::kSurname), stored(KvrLine::kSurname));
+    out = put_fixed(out, " (");
+    out = copy_text(out, line(KvrLine::kBirthDate), stored(KvrLine::kBirthDate));
+    out = put_fixed(out, " - ");
+    out = copy_text(out, line(KvrLine::kDeathDate), stored(KvrLine::kDeathDate));
+    out = put_fixed(out, ")<br />\n<br />\n");
+    page.commit(out);
+
+    pos = last + 1;
+    reader.took(std::string_view(data + rec, e[0] - rec + 1), pos);
+  }
+}
+
+#endif
+
+}  // namespace
+
+ListingPass write_listing_in_one_pass(std::string_view bytes, Writer& console, Writer& page,
+                                      Diagnostics& diag, const PageStyle& style, RecordPath path) {
+  // Bounded reads after a quick test that failed need only the record's lines.
+  RecordReader reader(bytes, console, diag, 1024);
+  PageCharset charset;
+  ListingPass result;
+  bool head = false;
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool quick = path == RecordPath::kFastest && can_scan(LineEndScan::kAvx2);
+#else
+  const bool quick = false;
+  (void)path;
+#endif
+  std::optional<QuickLayout> layout;
+  ReadRecord r;
+  for (;;) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (layout) quick_records(bytes, *layout, reader, charset, console, page);
+#endif
+    const RecordReader::Step step = reader.read(r);
+    if (step == RecordReader::Step::kEnd) break;
+    const StoredShown shown = shown_of(r);
+    charset.add(shown);
+    if (!head) {
+      // The header goes first, before the page's text is known: it takes the first record's
+      // character set, and the caller mends the rare page whose later records disagree.
+      result.declared = charset.is_utf8();
+      put_listing_head(page, style, result.declared);
+      head = true;
+      if (quick && reader.layout() != nullptr) layout = quick_layout(*reader.layout());
+    }
+    put_listing_entry(page, clean_shown(shown));
+    if (step == RecordReader::Step::kLastRecord) break;
+  }
+  reader.finish();
+  result.utf8 = charset.is_utf8();
+  if (!head) {
+    result.declared = result.utf8;
+    put_listing_head(page, style, result.declared);
+  }
+  put_listing_foot(page);
+  result.records = reader.records();
+  return result;
+}
+
+int fix_charset_line(int fd, bool declare) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  const std::size_t shift = kUtf8Declaration.size();
+  std::vector<char> buffer(std::size_t{1} << 20);
+  auto move = [&](std::size_t from, std::size_t to, std::size_t n) {
+    for (std::size_t done = 0; done < n;) {
+      const ssize_t got = ::pread(fd, buffer.data(), n - done, static_cast<off_t>(from + done));
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0) return got < 0 ? errno : EIO;
+      std::size_t put = 0;
+      while (put < static_cast<std::size_t>(got)) {
+        const ssize_t w = ::pwrite(fd, buffer.data() + put, static_cast<std::size_t>(got) - put,
+                                   static_cast<off_t>(to + done + put));
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) return w < 0 ? errno : EIO;
+        put += static_cast<std::size_t>(w);
+      }
+      done += put;
+    }
+    return 0;
+  };
+  if (size < kHtmlLine) return EIO;
+  const std::size_t step = buffer.size();
+  if (declare) {
+    // From the end backwards, so that no byte is overwritten before it has moved.
+    for (std::size_t end = size; end > kHtmlLine;) {
+      const std::size_t n = end - kHtmlLine < step ? end - kHtmlLine : step;
+      end -= n;
+      if (const int err = move(end, end + shift, n); err != 0) return err;
+    }
+    for (std::size_t put = 0; put < shift;) {
+      const ssize_t w = ::pwrite(fd, kUtf8Declaration.data() + put, shift - put,
+                                 static_cast<off_t>(kHtmlLine + put));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      put += static_cast<std::size_t>(w);
+    }
+    return 0;
+  }
+  if (size < kHtmlLine + shift) return EIO;
+  for (std::size_t from = kHtmlLine + shift; from < size;) {
+    const std::size_t n = size - from < step ? size - from : step;
+    if (const int err = move(from, from - shift, n); err != 0) return err;
+    from += n;
+  }
+  return ::ftruncate(fd, static_cast<off_t>(size - shift)) != 0 ? errno : 0;
+}
+
+void fix_charset_line(std::string& page, bool declare) {
+  if (declare) {
+    page.insert(kHtmlLine, kUtf8Declaration);
+  } else {
+    page.erase(kHtmlLine, kUtf8Declaration.size());
+  }
+}
+
+}  // namespace genlist
