@@ -7,6 +7,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -56,11 +57,16 @@ class RecordReader {
   enum class Step { kRecord, kLastRecord, kEnd };
   /// Reads the record at position() into `r`, echoes it and warns about it.
   Step read(ReadRecord& r);
-  /// Counts a record taken elsewhere whose start line stored `start` and whose last line
-  /// ends before `next`, 22 lines in all, none cut and all in step.
-  void took(std::string_view start, std::size_t next) {
-    for (std::size_t i = 0; i < start.size(); ++i) start_r_[i] = start[i];
-    start_r_[start.size()] = '\0';
+  /// Counts a record taken elsewhere, 22 lines in all, none cut and all in step, whose last
+  /// line ends before `next`: its start line stored the bytes of `start` that `mask` keeps
+  /// (those of a word's first bytes, at most eight), as they stand in memory.
+  void took(std::uint64_t start, std::uint64_t mask, std::size_t next) {
+    // Eight bytes of the buffer: the stored ones, the zero behind them, the earlier lines' rest.
+    std::uint64_t kept;
+    std::memcpy(&kept, start_r_, sizeof kept);
+    kept = (start & mask) | (kept & ~(mask | (mask << 8)));
+    std::memcpy(start_r_, &kept, sizeof kept);
+    if (mask == ~std::uint64_t{0}) start_r_[8] = '\0';
     ++records_;
     if (in_) lines_ = in_->line();
     lines_ += kKvrLineCount + 2;
