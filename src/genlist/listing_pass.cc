@@ -48,6 +48,8 @@ struct QuickLayout {
   std::uint64_t start_word = 0, start_mask = 0;
   std::uint64_t end_word = 0, end_mask = 0;
   std::array<std::uint32_t, kKvrLineCount> prefix{};
+  // Every prefix is ASCII, so a text's first byte never continues a character of its prefix.
+  bool ascii_prefixes = false;
 };
 
 // The most a field line may hold beyond its prefix and still be read whole, with the sign bit
@@ -82,6 +84,8 @@ std::optional<QuickLayout> quick_layout(const RecordLayout& first) {
   line_word(first.start, q.start_word, q.start_mask);
   line_word(first.end, q.end_word, q.end_mask);
   q.prefix = first.prefix;
+  q.ascii_prefixes = true;
+  for (const std::uint32_t p : q.prefix) q.ascii_prefixes &= (p & 0x80808080u) == 0;
   return q;
 }
 
@@ -175,6 +179,49 @@ __attribute__((target("avx2"), always_inline)) inline bool fields_fit(const char
   return _mm256_testz_si256(too_long, too_long) && _mm_testz_si128(other, other);
 }
 
+// Bit i set when byte i of the 32 before `end` is 0x80 or above.
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t high_before(const char* end) {
+  return static_cast<std::uint32_t>(
+      _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(end - 32))));
+}
+
+// The character set's quick check, for a record the quick test takes, whose prefixes are ASCII:
+// true when its shown texts cannot change what the page declares, since each is valid UTF-8 of
+// characters of at most two bytes and, unless the page text is known to be UTF-8 already
+// (`utf8`), all of them are ASCII. The identifier and the names lie in the 64 bytes from the
+// identifier line's start, in nearly every record: there every byte beyond ASCII must be a first
+// byte of two followed by a continuation byte or such a continuation byte (the identifier's bytes
+// after its blank, which the page does not show, are judged as well, so a record can only be
+// sent on to the rule for nothing). The dates' 32 bytes before their line feeds must be ASCII.
+// False sends the record to PageCharset::add(), whose answer is the same.
+// Measured: 113 instructions a record for the quick look of PageCharset::add() and 20 to call it,
+// against 45 here (docs/performance.md).
+__attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
+    const char* data, const std::size_t* e, bool utf8) {
+  const char* names = data + e[0] + 1;
+  const std::size_t span = e[4] - e[0];  // to the surname's line feed and one byte beyond
+  const std::size_t birth = e[6] - e[5] - 5;
+  const std::size_t death = e[9] - e[8] - 5;
+  if (span > 64 || ((birth | death) & ~std::size_t{31}) != 0) return false;
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names + 32));
+  // Signed: 0x80..0xBF are -128..-65; less 0x42, 0xC2..0xDF are the only bytes below -98.
+  const __m256i cont_below = _mm256_set1_epi8(-64);
+  const __m256i lead_below = _mm256_set1_epi8(-98);
+  const __m256i shift = _mm256_set1_epi8(-0x42);
+  const std::uint64_t high = mask64(a, b);
+  const std::uint64_t cont =
+      mask64(_mm256_cmpgt_epi8(cont_below, a), _mm256_cmpgt_epi8(cont_below, b));
+  const std::uint64_t lead = mask64(_mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(a, shift)),
+                                    _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(b, shift)));
+  // From the identifier's text to the surname's line feed.
+  const std::uint64_t keep = (~std::uint64_t{0} >> (64 - span)) & ~std::uint64_t{15};
+  const std::uint64_t bad = ((cont ^ (lead << 1)) | (high & ~(cont | lead))) & keep;
+  const std::uint64_t dates =
+      (high_before(data + e[6]) >> (32 - birth)) | (high_before(data + e[9]) >> (32 - death));
+  return (bad | dates) == 0 && (utf8 || (high & keep) == 0);
+}
+
 // Takes the records from `pos` on that pass the quick test, writing their echoes and entries,
 // and stops at the first that does not (or too near the end of the data to scan in blocks).
 // The line feeds of each 64-byte block are kept as a bit mask from one record to the next, so
@@ -223,7 +270,8 @@ __attribute__((target("avx2"))) void quick_records(std::string_view bytes, const
       const auto i = static_cast<std::size_t>(f);
       return e[i + 1] - e[i];
     };
-    if (scan.high_end > rec) {
+    if (scan.high_end > rec && !charset.settled() &&
+        !(q.ascii_prefixes && texts_change_nothing(data, e, charset.is_utf8()))) {
       // Built in one expression: filled slot by slot, the slots were cleared first.
       auto slot = [&](KvrLine f) { return std::string_view(line(f), stored(f)); };
       charset.add({{{slot(KvrLine::kId), slot(KvrLine::kFirstName), slot(KvrLine::kMiddleName),
