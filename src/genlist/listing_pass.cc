@@ -132,7 +132,6 @@ struct BlockScan {
   std::size_t base = 0;
   std::uint64_t feeds = 0;   // the block's line feeds not yet taken
   std::size_t zero_end = 0;  // one past the last zero byte seen, or 0
-  std::size_t high_end = 0;  // one past the last byte of 0x80 or above seen, or 0
 
   __attribute__((target("avx2"), always_inline)) void load(const char* data) {
     // Fetched 4 KiB ahead: without, the run took 11% longer (see docs/performance.md).
@@ -143,10 +142,7 @@ struct BlockScan {
     const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base + 32));
     feeds = mask64(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
     const std::uint64_t zeros = mask64(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero));
-    const std::uint64_t high = mask64(a, b);
     if (zeros != 0) zero_end = base + 64 - static_cast<std::size_t>(__builtin_clzll(zeros));
-    const std::size_t high_at = base + 64 - static_cast<std::size_t>(__builtin_clzll(high | 1));
-    high_end = high != 0 ? high_at : high_end;
   }
 };
 
@@ -270,7 +266,7 @@ __attribute__((target("avx2"))) void quick_records(std::string_view bytes, const
       const auto i = static_cast<std::size_t>(f);
       return e[i + 1] - e[i];
     };
-    if (scan.high_end > rec && !charset.settled() &&
+    if (!charset.settled() &&
         !(q.ascii_prefixes && texts_change_nothing(data, e, charset.is_utf8()))) {
       // Built in one expression: filled slot by slot, the slots were cleared first.
       auto slot = [&](KvrLine f) { return std::string_view(line(f), stored(f)); };
