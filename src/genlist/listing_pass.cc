@@ -175,11 +175,19 @@ __attribute__((target("avx2"), always_inline)) inline bool fields_fit(const char
   return _mm256_testz_si256(too_long, too_long) && _mm_testz_si128(other, other);
 }
 
-// Bit i set when byte i of the 32 before `end` is 0x80 or above.
-__attribute__((target("avx2"), always_inline)) inline std::uint64_t high_before(const char* end) {
-  return static_cast<std::uint32_t>(
-      _mm256_movemask_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(end - 32))));
-}
+// From byte 64 - span on, 64 bytes that keep the first `span` bytes of a window.
+constexpr std::array<char, 128> kWindowKeep = [] {
+  std::array<char, 128> k{};
+  for (std::size_t i = 0; i < 64; ++i) k[i] = char{-1};
+  return k;
+}();
+
+// From byte `size` on, 32 bytes that keep the last `size` bytes of 32.
+constexpr std::array<char, 64> kDateKeep = [] {
+  std::array<char, 64> k{};
+  for (std::size_t i = 32; i < 64; ++i) k[i] = char{-1};
+  return k;
+}();
 
 // The character set's quick check, for a record the quick test takes, whose prefixes are ASCII:
 // true when its shown texts cannot change what the page declares, since each is valid UTF-8 of
@@ -205,17 +213,41 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
   const __m256i cont_below = _mm256_set1_epi8(-64);
   const __m256i lead_below = _mm256_set1_epi8(-98);
   const __m256i shift = _mm256_set1_epi8(-0x42);
-  const std::uint64_t high = mask64(a, b);
-  const std::uint64_t cont =
-      mask64(_mm256_cmpgt_epi8(cont_below, a), _mm256_cmpgt_epi8(cont_below, b));
-  const std::uint64_t lead = mask64(_mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(a, shift)),
-                                    _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(b, shift)));
-  // From the identifier's text to the surname's line feed.
-  const std::uint64_t keep = (~std::uint64_t{0} >> (64 - span)) & ~std::uint64_t{15};
-  const std::uint64_t bad = ((cont ^ (lead << 1)) | (high & ~(cont | lead))) & keep;
-  const std::uint64_t dates =
-      (high_before(data + e[6]) >> (32 - birth)) | (high_before(data + e[9]) >> (32 - death));
-  return (bad | dates) == 0 && (utf8 || (high & keep) == 0);
+  const __m256i lead_a = _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(a, shift));
+  const __m256i lead_b = _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(b, shift));
+  const __m256i cont_a = _mm256_cmpgt_epi8(cont_below, a);
+  const __m256i cont_b = _mm256_cmpgt_epi8(cont_below, b);
+  // Whether the byte before each is a first byte: the masks moved up by one byte.
+  const __m256i after_a =
+      _mm256_alignr_epi8(lead_a, _mm256_permute2x128_si256(lead_a, lead_a, 0x08), 15);
+  const __m256i after_b =
+      _mm256_alignr_epi8(lead_b, _mm256_permute2x128_si256(lead_a, lead_b, 0x21), 15);
+  // Wrong where a continuation byte and a first byte before it disagree, or where a byte beyond
+  // ASCII is neither (its sign bit).
+  const __m256i wrong_a = _mm256_or_si256(_mm256_xor_si256(cont_a, after_a),
+                                          _mm256_andnot_si256(_mm256_or_si256(cont_a, lead_a), a));
+  const __m256i wrong_b = _mm256_or_si256(_mm256_xor_si256(cont_b, after_b),
+                                          _mm256_andnot_si256(_mm256_or_si256(cont_b, lead_b), b));
+  // From the identifier line's start to the surname's line feed; the prefixes are ASCII, so
+  // they are neither wrong nor beyond ASCII.
+  const char* keep = kWindowKeep.data() + 64 - span;
+  const __m256i keep_a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep));
+  const __m256i keep_b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep + 32));
+  // The dates' texts: the last bytes of the 32 before their line feeds.
+  const __m256i birth_text = _mm256_and_si256(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + e[6] - 32)),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDateKeep.data() + birth)));
+  const __m256i death_text = _mm256_and_si256(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + e[9] - 32)),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDateKeep.data() + death)));
+  const __m256i wrong = _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(wrong_a, keep_a), _mm256_and_si256(wrong_b, keep_b)),
+      _mm256_or_si256(birth_text, death_text));
+  if (!_mm256_testz_si256(wrong, _mm256_set1_epi8(-128))) return false;
+  // The page text is not yet known to go beyond ASCII: then so must these texts not.
+  return utf8 || _mm256_testz_si256(
+                     _mm256_or_si256(_mm256_and_si256(a, keep_a), _mm256_and_si256(b, keep_b)),
+                     _mm256_set1_epi8(-128));
 }
 
 // Takes the records from `pos` on that pass the quick test, writing their echoes and entries,
