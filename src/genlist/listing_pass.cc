@@ -257,13 +257,14 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
 // noted by where the last of them lies.
 // Measured against the program of two passes, a million generated individuals: see
 // docs/performance.md.
-__attribute__((target("avx2"))) void quick_records(std::string_view bytes, const QuickLayout& q,
+__attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes, const QuickLayout& q,
                                                    RecordReader& reader, PageCharset& charset,
                                                    Writer& console, Writer& page) {
   const char* const data = bytes.data();
   const std::size_t size = bytes.size();
   std::size_t pos = reader.position();
-  if (pos + 64 > size) return;
+  const std::size_t first = reader.records();
+  if (pos + 64 > size) return 0;
   BlockScan scan;
   std::size_t& base = scan.base;
   std::uint64_t& feeds = scan.feeds;
@@ -275,7 +276,7 @@ __attribute__((target("avx2"))) void quick_records(std::string_view bytes, const
     for (std::size_t i = 0; i < kKvrLineCount + 2; ++i) {
       while (feeds == 0) {
         base += 64;
-        if (base + 64 > size || base > rec + kMostRecordBytes) return;
+        if (base + 64 > size || base > rec + kMostRecordBytes) return reader.records() - first;
         scan.load(data);
       }
       e[i] = base + static_cast<std::size_t>(__builtin_ctzll(feeds));
@@ -283,14 +284,14 @@ __attribute__((target("avx2"))) void quick_records(std::string_view bytes, const
     }
     const std::size_t last = e[kKvrLineCount + 1];
     // Every copy below reads at most 64 bytes from a place before the last line feed.
-    if (last + 64 > size || scan.zero_end > rec) return;
+    if (last + 64 > size || scan.zero_end > rec) return reader.records() - first;
     std::uint64_t start;
     std::memcpy(&start, data + rec, sizeof start);
     std::uint64_t bad = (start ^ q.start_word) & q.start_mask;
     std::uint64_t word;
     std::memcpy(&word, data + e[kKvrLineCount] + 1, sizeof word);
     bad |= (word ^ q.end_word) & q.end_mask;
-    if (bad != 0 || !fields_fit(data, e, q)) return;
+    if (bad != 0 || !fields_fit(data, e, q)) return reader.records() - first;
 
     // The line of field f from its first byte, and its size with the line feed.
     auto line = [&](KvrLine f) { return data + e[static_cast<std::size_t>(f)] + 1; };
@@ -377,7 +378,7 @@ ListingPass write_listing_in_one_pass(std::string_view bytes, Writer& console, W
   ReadRecord r;
   for (;;) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (layout) quick_records(bytes, *layout, reader, charset, console, page);
+    if (layout) result.quick += quick_records(bytes, *layout, reader, charset, console, page);
 #endif
     const RecordReader::Step step = reader.read(r);
     if (step == RecordReader::Step::kEnd) break;

@@ -20,6 +20,7 @@ enum class RecordPath { kFastest, kBoundedReads };
 /// What a pass found that its caller must act on.
 struct ListingPass {
   std::size_t records = 0;  ///< records read
+  std::size_t quick = 0;    ///< of them, those the quick test took
   bool declared = false;    ///< the page's header, written before the end, declares UTF-8
   bool utf8 = false;  ///< the page must declare UTF-8; fix_charset_line() when not as declared
 };
