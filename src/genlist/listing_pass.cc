@@ -126,8 +126,8 @@ __attribute__((target("avx2"), always_inline)) inline std::uint64_t mask64(__m25
          static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
 }
 
-// The 64-byte block at `base` as bit masks, and where the last zero byte and the last byte
-// beyond ASCII seen so far lie.
+// The 64-byte block at `base` as a bit mask of its line feeds, and where the last zero byte seen
+// so far lies.
 struct BlockScan {
   std::size_t base = 0;
   std::uint64_t feeds = 0;   // the block's line feeds not yet taken
@@ -149,7 +149,8 @@ struct BlockScan {
 // Whether each of the twenty field lines, from the line feed at e[f] to the one at e[f + 1],
 // holds more than its prefix, fits its read whole and begins with the first record's prefix:
 // four lines at a time, their lengths compared as unsigned numbers (with the sign bit turned)
-// and their prefixes gathered. Measured: 260 instructions a record in a plain loop, 60 here.
+// and their prefixes gathered. Measured (callgrind): the run took 1,218 instructions a record
+// with a plain loop over the lines, 994 with this.
 __attribute__((target("avx2"), always_inline)) inline bool fields_fit(const char* data,
                                                                       const std::size_t* e,
                                                                       const QuickLayout& q) {
@@ -198,8 +199,8 @@ constexpr std::array<char, 64> kDateKeep = [] {
 // after its blank, which the page does not show, are judged as well, so a record can only be
 // sent on to the rule for nothing). The dates' 32 bytes before their line feeds must be ASCII.
 // False sends the record to PageCharset::add(), whose answer is the same.
-// Measured: 113 instructions a record for the quick look of PageCharset::add() and 20 to call it,
-// against 45 here (docs/performance.md).
+// Measured (callgrind, 100,000 generated individuals): the run takes 846 instructions a record
+// with this check, 994 with PageCharset::add() for every record, 725 with no check at all.
 __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
     const char* data, const std::size_t* e, bool utf8) {
   const char* names = data + e[0] + 1;
@@ -253,10 +254,9 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
 // Takes the records from `pos` on that pass the quick test, writing their echoes and entries,
 // and stops at the first that does not (or too near the end of the data to scan in blocks).
 // The line feeds of each 64-byte block are kept as a bit mask from one record to the next, so
-// a record's 22 line ends cost a bit each; the blocks' zero bytes and bytes beyond ASCII are
-// noted by where the last of them lies.
-// Measured against the program of two passes, a million generated individuals: see
-// docs/performance.md.
+// a record's 22 line ends cost a bit each; the blocks' zero bytes are noted by where the last
+// of them lies. Measured against the two stages on a million generated individuals (the I/O
+// floor's ratio from 1.38 to below 1): see docs/performance.md.
 __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes, const QuickLayout& q,
                                                    RecordReader& reader, PageCharset& charset,
                                                    Writer& console, Writer& page) {
