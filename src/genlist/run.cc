@@ -158,7 +158,8 @@ class Run {
       }
       data_file_ = file_->opened();
       report_opened(console_);
-      err = file_->load(MappedFile::Access::kAll);
+      // Read once, front to back: measured a little faster than faulting every page in first.
+      err = file_->load(MappedFile::Access::kOnce);
       if (err != 0) {
         diag_.error("cannot read " + input + ": " + std::strerror(err));
         return 1;
