@@ -134,7 +134,7 @@ struct BlockScan {
   std::size_t zero_end = 0;  // one past the last zero byte seen, or 0
 
   __attribute__((target("avx2"), always_inline)) void load(const char* data) {
-    // Fetched 4 KiB ahead: without, the run took 11% longer (see docs/performance.md).
+    // Fetched 4 KiB ahead: without, a run took 3% longer (docs/performance.md).
     __builtin_prefetch(data + base + 4096);
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i zero = _mm256_setzero_si256();
