@@ -257,9 +257,11 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
 // a record's 22 line ends cost a bit each; the blocks' zero bytes are noted by where the last
 // of them lies. Measured against the two stages on a million generated individuals (the I/O
 // floor's ratio from 1.38 to below 1): see docs/performance.md.
-__attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes, const QuickLayout& q,
-                                                   RecordReader& reader, PageCharset& charset,
-                                                   Writer& console, Writer& page) {
+__attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes,
+                                                          const QuickLayout& q,
+                                                          RecordReader& reader,
+                                                          PageCharset& charset, Writer& console,
+                                                          Writer& page) {
   const char* const data = bytes.data();
   const std::size_t size = bytes.size();
   std::size_t pos = reader.position();
