@@ -66,7 +66,7 @@ alignas(32) constexpr std::array<std::int64_t, kKvrLineCount> kMostSigned = [] {
 // A line of at most seven bytes and its line feed, as the first bytes of a word.
 void line_word(const std::string& line, std::uint64_t& word, std::uint64_t& mask) {
   unsigned char bytes[8] = {};
-  std::memcpy(bytes, line.data(), line.size());
+  for (std::size_t i = 0; i < line.size(); ++i) bytes[i] = static_cast<unsigned char>(line[i]);
   bytes[line.size()] = '\n';
   std::memcpy(&word, bytes, sizeof word);
   mask = line.size() == 7 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (line.size() + 1))) - 1;
@@ -275,13 +275,13 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
   for (;;) {
     const std::size_t rec = pos;
     std::size_t e[kKvrLineCount + 2];
-    for (std::size_t i = 0; i < kKvrLineCount + 2; ++i) {
+    for (std::size_t& end : e) {
       while (feeds == 0) {
         base += 64;
         if (base + 64 > size || base > rec + kMostRecordBytes) return reader.records() - first;
         scan.load(data);
       }
-      e[i] = base + static_cast<std::size_t>(__builtin_ctzll(feeds));
+      end = base + static_cast<std::size_t>(__builtin_ctzll(feeds));
       feeds &= feeds - 1;
     }
     const std::size_t last = e[kKvrLineCount + 1];

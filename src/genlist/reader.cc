@@ -233,7 +233,7 @@ RecordReader::Step RecordReader::read(ReadRecord& r) {
   if (whole_lines) {
     // The usual record: twenty field lines and an end line, all within their reads.
     fields_read = kKvrLineCount;
-    end_line = fields[kKvrLineCount];
+    end_line = fields.back();  // the end line, after the twenty fields
   } else {
     fields = StoredRecord{};
     for (; fields_read < kKvrLineCount; ++fields_read) {
