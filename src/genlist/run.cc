@@ -180,6 +180,7 @@ class Run {
     FileReplacement replacement;
     if (replacement.begin(page_name_, quiet, options) != FileReplacement::Way::kTemporary ||
         !replacement.temporary_ready()) {
+      table_.set_source(bytes, file_);
       read_records(bytes, table_, console_, diag_);
       console_.flush();
       return finish(replace_file(
