@@ -414,20 +414,19 @@ int fix_charset_line(int fd, bool declare) {
   const auto size = static_cast<std::size_t>(st.st_size);
   const std::size_t shift = kUtf8Declaration.size();
   std::vector<char> buffer(std::size_t{1} << 20);
+  // Each piece is read whole before any of it is written: the two places overlap.
   auto move = [&](std::size_t from, std::size_t to, std::size_t n) {
-    for (std::size_t done = 0; done < n;) {
-      const ssize_t got = ::pread(fd, buffer.data(), n - done, static_cast<off_t>(from + done));
-      if (got < 0 && errno == EINTR) continue;
-      if (got <= 0) return got < 0 ? errno : EIO;
-      std::size_t put = 0;
-      while (put < static_cast<std::size_t>(got)) {
-        const ssize_t w = ::pwrite(fd, buffer.data() + put, static_cast<std::size_t>(got) - put,
-                                   static_cast<off_t>(to + done + put));
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return w < 0 ? errno : EIO;
-        put += static_cast<std::size_t>(w);
-      }
-      done += put;
+    for (std::size_t got = 0; got < n;) {
+      const ssize_t r = ::pread(fd, buffer.data() + got, n - got, static_cast<off_t>(from + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return r < 0 ? errno : EIO;
+      got += static_cast<std::size_t>(r);
+    }
+    for (std::size_t put = 0; put < n;) {
+      const ssize_t w = ::pwrite(fd, buffer.data() + put, n - put, static_cast<off_t>(to + put));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      put += static_cast<std::size_t>(w);
     }
     return 0;
   };
