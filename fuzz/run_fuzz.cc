@@ -8,6 +8,11 @@
 #include <vector>
 
 #include "check.h"
+#include "common/diagnostics.h"
+#include "common/writer.h"
+#include "genlist/listing.h"
+#include "genlist/reader.h"
+#include "genlist/record_table.h"
 #include "genlist/run.h"
 
 namespace {
@@ -187,6 +192,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(page.substr(e2 - 7, 7) == ")<br />", "name line ends with the dates");
     check(page.substr(e2 + 1, e3 - e2 - 1) == "<br />", "third line is a break alone");
     at = e3 + 1;
+  }
+
+  // The quick test's records and the bounded reads' records come out the same: the run with the
+  // bounded reads for every record, and the two stages of a record table and then the page.
+  const genlist::RunResult bounded =
+      genlist::run_in_memory(input, genlist::kDefaultPage, {}, genlist::RecordPath::kBoundedReads);
+  check(bounded.console == r.console && bounded.page == r.page &&
+            bounded.diagnostics == r.diagnostics && bounded.records == r.records,
+        "the bounded reads give what the quick test gives");
+  {
+    std::string diagnostics;
+    genlist::Writer report, listing;
+    genlist::Diagnostics diag("genlist", &diagnostics);
+    genlist::RecordTable table;
+    report.put("temp.html = filename\n");
+    genlist::read_data(input, table, report, diag);
+    genlist::write_page(table, listing);
+    check(report.str() == r.console && listing.str() == r.page && diagnostics == r.diagnostics,
+          "the two stages give what the one pass gives");
   }
 
   // The same bytes give the same run.

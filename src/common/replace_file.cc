@@ -96,14 +96,14 @@ struct Temporary {
 // Opens the temporary file in `dirfd`; 0 or the errno.
 int open_temporary(int dirfd, bool unnamed, Temporary& temp) {
   if (unnamed) {
-    temp.fd = ::openat(dirfd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    temp.fd = ::openat(dirfd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (temp.fd >= 0) return 0;
     // These say the file system (or the kernel) cannot make unnamed files.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   }
   for (int tries = 0; tries < 100; ++tries) {
     const std::string name = temporary_name();
-    temp.fd = ::openat(dirfd, name.c_str(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0600);
+    temp.fd = ::openat(dirfd, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (temp.fd >= 0) {
       temp.name = name;
       return 0;
@@ -215,30 +215,93 @@ bool write_to_fd(int fd, const Produce& produce, int& err) {
 
 }  // namespace
 
-bool replace_file(const std::string& name, const Produce& produce, Diagnostics& diag,
-                  const ReplaceOptions& options) {
+FileReplacement::~FileReplacement() {
+  if (fd_ >= 0) ::close(fd_);
+  if (fd_ >= 0 && !temp_name_.empty()) ::unlinkat(dirfd_, temp_name_.c_str(), 0);
+  if (dirfd_ >= 0) ::close(dirfd_);
+}
+
+FileReplacement::Way FileReplacement::begin(const std::string& name, Diagnostics& diag,
+                                            const ReplaceOptions& options) {
+  name_ = name;
+  options_ = &options;
+  auto report = [&](const std::string& message) {
+    diag.error(message);
+    return way_ = Way::kFailed;
+  };
+  auto fail = [&](int err) {
+    return report("cannot write " + (name.empty() ? std::string("''") : name) + ": " +
+                  std::strerror(err));
+  };
+  if (name.empty()) return fail(ENOENT);
+
+  struct stat st {};
+  exists_ = ::stat(name.c_str(), &st) == 0;
+  if (!exists_ && errno != ENOENT) return fail(errno);
+  const std::string target = follow_links(name);
+  if (exists_ && options.keep != nullptr && is_kept(target, st, options)) {
+    return report(options.keep_message);
+  }
+  if (exists_ && S_ISDIR(st.st_mode)) return fail(EISDIR);
+  const bool keep_existing = !options.exists_message.empty();
+  if (exists_ && S_ISREG(st.st_mode) && keep_existing) return report(options.exists_message);
+
+  struct stat out {};
+  if (exists_ && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev &&
+      out.st_ino == st.st_ino) {
+    // The page is the program's own standard output (say /dev/stdout sent to a file): go on
+    // where the console report ended instead of starting the file over.
+    to_stdout_ = true;
+    return way_ = Way::kDirect;
+  }
+  // A device or a pipe is opened only when its contents are ready: a pipe's open waits for
+  // its reader.
+  if (exists_ && !S_ISREG(st.st_mode)) return way_ = Way::kDirect;
+
+  // A page its user may not write is not replaced, as the shell's `>` would not write it,
+  // although the directory would allow the rename.
+  if (exists_ && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
+  if (exists_ && options.may_replace) {
+    std::string lead;
+    const int err = read_lead(target, kLeadBytes, lead);
+    if (err != 0) {
+      return report("cannot read " + name + " to see what it holds: " + std::strerror(err));
+    }
+    if (!options.may_replace(lead)) return report(options.refuse_message);
+  }
+  const PathParts parts = split_path(target);
+  base_ = parts.base;
+  dirfd_ = ::open(parts.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (dirfd_ < 0) return fail(errno);
+  Temporary temp;
+  int err = open_temporary(dirfd_, options.unnamed_temporary, temp);
+  if (err != 0) {
+    // The page itself could be written, so say what stands in the way: the page is never
+    // written in place, where a failure would leave it half new.
+    if (exists_) {
+      return report("cannot create a temporary file in " + parts.dir + ": " + std::strerror(err));
+    }
+    return fail(err);
+  }
+  fd_ = temp.fd;
+  temp_name_ = temp.name;
+  settle_error_ = settle_owner_and_mode(fd_, exists_, st);
+  return way_ = Way::kTemporary;
+}
+
+bool FileReplacement::finish(const Produce& produce, Diagnostics& diag) {
+  const ReplaceOptions& options = *options_;
   auto report = [&](const std::string& message) {
     diag.error(message);
     return false;
   };
   auto fail = [&](int err) {
     if (err == 0) return false;
-    return report("cannot write " + (name.empty() ? std::string("''") : name) + ": " +
+    return report("cannot write " + (name_.empty() ? std::string("''") : name_) + ": " +
                   std::strerror(err));
   };
   auto still_valid = [&] { return !options.still_valid || options.still_valid(); };
-  if (name.empty()) return fail(ENOENT);
-
-  struct stat st {};
-  const bool exists = ::stat(name.c_str(), &st) == 0;
-  if (!exists && errno != ENOENT) return fail(errno);
-  const std::string target = follow_links(name);
-  if (exists && options.keep != nullptr && is_kept(target, st, options)) {
-    return report(options.keep_message);
-  }
-  if (exists && S_ISDIR(st.st_mode)) return fail(EISDIR);
-  const bool keep_existing = !options.exists_message.empty();
-  if (exists && S_ISREG(st.st_mode) && keep_existing) return report(options.exists_message);
+  if (way_ == Way::kFailed) return false;
 
   int err = 0;
   // A file written directly, not replaced: its contents, then the input check.
@@ -246,75 +309,54 @@ bool replace_file(const std::string& name, const Produce& produce, Diagnostics& 
     if (!write_to_fd(fd, produce, err)) return fail(err);
     return still_valid();
   };
-  struct stat out {};
-  if (exists && ::fstat(STDOUT_FILENO, &out) == 0 && out.st_dev == st.st_dev &&
-      out.st_ino == st.st_ino) {
-    // The page is the program's own standard output (say /dev/stdout sent to a file): go on
-    // where the console report ended instead of starting the file over.
-    return write_directly(STDOUT_FILENO);
-  }
-
-  if (exists && !S_ISREG(st.st_mode)) {
-    const int fd = ::open(name.c_str(), O_WRONLY | O_CLOEXEC);
+  if (way_ == Way::kDirect) {
+    if (to_stdout_) return write_directly(STDOUT_FILENO);
+    const int fd = ::open(name_.c_str(), O_WRONLY | O_CLOEXEC);
     if (fd < 0) return fail(errno);
     const bool ok = write_directly(fd);
     if (::close(fd) != 0 && ok) return fail(errno);
     return ok;
   }
 
-  // A page its user may not write is not replaced, as the shell's `>` would not write it,
-  // although the directory would allow the rename.
-  if (exists && ::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return fail(errno);
-  if (exists && options.may_replace) {
-    std::string lead;
-    err = read_lead(target, kLeadBytes, lead);
-    if (err != 0) {
-      return report("cannot read " + name + " to see what it holds: " + std::strerror(err));
-    }
-    if (!options.may_replace(lead)) return report(options.refuse_message);
-  }
-  const PathParts parts = split_path(target);
-  const int dirfd = ::open(parts.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-  if (dirfd < 0) return fail(errno);
-  Temporary temp;
-  err = open_temporary(dirfd, options.unnamed_temporary, temp);
-  if (err != 0) {
-    ::close(dirfd);
-    // The page itself could be written, so say what stands in the way: the page is never
-    // written in place, where a failure would leave it half new.
-    if (exists) {
-      return report("cannot create a temporary file in " + parts.dir + ": " + std::strerror(err));
-    }
-    return fail(err);
-  }
-
-  err = settle_owner_and_mode(temp.fd, exists, st);
-  bool ok = err == 0 && write_to_fd(temp.fd, produce, err);
+  const bool keep_existing = !options.exists_message.empty();
+  err = settle_error_;
+  bool ok = err == 0 && write_to_fd(fd_, produce, err);
   if (ok && !still_valid()) {
     ok = false;
     err = 0;
   }
+  Temporary temp{fd_, temp_name_};
   if (ok && temp.name.empty()) {
-    err = name_temporary(dirfd, temp);
+    err = name_temporary(dirfd_, temp);
     ok = err == 0;
   }
+  fd_ = -1;
   if (::close(temp.fd) != 0 && ok) {
     ok = false;
     err = errno;
   }
   bool taken = false;  // the name was free at the start and is no longer
   if (ok && keep_existing) {
-    err = rename_if_free(dirfd, temp.name, parts.base);
+    err = rename_if_free(dirfd_, temp.name, base_);
     taken = err == EEXIST;
     ok = err == 0;
-  } else if (ok && ::renameat(dirfd, temp.name.c_str(), dirfd, parts.base.c_str()) != 0) {
+  } else if (ok && ::renameat(dirfd_, temp.name.c_str(), dirfd_, base_.c_str()) != 0) {
     ok = false;
     err = errno;
   }
-  if (!ok && !temp.name.empty()) ::unlinkat(dirfd, temp.name.c_str(), 0);
-  ::close(dirfd);
+  if (!ok && !temp.name.empty()) ::unlinkat(dirfd_, temp.name.c_str(), 0);
+  ::close(dirfd_);
+  dirfd_ = -1;
+  way_ = Way::kFailed;
   if (taken) return report(options.exists_message);
   return ok ? true : fail(err);
+}
+
+bool replace_file(const std::string& name, const Produce& produce, Diagnostics& diag,
+                  const ReplaceOptions& options) {
+  FileReplacement replacement;
+  if (replacement.begin(name, diag, options) == FileReplacement::Way::kFailed) return false;
+  return replacement.finish(produce, diag);
 }
 
 }  // namespace genlist

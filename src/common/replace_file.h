@@ -51,6 +51,45 @@ struct ReplaceOptions {
 bool replace_file(const std::string& name, const Produce& produce, Diagnostics& diag,
                   const ReplaceOptions& options = {});
 
+/// replace_file() in two steps, for a producer that must know before it starts whether its
+/// contents go to a temporary file: the checks, then the contents and their putting in place.
+class FileReplacement {
+ public:
+  /// How the file will be written.
+  enum class Way {
+    kFailed,     ///< refused or impossible; the error is reported
+    kDirect,     ///< a device, a pipe or standard output, opened and written by finish()
+    kTemporary,  ///< a temporary file beside it, open for reading and writing, then renamed
+  };
+  FileReplacement() = default;
+  FileReplacement(const FileReplacement&) = delete;
+  FileReplacement& operator=(const FileReplacement&) = delete;
+  /// Closes and so drops a temporary file that finish() did not put in place.
+  ~FileReplacement();
+  /// Everything replace_file() checks before it writes, and the temporary file when the way is
+  /// kTemporary; errors go to `diag`. `options` must outlive finish().
+  Way begin(const std::string& name, Diagnostics& diag, const ReplaceOptions& options);
+  /// The temporary file's descriptor after begin() gave kTemporary, else -1.
+  int temporary_fd() const { return fd_; }
+  /// Whether finish() will hand `produce` the temporary file: begin() gave kTemporary and the
+  /// file took the old one's owner and permissions.
+  bool temporary_ready() const { return way_ == Way::kTemporary && settle_error_ == 0; }
+  /// Writes the contents with `produce` and puts them in place as replace_file() does.
+  bool finish(const Produce& produce, Diagnostics& diag);
+
+ private:
+  std::string name_;
+  std::string base_;
+  std::string temp_name_;
+  const ReplaceOptions* options_ = nullptr;
+  Way way_ = Way::kFailed;
+  bool exists_ = false;
+  bool to_stdout_ = false;
+  int fd_ = -1;
+  int dirfd_ = -1;
+  int settle_error_ = 0;
+};
+
 /// How many of an existing file's first bytes ReplaceOptions::may_replace is shown at most.
 inline constexpr std::size_t kLeadBytes = 4096;
 

@@ -156,7 +156,7 @@ void LineReader::top_up() {
   count_ = left;
   // Enough to run ahead of many reads, bounded so that a reader made for a few lines does not
   // look far past them.
-  const std::size_t window = std::min(end_ - scanned_, std::size_t{16} << 10);
+  const std::size_t window = std::min(end_ - scanned_, lookahead_);
   const std::size_t stop = scanned_ + window;
   scanned_ = steps_for(scan_)(data_, scanned_, stop, found_, count_, kFound);
   if (scanned_ + 64 > end_ && count_ + 64 <= kFound) {

@@ -33,6 +33,16 @@ class LineReader {
   // cppcheck-suppress uninitMemberVar
   LineReader(std::string_view bytes, LineEndScan scan)
       : data_(bytes.data()), end_(bytes.size()), scan_(scan) {}
+  /// Reads `bytes`, whose first line is line `lines_before` + 1 of its file, looking at most
+  /// about `lookahead` bytes ahead of the reads for line ends: a reader made for one record
+  /// should not scan kilobytes past it.
+  // cppcheck-suppress uninitMemberVar
+  LineReader(std::string_view bytes, std::uint64_t lines_before, std::size_t lookahead)
+      : data_(bytes.data()),
+        end_(bytes.size()),
+        scan_(fastest_scan()),
+        line_(lines_before),
+        lookahead_(lookahead < 64 ? 64 : lookahead) {}
 
   enum class Status { kLine, kEnd };
 
@@ -106,6 +116,7 @@ class LineReader {
   std::size_t end_;
   LineEndScan scan_;
   std::uint64_t line_ = 0;
+  std::size_t lookahead_ = std::size_t{16} << 10;
   // found_[next_ .. count_) are the offsets of the next line feeds, all at or after pos_; every
   // line feed before scanned_ is among them or already passed.
   std::size_t next_ = 0;

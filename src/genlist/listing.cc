@@ -30,13 +30,55 @@ std::string_view clean_field(KvrLine f, std::string_view stored, bool may_hold_z
   return f == KvrLine::kId ? before_first(text, ' ') : text;
 }
 
-CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
-  const StoredShown stored = table.shown(n);
+CleanRecord clean_shown(const StoredShown& stored) {
   CleanRecord r;
   for (std::size_t k = 0; k < kShownCount; ++k) {
     r.text[k] = clean_field(kShown[k], stored.slot[k], stored.may_hold_zero);
   }
   return r;
+}
+
+CleanRecord clean_i_fields(const RecordTable& table, std::size_t n) {
+  return clean_shown(table.shown(n));
+}
+
+void put_listing_head(Writer& page, const PageStyle& style, bool utf8) {
+  page.put("<html>\n");
+  if (utf8) page.put(kUtf8Declaration);
+  page.put(
+      "<body bgcolor=#FFFFFF>\n"
+      "<title>");
+  page.put(style.title ? escape_html(*style.title) : kDefaultTitle);
+  page.put("</title>\n");
+}
+
+void put_listing_entry(Writer& page, const CleanRecord& r) {
+  // Seven texts of at most 49 bytes each and the fixed text around them.
+  char* out = page.reserve(512);
+  out = Writer::copy(out, "Individual: ");
+  out = Writer::copy(out, r[KvrLine::kId]);
+  out = Writer::copy(out, " <br />\n");
+  const std::string_view sex = r[KvrLine::kSex];
+  if (!sex.empty() && sex[0] == 'F') {
+    out = Writer::copy(out, "<img src='female.gif' /> ");
+  } else if (!sex.empty() && sex[0] == 'M') {
+    out = Writer::copy(out, "<img src='male.gif' /> ");
+  }
+  out = Writer::copy(out, r[KvrLine::kFirstName]);
+  *out++ = ' ';
+  out = Writer::copy(out, r[KvrLine::kMiddleName]);
+  *out++ = ' ';
+  out = Writer::copy(out, r[KvrLine::kSurname]);
+  out = Writer::copy(out, " (");
+  out = Writer::copy(out, r[KvrLine::kBirthDate]);
+  out = Writer::copy(out, " - ");
+  out = Writer::copy(out, r[KvrLine::kDeathDate]);
+  out = Writer::copy(out, ")<br />\n<br />\n");
+  page.commit(out);
+}
+
+void put_listing_foot(Writer& page) {
+  page.put("</body></html>");
 }
 
 void write_page(const RecordTable& table, Writer& page, const PageStyle& style) {
@@ -45,40 +87,10 @@ void write_page(const RecordTable& table, Writer& page, const PageStyle& style) 
     write_linked_page(table, collation, style.title ? *style.title : kDefaultTitle, page);
     return;
   }
-  page.put("<html>\n");
-  if (page_text_is_utf8(table)) page.put(kUtf8Declaration);
-  page.put(
-      "<body bgcolor=#FFFFFF>\n"
-      "<title>");
-  page.put(style.title ? escape_html(*style.title) : kDefaultTitle);
-  page.put("</title>\n");
+  put_listing_head(page, style, page_text_is_utf8(table));
   const std::size_t count = table.num_of_entries();
-  for (std::size_t n = 1; n <= count; ++n) {
-    const CleanRecord r = clean_i_fields(table, n);
-    // Seven texts of at most 49 bytes each and the fixed text around them.
-    char* out = page.reserve(512);
-    out = Writer::copy(out, "Individual: ");
-    out = Writer::copy(out, r[KvrLine::kId]);
-    out = Writer::copy(out, " <br />\n");
-    const std::string_view sex = r[KvrLine::kSex];
-    if (!sex.empty() && sex[0] == 'F') {
-      out = Writer::copy(out, "<img src='female.gif' /> ");
-    } else if (!sex.empty() && sex[0] == 'M') {
-      out = Writer::copy(out, "<img src='male.gif' /> ");
-    }
-    out = Writer::copy(out, r[KvrLine::kFirstName]);
-    *out++ = ' ';
-    out = Writer::copy(out, r[KvrLine::kMiddleName]);
-    *out++ = ' ';
-    out = Writer::copy(out, r[KvrLine::kSurname]);
-    out = Writer::copy(out, " (");
-    out = Writer::copy(out, r[KvrLine::kBirthDate]);
-    out = Writer::copy(out, " - ");
-    out = Writer::copy(out, r[KvrLine::kDeathDate]);
-    out = Writer::copy(out, ")<br />\n<br />\n");
-    page.commit(out);
-  }
-  page.put("</body></html>");
+  for (std::size_t n = 1; n <= count; ++n) put_listing_entry(page, clean_i_fields(table, n));
+  put_listing_foot(page);
 }
 
 }  // namespace genlist

@@ -33,6 +33,8 @@ class PageCharset {
   void add(const StoredShown& stored);
   /// Whether the page text taken so far has a byte >= 0x80 and all of it is UTF-8.
   bool is_utf8() const { return beyond_ascii_ && !other_; }
+  /// Whether the answer is known whatever text comes: some text was not UTF-8.
+  bool settled() const { return other_; }
 
  private:
   bool beyond_ascii_ = false;  // some text holds a byte of 0x80 or above

@@ -33,11 +33,47 @@ void warn_cut(Diagnostics& diag, std::uint64_t line, std::string_view what, std:
       " dropped");
 }
 
+// A start line read into its buffer: the stored bytes and a zero byte behind them; the bytes
+// after those keep what earlier lines left.
+void keep_line(char (&buffer)[kKvrMarkLimit], std::string_view stored) {
+  for (std::size_t i = 0; i < stored.size(); ++i) buffer[i] = stored[i];
+  buffer[stored.size()] = '\0';
+}
+
+// The read limits of a record's field lines and its end line, in file order.
+constexpr std::array<std::uint8_t, kKvrLineCount + 1> kRecordLimits = [] {
+  std::array<std::uint8_t, kKvrLineCount + 1> limits{};
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    limits[f] = static_cast<std::uint8_t>(kKvrLines[f].limit);
+  }
+  limits[kKvrLineCount] = kKvrMarkLimit;
+  return limits;
+}();
+
+// True unless the bytes from the first stored slot to the end of the death date's are known to
+// hold no zero byte; one search there spares a search in each shown slot.
+bool may_hold_zero(const StoredRecord& fields, std::size_t fields_read) {
+  constexpr auto kLastShown = static_cast<std::size_t>(KvrLine::kDeathDate);
+  if (fields_read <= kLastShown) return true;
+  const char* from = fields[0].data();
+  const std::string_view last = fields[kLastShown];
+  if (from == nullptr || last.data() < from) return true;
+  const auto size = static_cast<std::size_t>(last.data() + last.size() - from);
+  return std::memchr(from, '\0', size) != nullptr;
+}
+
+// The one message for a data file that cannot be opened or read.
+void cannot_read(Diagnostics& diag, const char* path, int err) {
+  diag.error("cannot read " + std::string(path) + ": " + std::strerror(err));
+}
+
+}  // namespace
+
 // Watches for records that have fallen out of step with the file's 22-line blocks: a missing
 // or extra line moves every later line, so the start lines, end lines and field prefixes that
 // follow no longer match those of the first record. Warns once, at the first line that differs,
 // and at the end says how many records differ.
-class StepCheck {
+class RecordReader::StepCheck {
  public:
   // Record `record`, whose start line `start` was line `start_line` of the file, with the
   // first `fields_read` of its fields and its end line (empty when the input ended first).
@@ -51,11 +87,15 @@ class StepCheck {
       end_ = end;
       fields_read_ = fields_read;
       for (std::size_t f = 0; f < fields_read; ++f) prefixes_[f] = prefix(fields[f]);
+      complete_ = fields_read == kKvrLineCount;
+      layout_ = {start_, end_, prefixes_};
       return;
     }
     if (!in_step(start, fields, fields_read, end))
       describe(record, start_line, start, fields, fields_read, end, diag);
   }
+  // The first record's layout, when it had all its fields.
+  const RecordLayout* layout() const { return complete_ ? &layout_ : nullptr; }
   // Says how many records differ, if any.
   void finish(Diagnostics& diag) const {
     if (differing_ == 0) return;
@@ -148,149 +188,138 @@ class StepCheck {
   std::size_t fields_read_ = 0;
   std::array<Prefix, kKvrLineCount> prefixes_{};
   std::uint64_t differing_ = 0;
+  bool complete_ = false;
+  RecordLayout layout_;
 };
 
-// A start line read into its buffer: the stored bytes and a zero byte behind them; the bytes
-// after those keep what earlier lines left.
-void keep_line(char (&buffer)[kKvrMarkLimit], std::string_view stored) {
-  for (std::size_t i = 0; i < stored.size(); ++i) buffer[i] = stored[i];
-  buffer[stored.size()] = '\0';
+RecordReader::RecordReader(std::string_view bytes, Writer& console, Diagnostics& diag,
+                           std::size_t lookahead)
+    : bytes_(bytes),
+      console_(console),
+      diag_(diag),
+      lookahead_(lookahead),
+      step_(std::make_unique<StepCheck>()) {}
+
+RecordReader::~RecordReader() = default;
+
+const RecordLayout* RecordReader::layout() const {
+  return step_->layout();
 }
 
-// The read limits of a record's field lines and its end line, in file order.
-constexpr std::array<std::uint8_t, kKvrLineCount + 1> kRecordLimits = [] {
-  std::array<std::uint8_t, kKvrLineCount + 1> limits{};
-  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
-    limits[f] = static_cast<std::uint8_t>(kKvrLines[f].limit);
+RecordReader::Step RecordReader::read(ReadRecord& r) {
+  if (!in_) in_.emplace(bytes_.substr(pos_), lines_, lookahead_);
+  LineReader& in = *in_;
+  Diagnostics& diag = diag_;
+  std::string_view stored;
+  std::uint64_t dropped = 0;
+  LineReader::Status status = in.read(kKvrMarkLimit, stored, dropped);
+  if (status == LineReader::Status::kEnd) {
+    diag.warning(in.line() == 0
+                     ? std::string(kInputName) + ": input is empty; the end-of-data line is missing"
+                     : at_line(kInputName, in.line()) + "input ends without the end-of-data line");
+    return Step::kEnd;
   }
-  limits[kKvrLineCount] = kKvrMarkLimit;
-  return limits;
-}();
+  keep_line(start_r_, stored);
+  if (start_r_[kKvrEndOfDataAt] == kKvrEndOfData[kKvrEndOfDataAt]) return Step::kEnd;
+  if (dropped > 0) warn_cut(diag, in.line(), "record start", kKvrMarkLimit, dropped);
+  const std::string_view start_line = stored;
+  const std::uint64_t start_at = in.line();
+  std::string_view end_line;
 
-// True unless the bytes from the first stored slot to the end of the death date's are known to
-// hold no zero byte; one search there spares a search in each shown slot.
-bool may_hold_zero(const StoredRecord& fields, std::size_t fields_read) {
-  constexpr auto kLastShown = static_cast<std::size_t>(KvrLine::kDeathDate);
-  if (fields_read <= kLastShown) return true;
-  const char* from = fields[0].data();
-  const std::string_view last = fields[kLastShown];
-  if (from == nullptr || last.data() < from) return true;
-  const auto size = static_cast<std::size_t>(last.data() + last.size() - from);
-  return std::memchr(from, '\0', size) != nullptr;
+  r.at = in.position();
+  StoredRecord& fields = r.fields;
+  std::size_t fields_read = 0;
+  const bool whole_lines = in.read_whole_lines(kRecordLimits, fields);
+  if (whole_lines) {
+    // The usual record: twenty field lines and an end line, all within their reads.
+    fields_read = kKvrLineCount;
+    end_line = fields.back();  // the end line, after the twenty fields
+  } else {
+    fields = StoredRecord{};
+    for (; fields_read < kKvrLineCount; ++fields_read) {
+      const auto f = static_cast<KvrLine>(fields_read);
+      status = in.read(format(f).limit, stored, dropped);
+      if (status != LineReader::Status::kLine) break;
+      fields[fields_read] = stored;
+      if (dropped > 0) warn_cut(diag, in.line(), format(f).name, format(f).limit, dropped);
+    }
+    if (status == LineReader::Status::kLine) {
+      status = in.read(kKvrMarkLimit, stored, dropped);
+      if (status == LineReader::Status::kLine) {
+        end_line = stored;
+        if (dropped > 0) warn_cut(diag, in.line(), "record end", kKvrMarkLimit, dropped);
+      }
+    }
+  }
+  r.fields_read = fields_read;
+  r.whole_lines = whole_lines;
+  if (fields_read > 0) {
+    ++records_;
+    const bool zeros = may_hold_zero(fields, fields_read);
+    r.may_hold_zero = zeros;
+    step_->check(records_, start_at, start_line, fields, fields_read, end_line, diag);
+    std::array<std::string_view, 4> echo{fields[0], fields[1], fields[2], fields[3]};
+    if (zeros) {
+      for (std::string_view& e : echo) e = before_first(e, '\0');
+    }
+    // Four slots of at most 53 bytes and the separators between them.
+    char* out = console_.reserve(256);
+    for (std::size_t i = 0; i < echo.size(); ++i) {
+      if (i > 0) {
+        *out++ = ' ';
+        *out++ = '|';
+      }
+      out = Writer::copy(out, echo[i]);
+    }
+    *out++ = '\n';
+    console_.commit(out);
+  }
+  if (status == LineReader::Status::kEnd) {
+    if (fields_read == 0) {
+      diag.warning(at_line(kInputName, in.line()) +
+                   "input ends after a record start line; the end-of-data line is missing");
+      return Step::kEnd;
+    }
+    std::string cut = fields_read < kKvrLineCount
+                          ? "after its " +
+                                std::string(format(static_cast<KvrLine>(fields_read - 1)).name) +
+                                " line"
+                          : "before its record end line";
+    diag.warning(at_line(kInputName, in.line()) + "input ends inside record " +
+                 std::to_string(records_) + ", " + cut + "; the end-of-data line is missing");
+    return Step::kLastRecord;
+  }
+  return Step::kRecord;
 }
 
-// "Input file opened....", then an empty line.
-void put_opened(Writer& console) {
+void RecordReader::finish() {
+  step_->finish(diag_);
+  diag_.finish_warnings();
+  console_.put("\nInput file read....\nNumber of individuals read =");
+  console_.put_number(static_cast<long long>(records_));
+  console_.put("\n");
+  // The caller closes the input; nothing more is read from it.
+  console_.put("Input file closed...\n");
+}
+
+void report_opened(Writer& console) {
   console.put("Input file opened....\n\n");
 }
 
-// The one message for a data file that cannot be opened or read.
-void cannot_read(Diagnostics& diag, const char* path, int err) {
-  diag.error("cannot read " + std::string(path) + ": " + std::strerror(err));
-}
-
-// Everything of the read that follows the opening message.
 void read_records(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {
-  LineReader in(bytes);
-  // Start lines share one buffer for the whole file: a shorter line overwrites only what it
-  // stores, and the end-of-data test looks at its byte whatever line put it there.
-  char start_r[kKvrMarkLimit] = {};
-
-  std::string_view stored;
-  std::uint64_t dropped = 0;
-  StoredRecord fields;
-  StepCheck step;
+  RecordReader reader(bytes, console, diag);
+  ReadRecord r;
   for (;;) {
-    LineReader::Status status = in.read(kKvrMarkLimit, stored, dropped);
-    if (status == LineReader::Status::kEnd) {
-      diag.warning(
-          in.line() == 0
-              ? std::string(kInputName) + ": input is empty; the end-of-data line is missing"
-              : at_line(kInputName, in.line()) + "input ends without the end-of-data line");
-      break;
-    }
-    keep_line(start_r, stored);
-    if (start_r[kKvrEndOfDataAt] == kKvrEndOfData[kKvrEndOfDataAt]) break;
-    if (dropped > 0) warn_cut(diag, in.line(), "record start", kKvrMarkLimit, dropped);
-    const std::string_view start_line = stored;
-    const std::uint64_t start_at = in.line();
-    std::string_view end_line;
-
-    const char* record_start = in.position();
-    std::size_t fields_read = 0;
-    const bool whole_lines = in.read_whole_lines(kRecordLimits, fields);
-    if (whole_lines) {
-      // The usual record: twenty field lines and an end line, all within their reads.
-      fields_read = kKvrLineCount;
-      end_line = fields[kKvrLineCount];
-    } else {
-      fields = StoredRecord{};
-      for (; fields_read < kKvrLineCount; ++fields_read) {
-        const auto f = static_cast<KvrLine>(fields_read);
-        status = in.read(format(f).limit, stored, dropped);
-        if (status != LineReader::Status::kLine) break;
-        fields[fields_read] = stored;
-        if (dropped > 0) warn_cut(diag, in.line(), format(f).name, format(f).limit, dropped);
-      }
-      if (status == LineReader::Status::kLine) {
-        status = in.read(kKvrMarkLimit, stored, dropped);
-        if (status == LineReader::Status::kLine) {
-          end_line = stored;
-          if (dropped > 0) warn_cut(diag, in.line(), "record end", kKvrMarkLimit, dropped);
-        }
-      }
-    }
-    if (fields_read > 0) {
-      const bool zeros = may_hold_zero(fields, fields_read);
-      table.add_record(record_start, fields, zeros, whole_lines);
-      step.check(table.num_of_entries(), start_at, start_line, fields, fields_read, end_line, diag);
-      std::array<std::string_view, 4> echo{fields[0], fields[1], fields[2], fields[3]};
-      if (zeros) {
-        for (std::string_view& e : echo) e = before_first(e, '\0');
-      }
-      // Four slots of at most 53 bytes and the separators between them.
-      char* out = console.reserve(256);
-      for (std::size_t i = 0; i < echo.size(); ++i) {
-        if (i > 0) {
-          *out++ = ' ';
-          *out++ = '|';
-        }
-        out = Writer::copy(out, echo[i]);
-      }
-      *out++ = '\n';
-      console.commit(out);
-    }
-    if (status == LineReader::Status::kEnd) {
-      if (fields_read == 0) {
-        diag.warning(at_line(kInputName, in.line()) +
-                     "input ends after a record start line; the end-of-data line is missing");
-      } else {
-        std::string cut =
-            fields_read < kKvrLineCount
-                ? "after its " + std::string(format(static_cast<KvrLine>(fields_read - 1)).name) +
-                      " line"
-                : "before its record end line";
-        diag.warning(at_line(kInputName, in.line()) + "input ends inside record " +
-                     std::to_string(table.num_of_entries()) + ", " + cut +
-                     "; the end-of-data line is missing");
-      }
-      break;
-    }
+    const RecordReader::Step step = reader.read(r);
+    if (step == RecordReader::Step::kEnd) break;
+    table.add_record(r.at, r.fields, r.may_hold_zero, r.whole_lines);
+    if (step == RecordReader::Step::kLastRecord) break;
   }
-  step.finish(diag);
-  diag.finish_warnings();
-
-  console.put("\nInput file read....\nNumber of individuals read =");
-  console.put_number(static_cast<long long>(table.num_of_entries()));
-  console.put("\n");
-  // The caller closes the input; nothing more is read from it.
-  console.put("Input file closed...\n");
+  reader.finish();
 }
-
-}  // namespace
 
 void read_data(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {
-  put_opened(console);
+  report_opened(console);
   table.set_source(bytes);
   read_records(bytes, table, console, diag);
 }
@@ -304,7 +333,7 @@ bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagn
     return false;
   }
   if (opened != nullptr) *opened = file->opened();
-  put_opened(console);
+  report_opened(console);
   try {
     // The page's writer visits the records out of order, again and again.
     err = file->load(MappedFile::Access::kAll);

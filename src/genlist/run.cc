@@ -7,14 +7,18 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "common/diagnostics.h"
+#include "common/mapped_file.h"
 #include "common/replace_file.h"
 #include "common/writer.h"
 #include "genlist/listing.h"
+#include "genlist/listing_pass.h"
 #include "genlist/page_lead.h"
 #include "genlist/reader.h"
 #include "genlist/record_table.h"
@@ -102,10 +106,12 @@ class Run {
         console_(console),
         diag_(diag) {}
 
-  // Takes the data file's bytes from `input` and writes the page to `page` instead.
-  void in_memory(std::string_view input, Writer& page) {
+  // Takes the data file's bytes from `input` and writes the page to `page` instead, the records
+  // taken the way `path` says.
+  void in_memory(std::string_view input, Writer& page, RecordPath path) {
     input_ = input;
     page_ = &page;
+    path_ = path;
   }
 
   // Reads the data, then writes the page; the exit status.
@@ -113,6 +119,7 @@ class Run {
     put_page_name(console_, page_name_);
     // Shown before the data file is opened, which waits while it is a pipe without a writer.
     console_.flush();
+    if (!style_.linked) return go_in_one_pass();
     if (!read_input()) return 1;
     // The report comes before the page when both go to the same place.
     console_.flush();
@@ -124,9 +131,107 @@ class Run {
     return written ? 0 : 1;
   }
 
-  const RecordTable& table() const { return table_; }
+  // Records read.
+  std::size_t records() const { return pass_ ? pass_->records : table_.num_of_entries(); }
+  // For a page in memory: whether its character set line must be mended.
+  const std::optional<ListingPass>& pass() const { return pass_; }
 
  private:
+  // The listing: each record read and written at once, the page in a temporary file that
+  // replaces the old one at the end. A page written directly (a device, a pipe, standard output)
+  // or one that cannot be written is left to the two stages, which report in the same order.
+  int go_in_one_pass() {
+    std::string_view bytes = input_;
+    if (page_ == nullptr) {
+      const std::string input(kInputName);
+      file_ = std::make_shared<MappedFile>();
+      int err = file_->open(input.c_str());
+      if (err != 0) {
+        diag_.error("cannot read " + input + ": " + std::strerror(err));
+        // The first run in a new directory: say where the file is looked for and how one is made.
+        if (err == ENOENT) {
+          diag_.error("the data file is " + input +
+                      " in the current directory; genlist-import FILE.ged makes one from a "
+                      "GEDCOM file");
+        }
+        return 1;
+      }
+      data_file_ = file_->opened();
+      report_opened(console_);
+      // Read once, front to back: measured a little faster than faulting every page in first.
+      err = file_->load(MappedFile::Access::kOnce);
+      if (err != 0) {
+        diag_.error("cannot read " + input + ": " + std::strerror(err));
+        return 1;
+      }
+      bytes = file_->bytes();
+    } else {
+      report_opened(console_);
+    }
+    if (page_ != nullptr) {
+      pass_ = write_listing_in_one_pass(bytes, console_, *page_, diag_, style_, path_);
+      return finish(true);
+    }
+    const ReplaceOptions options = page_options();
+    // Asked first without a word: should the page be refused, the two stages ask again and
+    // say why where they always did, after the report.
+    std::string unsaid;
+    Diagnostics quiet("genlist", &unsaid);
+    FileReplacement replacement;
+    if (replacement.begin(page_name_, quiet, options) != FileReplacement::Way::kTemporary ||
+        !replacement.temporary_ready()) {
+      table_.set_source(bytes, file_);
+      read_records(bytes, table_, console_, diag_);
+      console_.flush();
+      return finish(replace_file(
+          page_name_,
+          [this](Writer& out) {
+            write_page(table_, out, style_);
+            return true;
+          },
+          diag_, options));
+    }
+    const bool written = replacement.finish(
+        [&](Writer& out) {
+          pass_ = write_listing_in_one_pass(bytes, console_, out, diag_, style_, path_);
+          if (pass_->declared == pass_->utf8) return true;
+          // A write that failed is reported once the producer returns.
+          if (!out.flush()) return true;
+          const int err = fix_charset_line(replacement.temporary_fd(), pass_->utf8);
+          if (err == 0) return true;
+          diag_.error("cannot write " + page_name_ + ": " + std::strerror(err));
+          return false;
+        },
+        diag_);
+    return finish(written);
+  }
+
+  // The end of a run whose page was written or not: the report's last bytes, and the status.
+  int finish(bool written) {
+    if (!console_.flush()) {
+      diag_.error(std::string("cannot write standard output: ") + std::strerror(console_.error()));
+      return 1;
+    }
+    return written ? 0 : 1;
+  }
+
+  ReplaceOptions page_options() {
+    const std::string input(kInputName);
+    ReplaceOptions options;
+    options.keep = &data_file_;
+    options.keep_path = input;
+    options.keep_message = "will not write the page over its data file " + input;
+    options.may_replace = looks_like_page;
+    options.refuse_message = "will not replace " + page_name_ +
+                             ": it is not an HTML page (remove it first, or name another page)";
+    // The page shows the data as mapped, so a file changed meanwhile can give a page of neither
+    // the old data nor the new.
+    options.still_valid = [this, input] {
+      return data_file_unchanged(input.c_str(), data_file_, diag_);
+    };
+    return options;
+  }
+
   bool read_input() {
     if (page_ != nullptr) {
       read_data(input_, table_, console_, diag_);
@@ -178,6 +283,9 @@ class Run {
   Diagnostics& diag_;
   std::string_view input_;
   Writer* page_ = nullptr;
+  RecordPath path_ = RecordPath::kFastest;
+  std::shared_ptr<MappedFile> file_;
+  std::optional<ListingPass> pass_;
   RecordTable table_;
   // The data file as it was opened: the page must not replace it, and it must still be the
   // same when the page is put in place.
@@ -246,17 +354,20 @@ int run_main(int argc, char** argv) {
   return run.go();
 }
 
-RunResult run_in_memory(std::string_view input, std::string_view page_name,
-                        const PageStyle& style) {
+RunResult run_in_memory(std::string_view input, std::string_view page_name, const PageStyle& style,
+                        RecordPath path) {
   RunResult result;
   Writer console;
   Writer page;
   Diagnostics diag("genlist", &result.diagnostics);
   Run run(std::string(page_name), style, console, diag);
-  run.in_memory(input, page);
+  run.in_memory(input, page, path);
   run.go();
-  result.records = run.table().num_of_entries();
+  result.records = run.records();
   result.page = page.str();
+  if (run.pass() && run.pass()->declared != run.pass()->utf8) {
+    fix_charset_line(result.page, run.pass()->utf8);
+  }
   result.console = console.str();
   return result;
 }

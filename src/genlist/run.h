@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "genlist/listing.h"
+#include "genlist/listing_pass.h"
 
 namespace genlist {
 
@@ -49,9 +50,10 @@ struct RunResult {
 };
 
 /// The whole run over `input` as the data file's bytes, entirely in memory: the same steps as
-/// run_main(), with the data file's bytes given and the page collected.
+/// run_main(), with the data file's bytes given and the page collected; `path` chooses how the
+/// listing takes its records, so that the two ways can be compared.
 RunResult run_in_memory(std::string_view input, std::string_view page_name = kDefaultPage,
-                        const PageStyle& style = {});
+                        const PageStyle& style = {}, RecordPath path = RecordPath::kFastest);
 
 }  // namespace genlist
 

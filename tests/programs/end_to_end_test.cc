@@ -532,6 +532,23 @@ TEST(EndToEnd, PageToStandardOutput) {
   EXPECT_EQ(to_file.out, "/dev/stdout = filename\n" + kConsoleBody + kPage);
 }
 
+// A page written straight to a pipe is made from the record table, a page in a file in one pass
+// over the data: the same bytes, also for records whose cut lines are read anew from the data.
+TEST(EndToEnd, PageThroughAPipeIsThePageOfAFile) {
+  TempDir dir;
+  std::vector<test::Person> people(30, test::kFamily[0]);
+  people[12].first = std::string(70, 'x');
+  people[20].id = "I21 " + std::string(60, 'y');
+  test::write_file(dir / "idata.kvr", test::data_file(people));
+  const Outcome file = test::run_genlist(dir.path(), {"-q", "p.html"});
+  const Outcome piped = test::run_shell(dir.path(), "\"$GENLIST\" -q /dev/stdout | cat");
+  EXPECT_EQ(file.status, 0) << file.err;
+  EXPECT_EQ(piped.status, 0) << piped.err;
+  EXPECT_EQ(piped.err, file.err);
+  EXPECT_FALSE(file.err.empty());
+  EXPECT_TRUE(piped.out == test::read_file(dir / "p.html"));
+}
+
 TEST(EndToEnd, ConsoleThatCannotBeWrittenFailsTheRun) {
   TempDir dir;
   family(dir);

@@ -393,6 +393,7 @@ struct MemoryCase {
   const char* name;
   void (*setup)(const TempDir&);
   const char* limit_kb;  // for `ulimit -v`
+  const char* options = "";
 };
 
 TEST(Faults, MemoryThatRunsOutFailsTheRead) {
@@ -411,18 +412,20 @@ TEST(Faults, MemoryThatRunsOutFailsTheRead) {
            ADD_FAILURE() << "truncate";
        },
        "300000"},
-      // 120 MB maps within the limit; the table of its five million records does not fit.
+      // 120 MB maps within the limit; the table of its five million records, which the linked
+      // page needs (the listing reads each record once and keeps none), does not fit.
       {"more records than the table has room for",
        [](const TempDir& d) { test::write_file(d / "idata.kvr", empty_records(5000000)); },
-       "200000"},
+       "200000", "--linked "},
   };
   for (const MemoryCase& c : cases) {
     TempDir dir;
     c.setup(dir);
     test::write_file(dir / "p.html", kOldPage);
     const std::vector<std::string> before = test::list_dir(dir.path());
-    const Outcome o = test::run_shell(
-        dir.path(), std::string("ulimit -v ") + c.limit_kb + "; \"$GENLIST\" p.html >/dev/null");
+    const Outcome o =
+        test::run_shell(dir.path(), std::string("ulimit -v ") + c.limit_kb + "; \"$GENLIST\" " +
+                                        c.options + "p.html >/dev/null");
     EXPECT_EQ(o.status, 1) << c.name;
     EXPECT_EQ(o.err, "genlist: cannot read idata.kvr: Cannot allocate memory\n") << c.name;
     EXPECT_EQ(page_state(dir / "p.html"), "the old page") << c.name;

@@ -1,0 +1,468 @@
+// The listing in one pass. Records that look like the first one (the same start and end lines
+// and line prefixes, every line whole, no zero byte) are found and copied by a scan of the data in
+// 64-byte blocks; every other record is read by the bounded reads of the reader, which give every
+// warning, and written from what they stored. Both ways give the same bytes.
+#include "genlist/listing_pass.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <optional>
+#include <vector>
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
+#endif
+
+#include "common/kvr_format.h"
+#include "genlist/line_reader.h"
+#include "genlist/page_charset.h"
+#include "genlist/reader.h"
+#include "genlist/record_table.h"
+
+namespace genlist {
+
+namespace {
+
+// "<html>\n", which stands before the character set line.
+constexpr std::size_t kHtmlLine = 7;
+
+// The shown slots of a record as its bounded reads stored them.
+StoredShown shown_of(const ReadRecord& r) {
+  StoredShown s;
+  for (std::size_t k = 0; k < kShownCount; ++k) {
+    s.slot[k] = r.fields[static_cast<std::size_t>(kShown[k])];
+  }
+  s.may_hold_zero = r.may_hold_zero;
+  return s;
+}
+
+// The first record's layout as the quick test compares it: the start and end lines with their
+// line feeds as the first bytes of a word, and the bits of those bytes.
+struct QuickLayout {
+  std::uint64_t start_word = 0, start_mask = 0;
+  std::uint64_t end_word = 0, end_mask = 0;
+  std::array<std::uint32_t, kKvrLineCount> prefix{};
+  // Every prefix is ASCII, so a text's first byte never continues a character of its prefix.
+  bool ascii_prefixes = false;
+};
+
+// The most a field line may hold beyond its prefix and still be read whole, with the sign bit
+// turned, so that numbers compared as signed compare as unsigned.
+alignas(32) constexpr std::array<std::int64_t, kKvrLineCount> kMostSigned = [] {
+  std::array<std::int64_t, kKvrLineCount> most{};
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    most[f] = static_cast<std::int64_t>(kKvrLines[f].limit - 6) +
+              std::numeric_limits<std::int64_t>::min();
+  }
+  return most;
+}();
+
+// A line of at most seven bytes and its line feed, as the first bytes of a word.
+void line_word(const std::string& line, std::uint64_t& word, std::uint64_t& mask) {
+  unsigned char bytes[8] = {};
+  for (std::size_t i = 0; i < line.size(); ++i) bytes[i] = static_cast<unsigned char>(line[i]);
+  bytes[line.size()] = '\n';
+  std::memcpy(&word, bytes, sizeof word);
+  mask = line.size() == 7 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * (line.size() + 1))) - 1;
+}
+
+// The quick test's layout, or none when the first record's lines do not allow one: a start line
+// of fewer than two bytes leaves the end-of-data test to earlier lines' bytes, and a start or end
+// line of more than seven is cut.
+std::optional<QuickLayout> quick_layout(const RecordLayout& first) {
+  if (first.start.size() < 2 || first.start.size() > 7 || first.end.size() > 7) return {};
+  if (first.start.find('\n') != std::string::npos || first.end.find('\n') != std::string::npos) {
+    return {};
+  }
+  QuickLayout q;
+  line_word(first.start, q.start_word, q.start_mask);
+  line_word(first.end, q.end_word, q.end_mask);
+  q.prefix = first.prefix;
+  q.ascii_prefixes = true;
+  for (const std::uint32_t p : q.prefix) q.ascii_prefixes &= (p & 0x80808080u) == 0;
+  return q;
+}
+
+// The longest record the quick test can take: every line at its limit.
+constexpr std::size_t kMostRecordBytes = [] {
+  std::size_t n = 2 * kKvrMarkLimit;
+  for (const KvrLineFormat& f : kKvrLines) n += f.limit;
+  return n;
+}();
+
+#if defined(__x86_64__) && defined(__GNUC__)
+
+// Two 32-byte moves: the most any text or line of a record the quick test takes may hold, so
+// each is copied whole and the output moved on by its size; the room behind is overwritten later.
+__attribute__((target("avx2"), always_inline)) inline char* copy64(char* out, const char* from,
+                                                                   std::size_t size) {
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from + 32));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out), a);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 32), b);
+  return out + size;
+}
+
+// A field's text: its line after the prefix, without the line feed (`stored` counts it).
+__attribute__((target("avx2"), always_inline)) inline char* copy_text(char* out, const char* line,
+                                                                      std::size_t stored) {
+  return copy64(out, line + 4, stored - 5);
+}
+
+template <std::size_t N>
+__attribute__((always_inline)) inline char* put_fixed(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
+}
+
+__attribute__((target("avx2"), always_inline)) inline std::uint64_t mask64(__m256i a, __m256i b) {
+  return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
+         static_cast<std::uint64_t>(static_cast<std::uint32_t>(_mm256_movemask_epi8(b))) << 32;
+}
+
+// The 64-byte block at `base` as a bit mask of its line feeds, and where the last zero byte seen
+// so far lies.
+struct BlockScan {
+  std::size_t base = 0;
+  std::uint64_t feeds = 0;   // the block's line feeds not yet taken
+  std::size_t zero_end = 0;  // one past the last zero byte seen, or 0
+
+  __attribute__((target("avx2"), always_inline)) void load(const char* data) {
+    // Fetched 4 KiB ahead: without, a run took 3% longer (docs/performance.md).
+    __builtin_prefetch(data + base + 4096);
+    const __m256i lf = _mm256_set1_epi8('\n');
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base));
+    const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + base + 32));
+    feeds = mask64(_mm256_cmpeq_epi8(a, lf), _mm256_cmpeq_epi8(b, lf));
+    const std::uint64_t zeros = mask64(_mm256_cmpeq_epi8(a, zero), _mm256_cmpeq_epi8(b, zero));
+    if (zeros != 0) zero_end = base + 64 - static_cast<std::size_t>(__builtin_clzll(zeros));
+  }
+};
+
+// Whether each of the twenty field lines, from the line feed at e[f] to the one at e[f + 1],
+// holds more than its prefix, fits its read whole and begins with the first record's prefix:
+// four lines at a time, their lengths compared as unsigned numbers (with the sign bit turned)
+// and their prefixes gathered. Measured (callgrind): the run took 1,218 instructions a record
+// with a plain loop over the lines, 994 with this.
+__attribute__((target("avx2"), always_inline)) inline bool fields_fit(const char* data,
+                                                                      const std::size_t* e,
+                                                                      const QuickLayout& q) {
+  const __m256i sign = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min());
+  const __m256i five = _mm256_set1_epi64x(5);
+  const __m256i one = _mm256_set1_epi64x(1);
+  __m256i too_long = _mm256_setzero_si256();
+  __m128i other = _mm_setzero_si128();
+  for (std::size_t f = 0; f < kKvrLineCount; f += 4) {
+    const __m256i ends = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + f));
+    const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + f + 1));
+    // The characters beyond the prefix, less nothing: a line of fewer than four wraps around.
+    const __m256i beyond = _mm256_sub_epi64(_mm256_sub_epi64(next, ends), five);
+    const __m256i most =
+        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMostSigned.data() + f));
+    too_long = _mm256_or_si256(too_long, _mm256_cmpgt_epi64(_mm256_xor_si256(beyond, sign), most));
+    const __m128i prefixes =
+        _mm256_i64gather_epi32(reinterpret_cast<const int*>(data), _mm256_add_epi64(ends, one), 1);
+    other = _mm_or_si128(
+        other, _mm_xor_si128(prefixes, _mm_loadu_si128(
+                                           reinterpret_cast<const __m128i*>(q.prefix.data() + f))));
+  }
+  return _mm256_testz_si256(too_long, too_long) && _mm_testz_si128(other, other);
+}
+
+// From byte 64 - span on, 64 bytes that keep the first `span` bytes of a window.
+constexpr std::array<char, 128> kWindowKeep = [] {
+  std::array<char, 128> k{};
+  for (std::size_t i = 0; i < 64; ++i) k[i] = char{-1};
+  return k;
+}();
+
+// From byte `size` on, 32 bytes that keep the last `size` bytes of 32.
+constexpr std::array<char, 64> kDateKeep = [] {
+  std::array<char, 64> k{};
+  for (std::size_t i = 32; i < 64; ++i) k[i] = char{-1};
+  return k;
+}();
+
+// The character set's quick check, for a record the quick test takes, whose prefixes are ASCII:
+// true when its shown texts cannot change what the page declares, since each is valid UTF-8 of
+// characters of at most two bytes and, unless the page text is known to be UTF-8 already
+// (`utf8`), all of them are ASCII. The identifier and the names lie in the 64 bytes from the
+// identifier line's start, in nearly every record: there every byte beyond ASCII must be a first
+// byte of two followed by a continuation byte or such a continuation byte (the identifier's bytes
+// after its blank, which the page does not show, are judged as well, so a record can only be
+// sent on to the rule for nothing). The dates' 32 bytes before their line feeds must be ASCII.
+// False sends the record to PageCharset::add(), whose answer is the same.
+// Measured (callgrind, 100,000 generated individuals): the run takes 846 instructions a record
+// with this check, 994 with PageCharset::add() for every record, 725 with no check at all.
+__attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
+    const char* data, const std::size_t* e, bool utf8) {
+  const char* names = data + e[0] + 1;
+  const std::size_t span = e[4] - e[0];  // to the surname's line feed and one byte beyond
+  const std::size_t birth = e[6] - e[5] - 5;
+  const std::size_t death = e[9] - e[8] - 5;
+  if (span > 64 || ((birth | death) & ~std::size_t{31}) != 0) return false;
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names + 32));
+  // Signed: 0x80..0xBF are -128..-65; less 0x42, 0xC2..0xDF are the only bytes below -98.
+  const __m256i cont_below = _mm256_set1_epi8(-64);
+  const __m256i lead_below = _mm256_set1_epi8(-98);
+  const __m256i shift = _mm256_set1_epi8(-0x42);
+  const __m256i lead_a = _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(a, shift));
+  const __m256i lead_b = _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(b, shift));
+  const __m256i cont_a = _mm256_cmpgt_epi8(cont_below, a);
+  const __m256i cont_b = _mm256_cmpgt_epi8(cont_below, b);
+  // Whether the byte before each is a first byte: the masks moved up by one byte.
+  const __m256i after_a =
+      _mm256_alignr_epi8(lead_a, _mm256_permute2x128_si256(lead_a, lead_a, 0x08), 15);
+  const __m256i after_b =
+      _mm256_alignr_epi8(lead_b, _mm256_permute2x128_si256(lead_a, lead_b, 0x21), 15);
+  // Wrong where a continuation byte and a first byte before it disagree, or where a byte beyond
+  // ASCII is neither (its sign bit).
+  const __m256i wrong_a = _mm256_or_si256(_mm256_xor_si256(cont_a, after_a),
+                                          _mm256_andnot_si256(_mm256_or_si256(cont_a, lead_a), a));
+  const __m256i wrong_b = _mm256_or_si256(_mm256_xor_si256(cont_b, after_b),
+                                          _mm256_andnot_si256(_mm256_or_si256(cont_b, lead_b), b));
+  // From the identifier line's start to the surname's line feed; the prefixes are ASCII, so
+  // they are neither wrong nor beyond ASCII.
+  const char* keep = kWindowKeep.data() + 64 - span;
+  const __m256i keep_a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep));
+  const __m256i keep_b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep + 32));
+  // The dates' texts: the last bytes of the 32 before their line feeds.
+  const __m256i birth_text = _mm256_and_si256(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + e[6] - 32)),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDateKeep.data() + birth)));
+  const __m256i death_text = _mm256_and_si256(
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + e[9] - 32)),
+      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDateKeep.data() + death)));
+  const __m256i wrong = _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(wrong_a, keep_a), _mm256_and_si256(wrong_b, keep_b)),
+      _mm256_or_si256(birth_text, death_text));
+  if (!_mm256_testz_si256(wrong, _mm256_set1_epi8(-128))) return false;
+  // The page text is not yet known to go beyond ASCII: then so must these texts not.
+  return utf8 || _mm256_testz_si256(
+                     _mm256_or_si256(_mm256_and_si256(a, keep_a), _mm256_and_si256(b, keep_b)),
+                     _mm256_set1_epi8(-128));
+}
+
+// Takes the records from `pos` on that pass the quick test, writing their echoes and entries,
+// and stops at the first that does not (or too near the end of the data to scan in blocks).
+// The line feeds of each 64-byte block are kept as a bit mask from one record to the next, so
+// a record's 22 line ends cost a bit each; the blocks' zero bytes are noted by where the last
+// of them lies. Measured against the two stages on a million generated individuals (the I/O
+// floor's ratio from 1.38 to below 1): see docs/performance.md.
+__attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes,
+                                                          const QuickLayout& q,
+                                                          RecordReader& reader,
+                                                          PageCharset& charset, Writer& console,
+                                                          Writer& page) {
+  const char* const data = bytes.data();
+  const std::size_t size = bytes.size();
+  std::size_t pos = reader.position();
+  const std::size_t first = reader.records();
+  if (pos + 64 > size) return 0;
+  BlockScan scan;
+  std::size_t& base = scan.base;
+  std::uint64_t& feeds = scan.feeds;
+  base = pos;
+  scan.load(data);
+  for (;;) {
+    const std::size_t rec = pos;
+    std::size_t e[kKvrLineCount + 2];
+    for (std::size_t& end : e) {
+      while (feeds == 0) {
+        base += 64;
+        if (base + 64 > size || base > rec + kMostRecordBytes) return reader.records() - first;
+        scan.load(data);
+      }
+      end = base + static_cast<std::size_t>(__builtin_ctzll(feeds));
+      feeds &= feeds - 1;
+    }
+    const std::size_t last = e[kKvrLineCount + 1];
+    // Every copy below reads at most 64 bytes from a place before the last line feed.
+    if (last + 64 > size || scan.zero_end > rec) return reader.records() - first;
+    std::uint64_t start;
+    std::memcpy(&start, data + rec, sizeof start);
+    std::uint64_t bad = (start ^ q.start_word) & q.start_mask;
+    std::uint64_t word;
+    std::memcpy(&word, data + e[kKvrLineCount] + 1, sizeof word);
+    bad |= (word ^ q.end_word) & q.end_mask;
+    if (bad != 0 || !fields_fit(data, e, q)) return reader.records() - first;
+
+    // The line of field f from its first byte, and its size with the line feed.
+    auto line = [&](KvrLine f) { return data + e[static_cast<std::size_t>(f)] + 1; };
+    auto stored = [&](KvrLine f) {
+      const auto i = static_cast<std::size_t>(f);
+      return e[i + 1] - e[i];
+    };
+    if (!charset.settled() &&
+        !(q.ascii_prefixes && texts_change_nothing(data, e, charset.is_utf8()))) {
+      // Built in one expression: filled slot by slot, the slots were cleared first.
+      auto slot = [&](KvrLine f) { return std::string_view(line(f), stored(f)); };
+      charset.add({{{slot(KvrLine::kId), slot(KvrLine::kFirstName), slot(KvrLine::kMiddleName),
+                     slot(KvrLine::kSurname), slot(KvrLine::kSex), slot(KvrLine::kBirthDate),
+                     slot(KvrLine::kDeathDate)}},
+                   false});
+    }
+
+    char* out = console.reserve(320);
+    out = copy64(out, line(KvrLine::kId), stored(KvrLine::kId));
+    for (const KvrLine f : {KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
+      *out++ = ' ';
+      *out++ = '|';
+      out = copy64(out, line(f), stored(f));
+    }
+    *out++ = '\n';
+    console.commit(out);
+
+    out = page.reserve(512);
+    out = put_fixed(out, "Individual: ");
+    {
+      // The identifier ends at its first blank.
+      const char* id = line(KvrLine::kId) + 4;
+      const std::size_t n = stored(KvrLine::kId) - 5;
+      const __m256i blank = _mm256_set1_epi8(' ');
+      const std::uint64_t blanks =
+          mask64(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(id)), blank),
+                 _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(id + 32)),
+                                   blank)) &
+          ((std::uint64_t{1} << n) - 1);
+      out = copy64(out, id, blanks != 0 ? static_cast<std::size_t>(__builtin_ctzll(blanks)) : n);
+    }
+    out = put_fixed(out, " <br />\n");
+    const char sex = line(KvrLine::kSex)[4];
+    if (sex == 'F') {
+      out = put_fixed(out, "<img src='female.gif' /> ");
+    } else if (sex == 'M') {
+      out = put_fixed(out, "<img src='male.gif' /> ");
+    }
+    out = copy_text(out, line(KvrLine::kFirstName), stored(KvrLine::kFirstName));
+    *out++ = ' ';
+    out = copy_text(out, line(KvrLine::kMiddleName), stored(KvrLine::kMiddleName));
+    *out++ = ' ';
+    out = copy_text(out, line(KvrLine::kSurname), stored(KvrLine::kSurname));
+    out = put_fixed(out, " (");
+    out = copy_text(out, line(KvrLine::kBirthDate), stored(KvrLine::kBirthDate));
+    out = put_fixed(out, " - ");
+    out = copy_text(out, line(KvrLine::kDeathDate), stored(KvrLine::kDeathDate));
+    out = put_fixed(out, ")<br />\n<br />\n");
+    page.commit(out);
+
+    pos = last + 1;
+    reader.took(start, q.start_mask, pos);
+  }
+}
+
+#endif
+
+}  // namespace
+
+ListingPass write_listing_in_one_pass(std::string_view bytes, Writer& console, Writer& page,
+                                      Diagnostics& diag, const PageStyle& style, RecordPath path) {
+  // Bounded reads after a quick test that failed need only the record's lines.
+  RecordReader reader(bytes, console, diag, 1024);
+  PageCharset charset;
+  ListingPass result;
+  bool head = false;
+#if defined(__x86_64__) && defined(__GNUC__)
+  const bool quick = path == RecordPath::kFastest && can_scan(LineEndScan::kAvx2);
+#else
+  const bool quick = false;
+  (void)path;
+#endif
+  std::optional<QuickLayout> layout;
+  ReadRecord r;
+  for (;;) {
+#if defined(__x86_64__) && defined(__GNUC__)
+    if (layout) result.quick += quick_records(bytes, *layout, reader, charset, console, page);
+#endif
+    const RecordReader::Step step = reader.read(r);
+    if (step == RecordReader::Step::kEnd) break;
+    const StoredShown shown = shown_of(r);
+    charset.add(shown);
+    if (!head) {
+      // The header goes first, before the page's text is known: it takes the first record's
+      // character set, and the caller mends the rare page whose later records disagree.
+      result.declared = charset.is_utf8();
+      put_listing_head(page, style, result.declared);
+      head = true;
+      if (quick && reader.layout() != nullptr) layout = quick_layout(*reader.layout());
+    }
+    put_listing_entry(page, clean_shown(shown));
+    if (step == RecordReader::Step::kLastRecord) break;
+  }
+  reader.finish();
+  result.utf8 = charset.is_utf8();
+  if (!head) {
+    result.declared = result.utf8;
+    put_listing_head(page, style, result.declared);
+  }
+  put_listing_foot(page);
+  result.records = reader.records();
+  return result;
+}
+
+int fix_charset_line(int fd, bool declare) {
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return errno;
+  const auto size = static_cast<std::size_t>(st.st_size);
+  const std::size_t shift = kUtf8Declaration.size();
+  std::vector<char> buffer(std::size_t{1} << 20);
+  // Each piece is read whole before any of it is written: the two places overlap.
+  auto move = [&](std::size_t from, std::size_t to, std::size_t n) {
+    for (std::size_t got = 0; got < n;) {
+      const ssize_t r = ::pread(fd, buffer.data() + got, n - got, static_cast<off_t>(from + got));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return r < 0 ? errno : EIO;
+      got += static_cast<std::size_t>(r);
+    }
+    for (std::size_t put = 0; put < n;) {
+      const ssize_t w = ::pwrite(fd, buffer.data() + put, n - put, static_cast<off_t>(to + put));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      put += static_cast<std::size_t>(w);
+    }
+    return 0;
+  };
+  if (size < kHtmlLine) return EIO;
+  const std::size_t step = buffer.size();
+  if (declare) {
+    // From the end backwards, so that no byte is overwritten before it has moved.
+    for (std::size_t end = size; end > kHtmlLine;) {
+      const std::size_t n = end - kHtmlLine < step ? end - kHtmlLine : step;
+      end -= n;
+      if (const int err = move(end, end + shift, n); err != 0) return err;
+    }
+    for (std::size_t put = 0; put < shift;) {
+      const ssize_t w = ::pwrite(fd, kUtf8Declaration.data() + put, shift - put,
+                                 static_cast<off_t>(kHtmlLine + put));
+      if (w < 0 && errno == EINTR) continue;
+      if (w <= 0) return w < 0 ? errno : EIO;
+      put += static_cast<std::size_t>(w);
+    }
+    return 0;
+  }
+  if (size < kHtmlLine + shift) return EIO;
+  for (std::size_t from = kHtmlLine + shift; from < size;) {
+    const std::size_t n = size - from < step ? size - from : step;
+    if (const int err = move(from, from - shift, n); err != 0) return err;
+    from += n;
+  }
+  return ::ftruncate(fd, static_cast<off_t>(size - shift)) != 0 ? errno : 0;
+}
+
+void fix_charset_line(std::string& page, bool declare) {
+  if (declare) {
+    page.insert(kHtmlLine, kUtf8Declaration);
+  } else {
+    page.erase(kHtmlLine, kUtf8Declaration.size());
+  }
+}
+
+}  // namespace genlist
