@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "genlist/link_lines.h"
 #include "genlist/listing.h"
 
 namespace genlist {
@@ -50,33 +51,31 @@ std::size_t hash_of(std::string_view id) {
 
 FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order) {
   const std::size_t count = table.num_of_entries();
-  // Offsets are 32 bits: enough for every name of 28 million people.
-  if (count > std::numeric_limits<std::uint32_t>::max() / kMaxName) throw std::bad_alloc();
+  // Offsets are 32 bits: enough for the identifiers and names of 21 million people.
+  if (count > std::numeric_limits<std::uint32_t>::max() / (49 + kMaxName)) throw std::bad_alloc();
   // Shown text is at most 49 bytes a field, so the copies fit these bounds; only the pages
   // written take memory.
-  ids_ = HugeArray<char>(count * 49);
-  id_end_ = HugeArray<std::uint32_t>(count);
-  names_ = HugeArray<char>(count * kMaxName);
-  name_end_ = HugeArray<std::uint32_t>(count);
-  std::size_t id_at = 0;
-  std::size_t name_at = 0;
+  text_ = HugeArray<char>(count * (49 + kMaxName));
+  texts_ = HugeArray<Text>(count);
+  std::size_t at = 0;
   for (std::size_t n = 1; n <= count; ++n) {
     const CleanRecord r = clean_i_fields(table, n);
-    id_at =
-        static_cast<std::size_t>(Writer::copy(ids_.data() + id_at, r[KvrLine::kId]) - ids_.data());
-    id_end_[n - 1] = static_cast<std::uint32_t>(id_at);
-    name_at += full_name(r, names_.data() + name_at);
-    name_end_[n - 1] = static_cast<std::uint32_t>(name_at);
+    Text& t = texts_[n - 1];
+    t.begin = static_cast<std::uint32_t>(at);
+    t.id_size = static_cast<std::uint8_t>(r[KvrLine::kId].size());
+    char* out = Writer::copy(text_.data() + at, r[KvrLine::kId]);
+    t.name_size = static_cast<std::uint8_t>(full_name(r, out));
+    at += t.id_size + t.name_size;
   }
   index_identifiers();
 
   for (std::size_t n = 1; n <= count; ++n) {
-    if (fallback_[n - 1] == 0 && usable_as_anchor(id(n))) continue;
+    if (texts_[n - 1].fallback == 0 && usable_as_anchor(id(n))) continue;
     // The record number, lengthened in the rare case that it is some record's identifier.
     std::string a = "r" + std::to_string(n);
     std::uint8_t f = 1;
     for (; find(a) != kNone && f < 255; ++f) a += '_';
-    fallback_[n - 1] = f;
+    texts_[n - 1].fallback = f;
   }
 
   family_ = HugeArray<Family>(count);
@@ -96,9 +95,8 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     const std::size_t to = std::min(count + 1, from + kBlock);
     std::size_t k = 0;
     for (std::size_t n = from; n < to; ++n) {
-      const StoredRecord stored = table.stored_all(n);
-      for (const KvrLine f : {KvrLine::kFather, KvrLine::kMother, KvrLine::kSpouse}) {
-        const std::string_view text = link_text(stored[static_cast<std::size_t>(f)]);
+      for (const std::string_view line : stored_links(table, n)) {
+        const std::string_view text = link_text(line);
         const std::size_t h = text.empty() ? 0 : hash_of(text);
         if (!text.empty()) __builtin_prefetch(slots_.data() + (h & mask));
         block[k++] = {text, h};
@@ -142,10 +140,9 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
 
 void FamilyLinks::index_identifiers() {
   std::size_t size = 16;
-  while (size < 2 * id_end_.size()) size *= 2;
+  while (size < 2 * texts_.size()) size *= 2;
   slots_ = HugeArray<std::uint32_t>(size);
-  fallback_.assign(id_end_.size(), 0);
-  for (std::size_t n = 1; n <= id_end_.size(); ++n) {
+  for (std::size_t n = 1; n <= texts_.size(); ++n) {
     const std::string_view key = id(n);
     if (key.empty()) continue;
     for (std::size_t s = hash_of(key) & (size - 1);; s = (s + 1) & (size - 1)) {
@@ -154,7 +151,7 @@ void FamilyLinks::index_identifiers() {
         break;
       }
       if (id(slots_[s]) == key) {
-        fallback_[n - 1] =
+        texts_[n - 1].fallback =
             1;  // the first record keeps the identifier; this one is linked by number
         break;
       }
@@ -175,17 +172,6 @@ std::uint32_t FamilyLinks::find(std::string_view key, std::size_t hash) const {
   return kNone;
 }
 
-void FamilyLinks::put_anchor(Writer& out, std::size_t n) const {
-  const std::uint8_t f = fallback_[n - 1];
-  if (f == 0) {
-    out.put(id(n));
-    return;
-  }
-  out.put('r');
-  out.put_number(static_cast<long long>(n));
-  for (std::uint8_t k = 1; k < f; ++k) out.put('_');
-}
-
 std::string FamilyLinks::anchor(std::size_t n) const {
   Writer out;
   put_anchor(out, n);
@@ -193,24 +179,22 @@ std::string FamilyLinks::anchor(std::size_t n) const {
 }
 
 void FamilyLinks::prefetch_id(std::size_t n) const {
-  __builtin_prefetch(id_end_.data() + n - 1);
-  if (n > 1) __builtin_prefetch(id_end_.data() + n - 2);
+  __builtin_prefetch(texts_.data() + n - 1);
 }
 
 void FamilyLinks::prefetch_text(std::size_t n) const {
   if (n == 0 || n > family_.size()) return;
-  __builtin_prefetch(ids_.data() + (n == 1 ? 0 : id_end_[n - 2]));
-  __builtin_prefetch(names_.data() + (n == 1 ? 0 : name_end_[n - 2]));
-  __builtin_prefetch(names_.data() + name_end_[n - 1] - 1);
+  const Text& t = texts_[n - 1];
+  const char* at = text_.data() + t.begin;
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + t.id_size + t.name_size - 1);
 }
 
 void FamilyLinks::prefetch(std::size_t n) const {
   if (n == 0 || n > family_.size()) return;
   __builtin_prefetch(family_.data() + n - 1);
   __builtin_prefetch(child_start_.data() + n - 1);
-  __builtin_prefetch(fallback_.data() + n - 1);
-  __builtin_prefetch(id_end_.data() + n - 1);
-  __builtin_prefetch(name_end_.data() + n - 1);
+  __builtin_prefetch(texts_.data() + n - 1);
 }
 
 }  // namespace genlist

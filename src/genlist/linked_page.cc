@@ -3,6 +3,10 @@
 // no attribute value needs escaping.
 #include "genlist/linked_page.h"
 
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -40,17 +44,56 @@ bool masked(const CleanRecord& r) {
   return r[KvrLine::kFirstName] == "Living";
 }
 
+// Where the entries of one pass are written in file order before they go to the page in page
+// order: grows as needed, and keeps its memory from one pass to the next.
+class EntryBuffer {
+ public:
+  void put(std::string_view bytes) {
+    if (bytes.size() > cap_ - used_) grow(bytes.size());
+    std::char_traits<char>::copy(bytes_.get() + used_, bytes.data(), bytes.size());
+    used_ += bytes.size();
+  }
+  void put(char c) {
+    if (used_ == cap_) grow(1);
+    bytes_[used_++] = c;
+  }
+  void put_number(long long value) {
+    char digits[24];
+    const auto result = std::to_chars(digits, digits + sizeof digits, value);
+    put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
+  }
+  std::size_t size() const { return used_; }
+  const char* data() const { return bytes_.get(); }
+  void clear() { used_ = 0; }
+
+ private:
+  void grow(std::size_t more) {
+    std::size_t cap = std::max<std::size_t>(cap_ * 2, std::size_t{1} << 16);
+    while (cap - used_ < more) cap *= 2;
+    auto bigger = std::make_unique_for_overwrite<char[]>(cap);
+    if (used_ > 0) std::char_traits<char>::copy(bigger.get(), bytes_.get(), used_);
+    bytes_ = std::move(bigger);
+    cap_ = cap;
+  }
+  std::unique_ptr<char[]> bytes_;
+  std::size_t used_ = 0;
+  std::size_t cap_ = 0;
+};
+
 // A full name, or what stands for none.
-void put_name(Writer& page, std::string_view name) {
+template <class Out>
+void put_name(Out& page, std::string_view name) {
   page.put(name.empty() ? std::string_view("(no name)") : name);
 }
 
-void put_name(Writer& page, const CleanRecord& r) {
+template <class Out>
+void put_name(Out& page, const CleanRecord& r) {
   char name[kMaxName];
   put_name(page, std::string_view(name, full_name(r, name)));
 }
 
-void put_link(Writer& page, const FamilyLinks& links, std::size_t from, std::uint32_t to) {
+template <class Out>
+void put_link(Out& page, const FamilyLinks& links, std::size_t from, std::uint32_t to) {
   if (to == from) {
     // A link to oneself says so, but goes nowhere.
     put_name(page, links.name(to));
@@ -64,8 +107,8 @@ void put_link(Writer& page, const FamilyLinks& links, std::size_t from, std::uin
 }
 
 // "Born 3 MAR 1841 in Ribe", with whichever of date and place are there.
-void put_event(Writer& page, std::string_view label, std::string_view date,
-               std::string_view place) {
+template <class Out>
+void put_event(Out& page, std::string_view label, std::string_view date, std::string_view place) {
   if (date.empty() && place.empty()) return;
   page.put("<br>");
   page.put(label);
@@ -80,7 +123,8 @@ void put_event(Writer& page, std::string_view label, std::string_view date,
   page.put('\n');
 }
 
-void put_entry(Writer& page, const RecordTable& table, const FamilyLinks& links, std::size_t n) {
+template <class Out>
+void put_entry(Out& page, const RecordTable& table, const FamilyLinks& links, std::size_t n) {
   const CleanRecord r = clean_i_fields(table, n);
   page.put("<p id=\"");
   links.put_anchor(page, n);
@@ -141,7 +185,7 @@ void put_entry(Writer& page, const RecordTable& table, const FamilyLinks& links,
 // the record's lines and the family's places, then the family's bytes), keeps many of those
 // reads on their way at once.
 void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
-                    const std::vector<std::uint32_t>& records, std::size_t i) {
+                    std::span<const std::uint32_t> records, std::size_t i) {
   constexpr std::size_t kFar = 24;
   constexpr std::size_t kMid = 12;
   constexpr std::size_t kNear = 6;
@@ -213,7 +257,7 @@ void put_index(Writer& page, const RecordTable& table, const Collation& collatio
 }  // namespace
 
 void write_linked_page(const RecordTable& table, const Collation& collation, std::string_view title,
-                       Writer& page) {
+                       Writer& page, std::size_t entries_per_pass) {
   const bool utf8 = page_text_is_utf8(table);
   const PersonOrder order = person_order(table, collation, utf8);
   const FamilyLinks links(table, order.records);
@@ -230,21 +274,58 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
   page.put("</h1>\n");
   put_index(page, table, collation, order, links);
   page.put("<main>\n");
-  std::size_t group = 0;
   const std::size_t count = order.records.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i % kEntriesPerBlock == 0) page.put(i == 0 ? "<div>\n" : "</div>\n<div>\n");
-    prefetch_ahead(table, links, order.records, i);
-    const std::uint32_t n = order.records[i];
-    if (group < order.surnames.size() && order.surnames[group].first == i) {
-      page.put("<h2>");
-      page.put(clean_i_fields(table, n)[KvrLine::kSurname]);
-      page.put("</h2>\n");
-      ++group;
-    } else if (i == order.named) {
-      page.put("<h2 id=\"index-none\">No surname</h2>\n");
+  // Entries are written a pass of page positions at a time: first in file order into a buffer,
+  // reading each record's lines from the file going forward, then from the buffer in page
+  // order. Visited in page order, which is no order of the file, every entry's lines were reads
+  // at random over the whole file.
+  std::vector<std::uint32_t> position(count + 1);
+  for (std::size_t i = 0; i < count; ++i)
+    position[order.records[i]] = static_cast<std::uint32_t>(i);
+  const std::size_t per_pass = std::max<std::size_t>(entries_per_pass, 1);
+  const std::size_t passes = (count + per_pass - 1) / per_pass;
+  // The records of each pass in file order: pass p's are in_pass[pass_start[p]..pass_start[p+1]).
+  std::vector<std::uint32_t> pass_start(passes + 1, 0);
+  for (std::size_t n = 1; n <= count; ++n) ++pass_start[position[n] / per_pass + 1];
+  for (std::size_t p = 0; p < passes; ++p) pass_start[p + 1] += pass_start[p];
+  std::vector<std::uint32_t> in_pass(count);
+  {
+    std::vector<std::uint32_t> next(pass_start.begin(), pass_start.end() - 1);
+    for (std::size_t n = 1; n <= count; ++n) {
+      in_pass[next[position[n] / per_pass]++] = static_cast<std::uint32_t>(n);
     }
-    put_entry(page, table, links, n);
+  }
+  EntryBuffer buffer;
+  // Where each entry of the pass starts in the buffer, by page position within the pass.
+  std::vector<std::size_t> start(std::min(per_pass, count) + 1);
+  std::vector<std::size_t> end(start.size());
+  std::size_t group = 0;
+  for (std::size_t p = 0; p < passes; ++p) {
+    const std::span<const std::uint32_t> records(in_pass.data() + pass_start[p],
+                                                 pass_start[p + 1] - pass_start[p]);
+    const std::size_t first = p * per_pass;
+    buffer.clear();
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      prefetch_ahead(table, links, records, k);
+      const std::uint32_t n = records[k];
+      start[position[n] - first] = buffer.size();
+      put_entry(buffer, table, links, n);
+      end[position[n] - first] = buffer.size();
+    }
+    for (std::size_t i = first; i < first + records.size(); ++i) {
+      if (i + 8 < first + records.size()) __builtin_prefetch(buffer.data() + start[i + 8 - first]);
+      if (i % kEntriesPerBlock == 0) page.put(i == 0 ? "<div>\n" : "</div>\n<div>\n");
+      if (group < order.surnames.size() && order.surnames[group].first == i) {
+        page.put("<h2>");
+        page.put(clean_i_fields(table, order.records[i])[KvrLine::kSurname]);
+        page.put("</h2>\n");
+        ++group;
+      } else if (i == order.named) {
+        page.put("<h2 id=\"index-none\">No surname</h2>\n");
+      }
+      page.put(
+          std::string_view(buffer.data() + start[i - first], end[i - first] - start[i - first]));
+    }
   }
   if (count > 0) page.put("</div>\n");
   page.put("</main>\n</body>\n</html>\n");
