@@ -88,6 +88,7 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   struct Lookup {
     std::string_view text;
     std::size_t hash;
+    std::uint32_t first;  // the record in the identifier's first slot, or 0
   };
   std::array<Lookup, 3 * kBlock> block;
   const std::size_t mask = slots_.size() - 1;
@@ -99,13 +100,15 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
         const std::string_view text = link_text(line);
         const std::size_t h = text.empty() ? 0 : hash_of(text);
         if (!text.empty()) __builtin_prefetch(slots_.data() + (h & mask));
-        block[k++] = {text, h};
+        block[k++] = {text, h, 0};
       }
     }
     for (std::size_t j = 0; j < k; ++j) {
-      if (block[j].text.empty()) continue;
-      const std::uint32_t r = slots_[block[j].hash & mask];
-      if (r != 0) prefetch_id(r);
+      block[j].first = block[j].text.empty() ? 0 : slots_[block[j].hash & mask];
+      if (block[j].first != 0) prefetch_id(block[j].first);
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (block[j].first != 0) prefetch_text(block[j].first);
     }
     k = 0;
     for (std::size_t n = from; n < to; ++n) {
@@ -115,11 +118,13 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
         r = find(l.text, l.hash);
         if (r == kNone && !l.text.empty()) r = kUnknown;
       }
-      Family& fam = family_[n - 1];
-      fam = {found[0], found[1], found[2]};
-      if (is_record(fam.father)) ++child_start_[fam.father - 1];
-      if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
+      family_[n - 1] = {found[0], found[1], found[2]};
     }
+  }
+  for (std::size_t n = 1; n <= count; ++n) {
+    const Family& fam = family_[n - 1];
+    if (is_record(fam.father)) ++child_start_[fam.father - 1];
+    if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
   }
   // child_start_[p] counted p's children; made into where each run starts, then filled in
   // page order so every run comes out in page order.

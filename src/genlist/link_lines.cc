@@ -7,7 +7,12 @@
 // of the 0.5 s the links took to resolve.
 #include "genlist/link_lines.h"
 
+#include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace genlist {
 
@@ -20,6 +25,51 @@ std::array<std::string_view, 3> stored_links_read_anew(const RecordTable& table,
   return links;
 }
 
+namespace {
+
+constexpr auto kFirst = static_cast<std::size_t>(KvrLine::kDeathPlace) + 1;
+constexpr auto kFather = static_cast<std::size_t>(KvrLine::kFather);
+
+// Finds where the lines of fields kFirst.. from `at` end, one past each line feed, into `ends`;
+// false when one of them is longer than its read keeps or does not end before `bound`. The
+// line feeds are looked for 16 bytes at a time where the bytes lie before `bound`, then by
+// memchr. Measured: memchr line by line took 650 instructions a record (callgrind).
+bool find_line_ends(const char* at, const char* bound, const char* (&ends)[kKvrLineCount]) {
+  std::size_t f = kFirst;
+  const char* line = at;  // where field f's line begins
+  const char* p = at;     // the bytes before it are searched
+#if defined(__SSE2__)
+  const __m128i lf = _mm_set1_epi8('\n');
+  while (f < kKvrLineCount && bound - p >= 16) {
+    auto mask = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_cmpeq_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), lf)));
+    while (mask != 0 && f < kKvrLineCount) {
+      const char* end = p + __builtin_ctz(mask) + 1;
+      mask &= mask - 1;
+      if (static_cast<std::size_t>(end - line) > kKvrLines[f].limit - 1) return false;
+      ends[f++] = end;
+      line = end;
+    }
+    p += 16;
+    if (f<kKvrLineCount&& static_cast<std::size_t>(p - line)> kKvrLines[f].limit - 1) {
+      return false;
+    }
+  }
+  if (p < line) p = line;
+#endif
+  for (; f < kKvrLineCount; ++f) {
+    const char* most = std::min(line + (kKvrLines[f].limit - 1), bound);
+    if (most <= p) return false;
+    const void* found = std::memchr(p, '\n', static_cast<std::size_t>(most - p));
+    if (found == nullptr) return false;
+    ends[f] = static_cast<const char*>(found) + 1;
+    line = p = ends[f];
+  }
+  return true;
+}
+
+}  // namespace
+
 std::array<std::string_view, 3> stored_links(const RecordTable& table, std::size_t n) {
   if (n == 0 || n >= table.num_of_entries()) return stored_links_read_anew(table, n);
   const char* bound = table.shown(n + 1).slot[0].data();
@@ -28,17 +78,14 @@ std::array<std::string_view, 3> stored_links(const RecordTable& table, std::size
       static_cast<std::size_t>(bound - place.data()) < place.size()) {
     return stored_links_read_anew(table, n);
   }
-  const char* at = place.data() + place.size();
+  const char* ends[kKvrLineCount];
+  if (!find_line_ends(place.data() + place.size(), bound, ends)) {
+    return stored_links_read_anew(table, n);
+  }
   std::array<std::string_view, 3> links;
-  constexpr auto kFirst = static_cast<std::size_t>(KvrLine::kDeathPlace) + 1;
-  constexpr auto kFather = static_cast<std::size_t>(KvrLine::kFather);
-  for (std::size_t f = kFirst; f < kKvrLineCount; ++f) {
-    const std::size_t most = std::min(kKvrLines[f].limit - 1, static_cast<std::size_t>(bound - at));
-    const void* lf = std::memchr(at, '\n', most);
-    if (lf == nullptr) return stored_links_read_anew(table, n);
-    const char* end = static_cast<const char*>(lf) + 1;
-    if (f >= kFather) links[f - kFather] = {at, static_cast<std::size_t>(end - at)};
-    at = end;
+  for (std::size_t k = 0; k < links.size(); ++k) {
+    const char* begin = ends[kFather + k - 1];
+    links[k] = {begin, static_cast<std::size_t>(ends[kFather + k] - begin)};
   }
   return links;
 }
