@@ -55,7 +55,8 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   if (count > std::numeric_limits<std::uint32_t>::max() / (49 + kMaxName)) throw std::bad_alloc();
   // Shown text is at most 49 bytes a field, so the copies fit these bounds; only the pages
   // written take memory.
-  text_ = HugeArray<char>(count * (49 + kMaxName));
+  // 16 more for copy_padded() to read past the last name.
+  text_ = HugeArray<char>(count * (49 + kMaxName) + 16);
   texts_ = HugeArray<Text>(count);
   std::size_t at = 0;
   for (std::size_t n = 1; n <= count; ++n) {
@@ -104,7 +105,7 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
       }
     }
     for (std::size_t j = 0; j < k; ++j) {
-      block[j].first = block[j].text.empty() ? 0 : slots_[block[j].hash & mask];
+      block[j].first = block[j].text.empty() ? 0 : candidate(block[j].hash);
       if (block[j].first != 0) prefetch_id(block[j].first);
     }
     for (std::size_t j = 0; j < k; ++j) {
@@ -146,22 +147,31 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
 void FamilyLinks::index_identifiers() {
   std::size_t size = 16;
   while (size < 2 * texts_.size()) size *= 2;
-  slots_ = HugeArray<std::uint32_t>(size);
+  slots_ = HugeArray<std::uint64_t>(size);
   for (std::size_t n = 1; n <= texts_.size(); ++n) {
     const std::string_view key = id(n);
     if (key.empty()) continue;
-    for (std::size_t s = hash_of(key) & (size - 1);; s = (s + 1) & (size - 1)) {
+    const std::size_t hash = hash_of(key);
+    for (std::size_t s = hash & (size - 1);; s = (s + 1) & (size - 1)) {
       if (slots_[s] == 0) {
-        slots_[s] = static_cast<std::uint32_t>(n);
+        slots_[s] = slot_of(hash, n);
         break;
       }
-      if (id(slots_[s]) == key) {
+      if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) {
         texts_[n - 1].fallback =
             1;  // the first record keeps the identifier; this one is linked by number
         break;
       }
     }
   }
+}
+
+std::uint32_t FamilyLinks::candidate(std::size_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask) {
+    if (same_tag(slots_[s], hash)) return record_of(slots_[s]);
+  }
+  return kNone;
 }
 
 std::uint32_t FamilyLinks::find(std::string_view key) const {
@@ -172,7 +182,7 @@ std::uint32_t FamilyLinks::find(std::string_view key, std::size_t hash) const {
   if (key.empty()) return kNone;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    if (id(slots_[s]) == key) return slots_[s];
+    if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) return record_of(slots_[s]);
   }
   return kNone;
 }

@@ -3,7 +3,9 @@
 #ifndef GENLIST_FAMILY_LINKS_H
 #define GENLIST_FAMILY_LINKS_H
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +28,14 @@ inline constexpr std::size_t kMaxName = 3 * 49 + 2;
 /// the names present with one blank between them, and for a person masked as living only
 /// "Living" and the surname; returns its size (0 for no name at all).
 std::size_t full_name(const CleanRecord& r, char* out);
+
+/// Copies `text` to `out` in steps of 16 bytes, so up to 15 bytes past the end of each are read
+/// and written: for text with that many readable bytes behind it, such as FamilyLinks' names,
+/// and room for them at `out`; returns the end of the copy.
+inline char* copy_padded(char* out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); i += 16) std::memcpy(out + i, text.data() + i, 16);
+  return out + text.size();
+}
 
 /// Whether an identifier can be an anchor as it is: only ASCII letters, digits, '-', '_' and
 /// '.', and not one of the page's own anchors (those beginning with "index").
@@ -68,7 +78,17 @@ class FamilyLinks {
     out.put_number(static_cast<long long>(n));
     for (std::uint8_t k = 1; k < f; ++k) out.put('_');
   }
-  /// Record n's full name, as full_name() writes it.
+  /// Writes the anchor as put_anchor() does at `out`, with room for copy_padded() to spare;
+  /// returns its end.
+  char* put_anchor(char* out, std::size_t n) const {
+    const std::uint8_t f = texts_[n - 1].fallback;
+    if (f == 0) return copy_padded(out, id(n));
+    *out++ = 'r';
+    out = std::to_chars(out, out + 20, n).ptr;
+    for (std::uint8_t k = 1; k < f; ++k) *out++ = '_';
+    return out;
+  }
+  /// Record n's full name, as full_name() writes it, with 15 readable bytes behind it.
   std::string_view name(std::size_t n) const {
     const Text& t = texts_[n - 1];
     return {text_.data() + t.begin + t.id_size, t.name_size};
@@ -105,7 +125,19 @@ class FamilyLinks {
   };
   HugeArray<char> text_;
   HugeArray<Text> texts_;
-  HugeArray<std::uint32_t> slots_;  // open addressing over the identifiers, 0 for empty
+  // Open addressing over the identifiers: a record number and, above it, the high half of its
+  // identifier's hash; 0 for empty. Measured on a million people: without the hash, half the
+  // lookups compared an identifier that was not theirs, each a read at random (0.05 s).
+  HugeArray<std::uint64_t> slots_;
+  static std::uint64_t slot_of(std::size_t hash, std::size_t n) {
+    return (static_cast<std::uint64_t>(hash) >> 32 << 32) | n;
+  }
+  static std::uint32_t record_of(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
+  static bool same_tag(std::uint64_t slot, std::size_t hash) {
+    return (slot >> 32) == (static_cast<std::uint64_t>(hash) >> 32);
+  }
+  // The first record in the hash's slots whose tag is the hash's, or kNone.
+  std::uint32_t candidate(std::size_t hash) const;
   HugeArray<Family> family_;
   std::vector<std::uint32_t> child_start_, children_;
 };

@@ -12,6 +12,7 @@
 
 #include "common/html_escape.h"
 #include "genlist/family_links.h"
+#include "genlist/link_lines.h"
 #include "genlist/listing.h"
 #include "genlist/page_charset.h"
 #include "genlist/person_order.h"
@@ -48,20 +49,12 @@ bool masked(const CleanRecord& r) {
 // order: grows as needed, and keeps its memory from one pass to the next.
 class EntryBuffer {
  public:
-  void put(std::string_view bytes) {
-    if (bytes.size() > cap_ - used_) grow(bytes.size());
-    std::char_traits<char>::copy(bytes_.get() + used_, bytes.data(), bytes.size());
-    used_ += bytes.size();
+  // Room for `size` bytes at the end, to be written and handed back with commit().
+  char* reserve(std::size_t size) {
+    if (size > cap_ - used_) grow(size);
+    return bytes_.get() + used_;
   }
-  void put(char c) {
-    if (used_ == cap_) grow(1);
-    bytes_[used_++] = c;
-  }
-  void put_number(long long value) {
-    char digits[24];
-    const auto result = std::to_chars(digits, digits + sizeof digits, value);
-    put(std::string_view(digits, static_cast<std::size_t>(result.ptr - digits)));
-  }
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
   std::size_t size() const { return used_; }
   const char* data() const { return bytes_.get(); }
   void clear() { used_ = 0; }
@@ -80,103 +73,103 @@ class EntryBuffer {
   std::size_t cap_ = 0;
 };
 
-// A full name, or what stands for none.
-template <class Out>
-void put_name(Out& page, std::string_view name) {
-  page.put(name.empty() ? std::string_view("(no name)") : name);
+// The most bytes an entry's link to a relative takes: the markup, an anchor of "r", ten digits
+// and up to 254 '_', a name, and the room copy_padded() writes past its end.
+constexpr std::size_t kMostLink = 10 + 1 + 10 + 254 + 2 + kMaxName + 4 + 16;
+// The most bytes of an entry besides its links: the markup and seven shown texts of at most
+// 49 bytes and two places of at most 94, with room to spare.
+constexpr std::size_t kMostEntry = 1024;
+
+char* copy(char* out, std::string_view bytes) {
+  return Writer::copy(out, bytes);
 }
 
-template <class Out>
-void put_name(Out& page, const CleanRecord& r) {
-  char name[kMaxName];
-  put_name(page, std::string_view(name, full_name(r, name)));
+// A full name from the link tables, or what stands for none.
+char* put_name(char* out, std::string_view name) {
+  return name.empty() ? copy(out, "(no name)") : copy_padded(out, name);
 }
 
-template <class Out>
-void put_link(Out& page, const FamilyLinks& links, std::size_t from, std::uint32_t to) {
-  if (to == from) {
-    // A link to oneself says so, but goes nowhere.
-    put_name(page, links.name(to));
-    return;
-  }
-  page.put("<a href=\"#");
-  links.put_anchor(page, to);
-  page.put("\">");
-  put_name(page, links.name(to));
-  page.put("</a>");
+char* put_link(char* out, const FamilyLinks& links, std::size_t from, std::uint32_t to) {
+  // A link to oneself says so, but goes nowhere.
+  if (to == from) return put_name(out, links.name(to));
+  out = copy(out, "<a href=\"#");
+  out = links.put_anchor(out, to);
+  out = copy(out, "\">");
+  out = put_name(out, links.name(to));
+  return copy(out, "</a>");
 }
 
 // "Born 3 MAR 1841 in Ribe", with whichever of date and place are there.
-template <class Out>
-void put_event(Out& page, std::string_view label, std::string_view date, std::string_view place) {
-  if (date.empty() && place.empty()) return;
-  page.put("<br>");
-  page.put(label);
+char* put_event(char* out, std::string_view label, std::string_view date, std::string_view place) {
+  if (date.empty() && place.empty()) return out;
+  out = copy(out, "<br>");
+  out = copy(out, label);
   if (!date.empty()) {
-    page.put(' ');
-    page.put(date);
+    *out++ = ' ';
+    out = copy(out, date);
   }
   if (!place.empty()) {
-    page.put(" in ");
-    page.put(place);
+    out = copy(out, " in ");
+    out = copy(out, place);
   }
-  page.put('\n');
+  *out++ = '\n';
+  return out;
 }
 
-template <class Out>
-void put_entry(Out& page, const RecordTable& table, const FamilyLinks& links, std::size_t n) {
+void put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks& links,
+               std::size_t n) {
   const CleanRecord r = clean_i_fields(table, n);
-  page.put("<p id=\"");
-  links.put_anchor(page, n);
-  page.put("\">");
+  const auto children = links.children(n);
+  char* out = buffer.reserve(kMostEntry + (3 + children.size()) * kMostLink);
+  out = copy(out, "<p id=\"");
+  out = links.put_anchor(out, n);
+  out = copy(out, "\">");
   if (masked(r)) {
-    put_name(page, r);
-    page.put("</p>\n");
+    out = put_name(out, links.name(n));
+    buffer.commit(copy(out, "</p>\n"));
     return;
   }
   const std::string_view sex = r[KvrLine::kSex];
   if (!sex.empty() && sex[0] == 'F') {
-    page.put(R"(<img src="female.gif" alt="female" width="24" height="24"> )");
+    out = copy(out, R"(<img src="female.gif" alt="female" width="24" height="24"> )");
   } else if (!sex.empty() && sex[0] == 'M') {
-    page.put(R"(<img src="male.gif" alt="male" width="24" height="24"> )");
+    out = copy(out, R"(<img src="male.gif" alt="male" width="24" height="24"> )");
   }
-  page.put("<b>");
-  put_name(page, r);
-  page.put("</b>\n");
-  put_event(page, "Born", r[KvrLine::kBirthDate],
-            clean_field(KvrLine::kBirthPlace, table.stored_after(n, KvrLine::kBirthDate)));
-  put_event(page, "Died", r[KvrLine::kDeathDate],
-            clean_field(KvrLine::kDeathPlace, table.stored_after(n, KvrLine::kDeathDate)));
+  out = copy(out, "<b>");
+  out = put_name(out, links.name(n));
+  out = copy(out, "</b>\n");
+  out = put_event(out, "Born", r[KvrLine::kBirthDate],
+                  clean_field(KvrLine::kBirthPlace, table.stored_after(n, KvrLine::kBirthDate)));
+  out = put_event(out, "Died", r[KvrLine::kDeathDate],
+                  clean_field(KvrLine::kDeathPlace, table.stored_after(n, KvrLine::kDeathDate)));
+  const FamilyLinks::Family& family = links.family(n);
   const struct {
     std::string_view label;
-    KvrLine field;
+    std::size_t line;
     std::uint32_t to;
-  } family[] = {{"Father", KvrLine::kFather, links.family(n).father},
-                {"Mother", KvrLine::kMother, links.family(n).mother},
-                {"Spouse", KvrLine::kSpouse, links.family(n).spouse}};
-  for (const auto& f : family) {
-    if (f.to == FamilyLinks::kNone) continue;
-    page.put("<br>");
-    page.put(f.label);
-    page.put(": ");
-    if (f.to == FamilyLinks::kUnknown) {
+  } members[] = {{"<br>Father: ", 0, family.father},
+                 {"<br>Mother: ", 1, family.mother},
+                 {"<br>Spouse: ", 2, family.spouse}};
+  for (const auto& m : members) {
+    if (m.to == FamilyLinks::kNone) continue;
+    out = copy(out, m.label);
+    if (m.to == FamilyLinks::kUnknown) {
       // The identifier as the line gives it, since it names no record of the file.
-      page.put(link_text(table.stored_all(n)[static_cast<std::size_t>(f.field)]));
+      out = copy(out, link_text(stored_links(table, n)[m.line]));
     } else {
-      put_link(page, links, n, f.to);
+      out = put_link(out, links, n, m.to);
     }
-    page.put('\n');
+    *out++ = '\n';
   }
-  const auto children = links.children(n);
   if (!children.empty()) {
-    page.put("<br>Children: ");
+    out = copy(out, "<br>Children: ");
     for (std::size_t i = 0; i < children.size(); ++i) {
-      if (i > 0) page.put(", ");
-      put_link(page, links, n, children[i]);
+      if (i > 0) out = copy(out, ", ");
+      out = put_link(out, links, n, children[i]);
     }
-    page.put('\n');
+    *out++ = '\n';
   }
-  page.put("</p>\n");
+  buffer.commit(copy(out, "</p>\n"));
 }
 
 // People are written in name order, which is no order of the file: each entry reads its own
