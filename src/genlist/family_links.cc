@@ -80,7 +80,7 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   }
 
   family_ = HugeArray<Family>(count);
-  child_start_.assign(count + 1, 0);
+  child_start_ = HugeArray<std::uint32_t>(count + 1);
   // The lookups go to random places of the identifier tables: done a block of records at a
   // time, each step first fetching what the next step reads, so that many misses are on their
   // way at once. Measured on a million people, with the page writer's fetches in three steps:
@@ -135,8 +135,9 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     child_start_[p] = total;
     total += c;
   }
-  children_.assign(total, kNone);
-  std::vector<std::uint32_t> filled(child_start_.begin(), child_start_.end() - 1);
+  children_ = HugeArray<std::uint32_t>(total);
+  HugeArray<std::uint32_t> filled(count);
+  std::copy(child_start_.data(), child_start_.data() + count, filled.data());
   for (const std::uint32_t n : page_order) {
     const Family& fam = family_[n - 1];
     if (is_record(fam.father)) children_[filled[fam.father - 1]++] = n;

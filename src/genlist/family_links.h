@@ -139,7 +139,7 @@ class FamilyLinks {
   // The first record in the hash's slots whose tag is the hash's, or kNone.
   std::uint32_t candidate(std::size_t hash) const;
   HugeArray<Family> family_;
-  std::vector<std::uint32_t> child_start_, children_;
+  HugeArray<std::uint32_t> child_start_, children_;
 };
 
 }  // namespace genlist
