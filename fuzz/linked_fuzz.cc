@@ -1,6 +1,7 @@
 // Arbitrary bytes as the data file, through the linked page's quick paths and their slow twins,
-// which must agree: the link lines found from the death place on and read anew, the order by
-// packed keys and by tuples, and the page gathered a pass at a time and one entry at a time.
+// which must agree: the link lines found from the death place on and read anew, the places
+// found behind their dates and by stored_after(), the order by packed keys and by tuples, and
+// the page gathered a pass at a time and one entry at a time.
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -26,6 +27,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t n = 0; n <= table.num_of_entries() + 1; ++n) {
     check(genlist::stored_links(table, n) == genlist::stored_links_read_anew(table, n),
           "link lines found from the death place on are the lines read anew");
+    const genlist::EntryLines entry = genlist::entry_lines(table, n);
+    check(entry.shown.slot == table.shown(n).slot &&
+              entry.birth_place == table.stored_after(n, genlist::KvrLine::kBirthDate) &&
+              entry.death_place == table.stored_after(n, genlist::KvrLine::kDeathDate),
+          "places found behind their dates are the places stored_after() gives");
   }
 
   static const genlist::Collation root("");

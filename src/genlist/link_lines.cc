@@ -68,7 +68,36 @@ bool find_line_ends(const char* at, const char* bound, const char* (&ends)[kKvrL
   return true;
 }
 
+// The place line behind date field `f` of record n, whose shown slots are `shown`, as
+// stored_after() gives it; `bound` is where the next record begins, or null.
+// Measured on a million people: stored_after() for both places took 400 instructions an
+// entry (callgrind), finding the record's slots again each time.
+std::string_view place_after(const RecordTable& table, std::size_t n, const StoredShown& shown,
+                             KvrLine f, const char* bound) {
+  const std::string_view date = shown[f];
+  if (bound != nullptr && !date.empty() && date.back() == '\n' && date.data() < bound &&
+      static_cast<std::size_t>(bound - date.data()) >= date.size()) {
+    const char* at = date.data() + date.size();
+    const auto room = static_cast<std::size_t>(bound - at);
+    const std::size_t keeps = kKvrLines[static_cast<std::size_t>(f) + 1].limit - 1;
+    const void* lf = std::memchr(at, '\n', std::min(room, keeps));
+    if (lf != nullptr) return {at, static_cast<std::size_t>(static_cast<const char*>(lf) - at) + 1};
+    // A line longer than its read keeps is cut where the read stops.
+    if (room >= keeps) return {at, keeps};
+  }
+  return table.stored_after(n, f);
+}
+
 }  // namespace
+
+EntryLines entry_lines(const RecordTable& table, std::size_t n) {
+  EntryLines e{table.shown(n), {}, {}};
+  const char* bound =
+      n > 0 && n < table.num_of_entries() ? table.shown(n + 1).slot[0].data() : nullptr;
+  e.birth_place = place_after(table, n, e.shown, KvrLine::kBirthDate, bound);
+  e.death_place = place_after(table, n, e.shown, KvrLine::kDeathDate, bound);
+  return e;
+}
 
 std::array<std::string_view, 3> stored_links(const RecordTable& table, std::size_t n) {
   if (n == 0 || n >= table.num_of_entries()) return stored_links_read_anew(table, n);

@@ -42,10 +42,6 @@ constexpr std::string_view kStyle =
 // out, large enough that the blocks themselves are few.
 constexpr std::size_t kEntriesPerBlock = 128;
 
-bool masked(const CleanRecord& r) {
-  return r[KvrLine::kFirstName] == "Living";
-}
-
 // Where the entries of one pass are written in file order before they go to the page in page
 // order: grows as needed, and keeps its memory from one pass to the next.
 class EntryBuffer {
@@ -119,18 +115,24 @@ char* put_event(char* out, std::string_view label, std::string_view date, std::s
 
 void put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks& links,
                std::size_t n) {
-  const CleanRecord r = clean_i_fields(table, n);
+  // Only the shown fields an entry takes from its record itself; the name comes from the link
+  // tables.
+  const EntryLines lines = entry_lines(table, n);
+  const auto text = [&lines](KvrLine f) {
+    return clean_field(f, lines.shown[f], lines.shown.may_hold_zero);
+  };
   const auto children = links.children(n);
   char* out = buffer.reserve(kMostEntry + (3 + children.size()) * kMostLink);
   out = copy(out, "<p id=\"");
   out = links.put_anchor(out, n);
   out = copy(out, "\">");
-  if (masked(r)) {
+  if (text(KvrLine::kFirstName) == "Living") {
+    // Masked as living: the name and nothing else.
     out = put_name(out, links.name(n));
     buffer.commit(copy(out, "</p>\n"));
     return;
   }
-  const std::string_view sex = r[KvrLine::kSex];
+  const std::string_view sex = text(KvrLine::kSex);
   if (!sex.empty() && sex[0] == 'F') {
     out = copy(out, R"(<img src="female.gif" alt="female" width="24" height="24"> )");
   } else if (!sex.empty() && sex[0] == 'M') {
@@ -139,10 +141,10 @@ void put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks&
   out = copy(out, "<b>");
   out = put_name(out, links.name(n));
   out = copy(out, "</b>\n");
-  out = put_event(out, "Born", r[KvrLine::kBirthDate],
-                  clean_field(KvrLine::kBirthPlace, table.stored_after(n, KvrLine::kBirthDate)));
-  out = put_event(out, "Died", r[KvrLine::kDeathDate],
-                  clean_field(KvrLine::kDeathPlace, table.stored_after(n, KvrLine::kDeathDate)));
+  out = put_event(out, "Born", text(KvrLine::kBirthDate),
+                  clean_field(KvrLine::kBirthPlace, lines.birth_place));
+  out = put_event(out, "Died", text(KvrLine::kDeathDate),
+                  clean_field(KvrLine::kDeathPlace, lines.death_place));
   const FamilyLinks::Family& family = links.family(n);
   const struct {
     std::string_view label;

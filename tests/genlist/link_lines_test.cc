@@ -1,5 +1,6 @@
-// Finding the link lines from the death place on, against reading the record anew, on files
-// whose lines are whole, cut, hold zero bytes or end the input.
+// Finding the link lines from the death place on and the places behind their dates, against
+// reading the record anew, on files whose lines are whole, cut, hold zero bytes or end the
+// input.
 #include "genlist/link_lines.h"
 
 #include <gtest/gtest.h>
@@ -59,6 +60,18 @@ TEST(LinkLines, SameAsReadAnew) {
        three_records([](auto& l) { line(l, KvrLine::kDeathDate) += std::string(80, 'd'); })},
       {"zero bytes in the links",
        three_records([](auto& l) { line(l, KvrLine::kMother) += std::string("\0I3", 3); })},
+      {"a birth place longer than its read",
+       three_records([](auto& l) { line(l, KvrLine::kBirthPlace) += std::string(100, 'b'); })},
+      {"a birth place exactly as long as its read keeps",
+       three_records([](auto& l) { line(l, KvrLine::kBirthPlace) += std::string(88, 'b'); })},
+      {"a birth place one byte longer",
+       three_records([](auto& l) { line(l, KvrLine::kBirthPlace) += std::string(89, 'b'); })},
+      {"a birth date longer than its read",
+       three_records([](auto& l) { line(l, KvrLine::kBirthDate) += std::string(60, 'd'); })},
+      {"zero bytes in the places", three_records([](auto& l) {
+         line(l, KvrLine::kBirthPlace) += std::string("a\0b", 3);
+         line(l, KvrLine::kDeathPlace) += std::string("\0", 1);
+       })},
       {"a long first name",
        three_records([](auto& l) { line(l, KvrLine::kFirstName) += std::string(90, 'a'); })},
       {"the input ends in the last record's links", whole.substr(0, whole.size() - 20)},
@@ -74,6 +87,12 @@ TEST(LinkLines, SameAsReadAnew) {
       for (std::size_t k = 0; k < fast.size(); ++k) {
         EXPECT_EQ(fast[k], slow[k]) << c.what << ", record " << n << ", link " << k;
       }
+      const EntryLines entry = entry_lines(read.table, n);
+      EXPECT_EQ(entry.shown.slot, read.table.shown(n).slot) << c.what << ", record " << n;
+      EXPECT_EQ(entry.birth_place, read.table.stored_after(n, KvrLine::kBirthDate))
+          << c.what << ", record " << n;
+      EXPECT_EQ(entry.death_place, read.table.stored_after(n, KvrLine::kDeathDate))
+          << c.what << ", record " << n;
     }
   }
 }
