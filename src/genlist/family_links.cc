@@ -60,7 +60,13 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   texts_ = HugeArray<Text>(count);
   std::size_t at = 0;
   for (std::size_t n = 1; n <= count; ++n) {
-    const CleanRecord r = clean_i_fields(table, n);
+    // Only the identifier and the names.
+    const StoredShown stored = table.shown(n);
+    CleanRecord r;
+    for (const KvrLine f :
+         {KvrLine::kId, KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
+      r.text[shown_place(f)] = clean_field(f, stored[f], stored.may_hold_zero);
+    }
     Text& t = texts_[n - 1];
     t.begin = static_cast<std::uint32_t>(at);
     t.id_size = static_cast<std::uint8_t>(r[KvrLine::kId].size());

@@ -102,7 +102,7 @@ EntryLines entry_lines(const RecordTable& table, std::size_t n) {
 std::array<std::string_view, 3> stored_links(const RecordTable& table, std::size_t n) {
   if (n == 0 || n >= table.num_of_entries()) return stored_links_read_anew(table, n);
   const char* bound = table.shown(n + 1).slot[0].data();
-  const std::string_view place = table.stored_after(n, KvrLine::kDeathDate);
+  const std::string_view place = place_after(table, n, table.shown(n), KvrLine::kDeathDate, bound);
   if (bound == nullptr || place.empty() || place.back() != '\n' || place.data() >= bound ||
       static_cast<std::size_t>(bound - place.data()) < place.size()) {
     return stored_links_read_anew(table, n);

@@ -166,13 +166,17 @@ PersonOrder person_order(const RecordTable& table, const Collation& collation, b
   std::vector<SortEntry> entries(count);
   constexpr std::uint32_t kNoSurname = 0xFFFFFFFF;
   for (std::size_t n = 1; n <= count; ++n) {
-    const CleanRecord r = clean_i_fields(table, n);
+    // Only the four fields the order takes.
+    const StoredShown stored = table.shown(n);
+    const auto text = [&stored](KvrLine f) {
+      return clean_field(f, stored[f], stored.may_hold_zero);
+    };
     SortEntry& e = entries[n - 1];
-    const std::string_view surname = r[KvrLine::kSurname];
+    const std::string_view surname = text(KvrLine::kSurname);
     e.surname_id = blank(surname) ? kNoSurname : surnames.add(surname);
-    e.first = firsts.add(r[KvrLine::kFirstName]);
-    e.middle = middles.add(r[KvrLine::kMiddleName]);
-    const int year = birth_year(r[KvrLine::kBirthDate]);
+    e.first = firsts.add(text(KvrLine::kFirstName));
+    e.middle = middles.add(text(KvrLine::kMiddleName));
+    const int year = birth_year(text(KvrLine::kBirthDate));
     e.year = year > 0 ? static_cast<std::uint32_t>(year) : 0xFFFFFFFF;
     e.record = static_cast<std::uint32_t>(n);
   }
