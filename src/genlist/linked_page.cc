@@ -274,7 +274,8 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
   // Entries are written a pass of page positions at a time: first in file order into a buffer,
   // reading each record's lines from the file going forward, then from the buffer in page
   // order. Visited in page order, which is no order of the file, every entry's lines were reads
-  // at random over the whole file.
+  // at random over the whole file. Measured on a million people (alternated): 2.40 s, against
+  // 3.30 s with passes of one entry, which is page order.
   HugeArray<std::uint32_t> position(count + 1);
   for (std::size_t i = 0; i < count; ++i)
     position[order.records[i]] = static_cast<std::uint32_t>(i);
