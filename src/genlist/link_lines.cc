@@ -92,8 +92,9 @@ std::string_view place_after(const RecordTable& table, std::size_t n, const Stor
 
 EntryLines entry_lines(const RecordTable& table, std::size_t n) {
   EntryLines e{table.shown(n), {}, {}};
-  const char* bound =
-      n > 0 && n < table.num_of_entries() ? table.shown(n + 1).slot[0].data() : nullptr;
+  // The next record's identifier line lies where the record begins; none after the last.
+  const StoredShown following = table.shown(n + 1);
+  const char* bound = following.slot[0].data();
   e.birth_place = place_after(table, n, e.shown, KvrLine::kBirthDate, bound);
   e.death_place = place_after(table, n, e.shown, KvrLine::kDeathDate, bound);
   return e;
@@ -101,8 +102,11 @@ EntryLines entry_lines(const RecordTable& table, std::size_t n) {
 
 std::array<std::string_view, 3> stored_links(const RecordTable& table, std::size_t n) {
   if (n == 0 || n >= table.num_of_entries()) return stored_links_read_anew(table, n);
-  const char* bound = table.shown(n + 1).slot[0].data();
-  const std::string_view place = place_after(table, n, table.shown(n), KvrLine::kDeathDate, bound);
+  // The next record's identifier line lies where the record begins.
+  const StoredShown following = table.shown(n + 1);
+  const char* bound = following.slot[0].data();
+  const StoredShown shown = table.shown(n);
+  const std::string_view place = place_after(table, n, shown, KvrLine::kDeathDate, bound);
   if (bound == nullptr || place.empty() || place.back() != '\n' || place.data() >= bound ||
       static_cast<std::size_t>(bound - place.data()) < place.size()) {
     return stored_links_read_anew(table, n);
