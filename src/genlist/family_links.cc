@@ -8,6 +8,7 @@
 #include <limits>
 #include <new>
 
+#include "genlist/link_lines.h"
 #include "genlist/listing.h"
 
 namespace genlist {
@@ -50,37 +51,42 @@ std::size_t hash_of(std::string_view id) {
 
 FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order) {
   const std::size_t count = table.num_of_entries();
-  // Offsets are 32 bits: enough for every name of 28 million people.
-  if (count > std::numeric_limits<std::uint32_t>::max() / kMaxName) throw std::bad_alloc();
+  // Offsets are 32 bits: enough for the identifiers and names of 21 million people.
+  if (count > std::numeric_limits<std::uint32_t>::max() / (49 + kMaxName)) throw std::bad_alloc();
   // Shown text is at most 49 bytes a field, so the copies fit these bounds; only the pages
   // written take memory.
-  ids_ = HugeArray<char>(count * 49);
-  id_end_ = HugeArray<std::uint32_t>(count);
-  names_ = HugeArray<char>(count * kMaxName);
-  name_end_ = HugeArray<std::uint32_t>(count);
-  std::size_t id_at = 0;
-  std::size_t name_at = 0;
+  // 16 more for copy_padded() to read past the last name.
+  text_ = HugeArray<char>(count * (49 + kMaxName) + 16);
+  texts_ = HugeArray<Text>(count);
+  std::size_t at = 0;
   for (std::size_t n = 1; n <= count; ++n) {
-    const CleanRecord r = clean_i_fields(table, n);
-    id_at =
-        static_cast<std::size_t>(Writer::copy(ids_.data() + id_at, r[KvrLine::kId]) - ids_.data());
-    id_end_[n - 1] = static_cast<std::uint32_t>(id_at);
-    name_at += full_name(r, names_.data() + name_at);
-    name_end_[n - 1] = static_cast<std::uint32_t>(name_at);
+    // Only the identifier and the names.
+    const StoredShown stored = table.shown(n);
+    CleanRecord r;
+    for (const KvrLine f :
+         {KvrLine::kId, KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
+      r.text[shown_place(f)] = clean_field(f, stored[f], stored.may_hold_zero);
+    }
+    Text& t = texts_[n - 1];
+    t.begin = static_cast<std::uint32_t>(at);
+    t.id_size = static_cast<std::uint8_t>(r[KvrLine::kId].size());
+    char* out = Writer::copy(text_.data() + at, r[KvrLine::kId]);
+    t.name_size = static_cast<std::uint8_t>(full_name(r, out));
+    at += t.id_size + t.name_size;
   }
   index_identifiers();
 
   for (std::size_t n = 1; n <= count; ++n) {
-    if (fallback_[n - 1] == 0 && usable_as_anchor(id(n))) continue;
+    if (texts_[n - 1].fallback == 0 && usable_as_anchor(id(n))) continue;
     // The record number, lengthened in the rare case that it is some record's identifier.
     std::string a = "r" + std::to_string(n);
     std::uint8_t f = 1;
     for (; find(a) != kNone && f < 255; ++f) a += '_';
-    fallback_[n - 1] = f;
+    texts_[n - 1].fallback = f;
   }
 
   family_ = HugeArray<Family>(count);
-  child_start_.assign(count + 1, 0);
+  child_start_ = HugeArray<std::uint32_t>(count + 1);
   // The lookups go to random places of the identifier tables: done a block of records at a
   // time, each step first fetching what the next step reads, so that many misses are on their
   // way at once. Measured on a million people, with the page writer's fetches in three steps:
@@ -89,6 +95,7 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   struct Lookup {
     std::string_view text;
     std::size_t hash;
+    std::uint32_t first;  // the record in the identifier's first slot, or 0
   };
   std::array<Lookup, 3 * kBlock> block;
   const std::size_t mask = slots_.size() - 1;
@@ -96,18 +103,19 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     const std::size_t to = std::min(count + 1, from + kBlock);
     std::size_t k = 0;
     for (std::size_t n = from; n < to; ++n) {
-      const StoredRecord stored = table.stored_all(n);
-      for (const KvrLine f : {KvrLine::kFather, KvrLine::kMother, KvrLine::kSpouse}) {
-        const std::string_view text = link_text(stored[static_cast<std::size_t>(f)]);
+      for (const std::string_view line : stored_links(table, n)) {
+        const std::string_view text = link_text(line);
         const std::size_t h = text.empty() ? 0 : hash_of(text);
         if (!text.empty()) __builtin_prefetch(slots_.data() + (h & mask));
-        block[k++] = {text, h};
+        block[k++] = {text, h, 0};
       }
     }
     for (std::size_t j = 0; j < k; ++j) {
-      if (block[j].text.empty()) continue;
-      const std::uint32_t r = slots_[block[j].hash & mask];
-      if (r != 0) prefetch_id(r);
+      block[j].first = block[j].text.empty() ? 0 : candidate(block[j].hash);
+      if (block[j].first != 0) prefetch_id(block[j].first);
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (block[j].first != 0) prefetch_text(block[j].first);
     }
     k = 0;
     for (std::size_t n = from; n < to; ++n) {
@@ -117,11 +125,13 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
         r = find(l.text, l.hash);
         if (r == kNone && !l.text.empty()) r = kUnknown;
       }
-      Family& fam = family_[n - 1];
-      fam = {found[0], found[1], found[2]};
-      if (is_record(fam.father)) ++child_start_[fam.father - 1];
-      if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
+      family_[n - 1] = {found[0], found[1], found[2]};
     }
+  }
+  for (std::size_t n = 1; n <= count; ++n) {
+    const Family& fam = family_[n - 1];
+    if (is_record(fam.father)) ++child_start_[fam.father - 1];
+    if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
   }
   // child_start_[p] counted p's children; made into where each run starts, then filled in
   // page order so every run comes out in page order.
@@ -131,8 +141,9 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     child_start_[p] = total;
     total += c;
   }
-  children_.assign(total, kNone);
-  std::vector<std::uint32_t> filled(child_start_.begin(), child_start_.end() - 1);
+  children_ = HugeArray<std::uint32_t>(total);
+  HugeArray<std::uint32_t> filled(count);
+  std::copy(child_start_.data(), child_start_.data() + count, filled.data());
   for (const std::uint32_t n : page_order) {
     const Family& fam = family_[n - 1];
     if (is_record(fam.father)) children_[filled[fam.father - 1]++] = n;
@@ -142,24 +153,32 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
 
 void FamilyLinks::index_identifiers() {
   std::size_t size = 16;
-  while (size < 2 * id_end_.size()) size *= 2;
-  slots_ = HugeArray<std::uint32_t>(size);
-  fallback_.assign(id_end_.size(), 0);
-  for (std::size_t n = 1; n <= id_end_.size(); ++n) {
+  while (size < 2 * texts_.size()) size *= 2;
+  slots_ = HugeArray<std::uint64_t>(size);
+  for (std::size_t n = 1; n <= texts_.size(); ++n) {
     const std::string_view key = id(n);
     if (key.empty()) continue;
-    for (std::size_t s = hash_of(key) & (size - 1);; s = (s + 1) & (size - 1)) {
+    const std::size_t hash = hash_of(key);
+    for (std::size_t s = hash & (size - 1);; s = (s + 1) & (size - 1)) {
       if (slots_[s] == 0) {
-        slots_[s] = static_cast<std::uint32_t>(n);
+        slots_[s] = slot_of(hash, n);
         break;
       }
-      if (id(slots_[s]) == key) {
-        fallback_[n - 1] =
+      if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) {
+        texts_[n - 1].fallback =
             1;  // the first record keeps the identifier; this one is linked by number
         break;
       }
     }
   }
+}
+
+std::uint32_t FamilyLinks::candidate(std::size_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask) {
+    if (same_tag(slots_[s], hash)) return record_of(slots_[s]);
+  }
+  return kNone;
 }
 
 std::uint32_t FamilyLinks::find(std::string_view key) const {
@@ -170,20 +189,9 @@ std::uint32_t FamilyLinks::find(std::string_view key, std::size_t hash) const {
   if (key.empty()) return kNone;
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    if (id(slots_[s]) == key) return slots_[s];
+    if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) return record_of(slots_[s]);
   }
   return kNone;
-}
-
-void FamilyLinks::put_anchor(Writer& out, std::size_t n) const {
-  const std::uint8_t f = fallback_[n - 1];
-  if (f == 0) {
-    out.put(id(n));
-    return;
-  }
-  out.put('r');
-  out.put_number(static_cast<long long>(n));
-  for (std::uint8_t k = 1; k < f; ++k) out.put('_');
 }
 
 std::string FamilyLinks::anchor(std::size_t n) const {
@@ -193,24 +201,22 @@ std::string FamilyLinks::anchor(std::size_t n) const {
 }
 
 void FamilyLinks::prefetch_id(std::size_t n) const {
-  __builtin_prefetch(id_end_.data() + n - 1);
-  if (n > 1) __builtin_prefetch(id_end_.data() + n - 2);
+  __builtin_prefetch(texts_.data() + n - 1);
 }
 
 void FamilyLinks::prefetch_text(std::size_t n) const {
   if (n == 0 || n > family_.size()) return;
-  __builtin_prefetch(ids_.data() + (n == 1 ? 0 : id_end_[n - 2]));
-  __builtin_prefetch(names_.data() + (n == 1 ? 0 : name_end_[n - 2]));
-  __builtin_prefetch(names_.data() + name_end_[n - 1] - 1);
+  const Text& t = texts_[n - 1];
+  const char* at = text_.data() + t.begin;
+  __builtin_prefetch(at);
+  __builtin_prefetch(at + t.id_size + t.name_size - 1);
 }
 
 void FamilyLinks::prefetch(std::size_t n) const {
   if (n == 0 || n > family_.size()) return;
   __builtin_prefetch(family_.data() + n - 1);
   __builtin_prefetch(child_start_.data() + n - 1);
-  __builtin_prefetch(fallback_.data() + n - 1);
-  __builtin_prefetch(id_end_.data() + n - 1);
-  __builtin_prefetch(name_end_.data() + n - 1);
+  __builtin_prefetch(texts_.data() + n - 1);
 }
 
 }  // namespace genlist

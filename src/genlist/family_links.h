@@ -3,7 +3,9 @@
 #ifndef GENLIST_FAMILY_LINKS_H
 #define GENLIST_FAMILY_LINKS_H
 
+#include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -26,6 +28,14 @@ inline constexpr std::size_t kMaxName = 3 * 49 + 2;
 /// the names present with one blank between them, and for a person masked as living only
 /// "Living" and the surname; returns its size (0 for no name at all).
 std::size_t full_name(const CleanRecord& r, char* out);
+
+/// Copies `text` to `out` in steps of 16 bytes, so up to 15 bytes past the end of each are read
+/// and written: for text with that many readable bytes behind it, such as FamilyLinks' names,
+/// and room for them at `out`; returns the end of the copy.
+inline char* copy_padded(char* out, std::string_view text) {
+  for (std::size_t i = 0; i < text.size(); i += 16) std::memcpy(out + i, text.data() + i, 16);
+  return out + text.size();
+}
 
 /// Whether an identifier can be an anchor as it is: only ASCII letters, digits, '-', '_' and
 /// '.', and not one of the page's own anchors (those beginning with "index").
@@ -57,11 +67,31 @@ class FamilyLinks {
   }
   /// Writes the anchor record n is linked to by: its identifier when usable and the first of
   /// that identifier, otherwise "r" and the record number.
-  void put_anchor(Writer& out, std::size_t n) const;
-  /// Record n's full name, as full_name() writes it.
+  template <class Out>
+  void put_anchor(Out& out, std::size_t n) const {
+    const std::uint8_t f = texts_[n - 1].fallback;
+    if (f == 0) {
+      out.put(id(n));
+      return;
+    }
+    out.put('r');
+    out.put_number(static_cast<long long>(n));
+    for (std::uint8_t k = 1; k < f; ++k) out.put('_');
+  }
+  /// Writes the anchor as put_anchor() does at `out`, with room for copy_padded() to spare;
+  /// returns its end.
+  char* put_anchor(char* out, std::size_t n) const {
+    const std::uint8_t f = texts_[n - 1].fallback;
+    if (f == 0) return copy_padded(out, id(n));
+    *out++ = 'r';
+    out = std::to_chars(out, out + 20, n).ptr;
+    for (std::uint8_t k = 1; k < f; ++k) *out++ = '_';
+    return out;
+  }
+  /// Record n's full name, as full_name() writes it, with 15 readable bytes behind it.
   std::string_view name(std::size_t n) const {
-    const std::uint32_t begin = n == 1 ? 0 : name_end_[n - 2];
-    return {names_.data() + begin, name_end_[n - 1] - begin};
+    const Text& t = texts_[n - 1];
+    return {text_.data() + t.begin + t.id_size, t.name_size};
   }
   /// The anchor as put_anchor() writes it.
   std::string anchor(std::size_t n) const;
@@ -75,24 +105,41 @@ class FamilyLinks {
 
  private:
   std::string_view id(std::size_t n) const {
-    const std::uint32_t begin = n == 1 ? 0 : id_end_[n - 2];
-    return {ids_.data() + begin, id_end_[n - 1] - begin};
+    const Text& t = texts_[n - 1];
+    return {text_.data() + t.begin, t.id_size};
   }
   void index_identifiers();
   std::uint32_t find(std::string_view id, std::size_t hash) const;
   void prefetch_id(std::size_t n) const;
 
-  // The identifiers and the full names one after another, copies far smaller than the file for
-  // the lookups at random; id_end_[n - 1] is where record n's identifier ends.
-  HugeArray<char> ids_;
-  HugeArray<std::uint32_t> id_end_;
-  HugeArray<char> names_;
-  HugeArray<std::uint32_t> name_end_;
-  HugeArray<std::uint32_t> slots_;  // open addressing over the identifiers, 0 for empty
-  // 0 when a record's anchor is its identifier, else 1 + how many '_' follow "r<n>".
-  std::vector<std::uint8_t> fallback_;
+  // Each record's identifier and full name, one record after another: a copy far smaller than
+  // the file for the lookups at random, where a relative's anchor and name are one read away.
+  // Measured on a million people: with identifiers, names and where each begins in four tables,
+  // the page took 0.2 s longer.
+  struct Text {
+    std::uint32_t begin;     // of the identifier in text_; the name follows it
+    std::uint8_t id_size;    // an identifier's shown text is at most 49 bytes
+    std::uint8_t name_size;  // at most kMaxName
+    std::uint8_t
+        fallback;  // 0 when the anchor is the identifier, else 1 + how many '_' follow "r<n>"
+  };
+  HugeArray<char> text_;
+  HugeArray<Text> texts_;
+  // Open addressing over the identifiers: a record number and, above it, the high half of its
+  // identifier's hash; 0 for empty. Measured on a million people: without the hash, half the
+  // lookups compared an identifier that was not theirs, each a read at random (0.05 s).
+  HugeArray<std::uint64_t> slots_;
+  static std::uint64_t slot_of(std::size_t hash, std::size_t n) {
+    return (static_cast<std::uint64_t>(hash) >> 32 << 32) | n;
+  }
+  static std::uint32_t record_of(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
+  static bool same_tag(std::uint64_t slot, std::size_t hash) {
+    return (slot >> 32) == (static_cast<std::uint64_t>(hash) >> 32);
+  }
+  // The first record in the hash's slots whose tag is the hash's, or kNone.
+  std::uint32_t candidate(std::size_t hash) const;
   HugeArray<Family> family_;
-  std::vector<std::uint32_t> child_start_, children_;
+  HugeArray<std::uint32_t> child_start_, children_;
 };
 
 }  // namespace genlist

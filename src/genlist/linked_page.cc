@@ -3,11 +3,17 @@
 // no attribute value needs escaping.
 #include "genlist/linked_page.h"
 
+#include <algorithm>
+#include <charconv>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "common/html_escape.h"
 #include "genlist/family_links.h"
+#include "genlist/huge_array.h"
+#include "genlist/link_lines.h"
 #include "genlist/listing.h"
 #include "genlist/page_charset.h"
 #include "genlist/person_order.h"
@@ -36,103 +42,137 @@ constexpr std::string_view kStyle =
 // out, large enough that the blocks themselves are few.
 constexpr std::size_t kEntriesPerBlock = 128;
 
-bool masked(const CleanRecord& r) {
-  return r[KvrLine::kFirstName] == "Living";
-}
-
-// A full name, or what stands for none.
-void put_name(Writer& page, std::string_view name) {
-  page.put(name.empty() ? std::string_view("(no name)") : name);
-}
-
-void put_name(Writer& page, const CleanRecord& r) {
-  char name[kMaxName];
-  put_name(page, std::string_view(name, full_name(r, name)));
-}
-
-void put_link(Writer& page, const FamilyLinks& links, std::size_t from, std::uint32_t to) {
-  if (to == from) {
-    // A link to oneself says so, but goes nowhere.
-    put_name(page, links.name(to));
-    return;
+// Where the entries of one pass are written in file order before they go to the page in page
+// order: grows as needed, and keeps its memory from one pass to the next.
+class EntryBuffer {
+ public:
+  // Room for `size` bytes at the end, to be written and handed back with commit().
+  char* reserve(std::size_t size) {
+    if (size > cap_ - used_) grow(size);
+    return bytes_.get() + used_;
   }
-  page.put("<a href=\"#");
-  links.put_anchor(page, to);
-  page.put("\">");
-  put_name(page, links.name(to));
-  page.put("</a>");
+  void commit(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
+  std::size_t size() const { return used_; }
+  const char* data() const { return bytes_.get(); }
+  void clear() { used_ = 0; }
+
+ private:
+  void grow(std::size_t more) {
+    std::size_t cap = std::max<std::size_t>(cap_ * 2, std::size_t{1} << 16);
+    while (cap - used_ < more) cap *= 2;
+    auto bigger = std::make_unique_for_overwrite<char[]>(cap);
+    if (used_ > 0) std::char_traits<char>::copy(bigger.get(), bytes_.get(), used_);
+    bytes_ = std::move(bigger);
+    cap_ = cap;
+  }
+  std::unique_ptr<char[]> bytes_;
+  std::size_t used_ = 0;
+  std::size_t cap_ = 0;
+};
+
+// The most bytes an entry's link to a relative takes: the markup, an anchor of "r", ten digits
+// and up to 254 '_', a name, and the room copy_padded() writes past its end.
+constexpr std::size_t kMostLink = 10 + 1 + 10 + 254 + 2 + kMaxName + 4 + 16;
+// The most bytes of an entry besides its links: the markup and seven shown texts of at most
+// 49 bytes and two places of at most 94, with room to spare.
+constexpr std::size_t kMostEntry = 1024;
+
+char* copy(char* out, std::string_view bytes) {
+  return Writer::copy(out, bytes);
+}
+
+// A full name from the link tables, or what stands for none.
+char* put_name(char* out, std::string_view name) {
+  return name.empty() ? copy(out, "(no name)") : copy_padded(out, name);
+}
+
+char* put_link(char* out, const FamilyLinks& links, std::size_t from, std::uint32_t to) {
+  // A link to oneself says so, but goes nowhere.
+  if (to == from) return put_name(out, links.name(to));
+  out = copy(out, "<a href=\"#");
+  out = links.put_anchor(out, to);
+  out = copy(out, "\">");
+  out = put_name(out, links.name(to));
+  return copy(out, "</a>");
 }
 
 // "Born 3 MAR 1841 in Ribe", with whichever of date and place are there.
-void put_event(Writer& page, std::string_view label, std::string_view date,
-               std::string_view place) {
-  if (date.empty() && place.empty()) return;
-  page.put("<br>");
-  page.put(label);
+char* put_event(char* out, std::string_view label, std::string_view date, std::string_view place) {
+  if (date.empty() && place.empty()) return out;
+  out = copy(out, "<br>");
+  out = copy(out, label);
   if (!date.empty()) {
-    page.put(' ');
-    page.put(date);
+    *out++ = ' ';
+    out = copy(out, date);
   }
   if (!place.empty()) {
-    page.put(" in ");
-    page.put(place);
+    out = copy(out, " in ");
+    out = copy(out, place);
   }
-  page.put('\n');
+  *out++ = '\n';
+  return out;
 }
 
-void put_entry(Writer& page, const RecordTable& table, const FamilyLinks& links, std::size_t n) {
-  const CleanRecord r = clean_i_fields(table, n);
-  page.put("<p id=\"");
-  links.put_anchor(page, n);
-  page.put("\">");
-  if (masked(r)) {
-    put_name(page, r);
-    page.put("</p>\n");
+void put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks& links,
+               std::size_t n) {
+  // Only the shown fields an entry takes from its record itself; the name comes from the link
+  // tables.
+  const EntryLines lines = entry_lines(table, n);
+  const auto text = [&lines](KvrLine f) {
+    return clean_field(f, lines.shown[f], lines.shown.may_hold_zero);
+  };
+  const auto children = links.children(n);
+  char* out = buffer.reserve(kMostEntry + (3 + children.size()) * kMostLink);
+  out = copy(out, "<p id=\"");
+  out = links.put_anchor(out, n);
+  out = copy(out, "\">");
+  if (text(KvrLine::kFirstName) == "Living") {
+    // Masked as living: the name and nothing else.
+    out = put_name(out, links.name(n));
+    buffer.commit(copy(out, "</p>\n"));
     return;
   }
-  const std::string_view sex = r[KvrLine::kSex];
+  const std::string_view sex = text(KvrLine::kSex);
   if (!sex.empty() && sex[0] == 'F') {
-    page.put(R"(<img src="female.gif" alt="female" width="24" height="24"> )");
+    out = copy(out, R"(<img src="female.gif" alt="female" width="24" height="24"> )");
   } else if (!sex.empty() && sex[0] == 'M') {
-    page.put(R"(<img src="male.gif" alt="male" width="24" height="24"> )");
+    out = copy(out, R"(<img src="male.gif" alt="male" width="24" height="24"> )");
   }
-  page.put("<b>");
-  put_name(page, r);
-  page.put("</b>\n");
-  put_event(page, "Born", r[KvrLine::kBirthDate],
-            clean_field(KvrLine::kBirthPlace, table.stored_after(n, KvrLine::kBirthDate)));
-  put_event(page, "Died", r[KvrLine::kDeathDate],
-            clean_field(KvrLine::kDeathPlace, table.stored_after(n, KvrLine::kDeathDate)));
+  out = copy(out, "<b>");
+  out = put_name(out, links.name(n));
+  out = copy(out, "</b>\n");
+  out = put_event(out, "Born", text(KvrLine::kBirthDate),
+                  clean_field(KvrLine::kBirthPlace, lines.birth_place));
+  out = put_event(out, "Died", text(KvrLine::kDeathDate),
+                  clean_field(KvrLine::kDeathPlace, lines.death_place));
+  const FamilyLinks::Family& family = links.family(n);
   const struct {
     std::string_view label;
-    KvrLine field;
+    std::size_t line;
     std::uint32_t to;
-  } family[] = {{"Father", KvrLine::kFather, links.family(n).father},
-                {"Mother", KvrLine::kMother, links.family(n).mother},
-                {"Spouse", KvrLine::kSpouse, links.family(n).spouse}};
-  for (const auto& f : family) {
-    if (f.to == FamilyLinks::kNone) continue;
-    page.put("<br>");
-    page.put(f.label);
-    page.put(": ");
-    if (f.to == FamilyLinks::kUnknown) {
+  } members[] = {{"<br>Father: ", 0, family.father},
+                 {"<br>Mother: ", 1, family.mother},
+                 {"<br>Spouse: ", 2, family.spouse}};
+  for (const auto& m : members) {
+    if (m.to == FamilyLinks::kNone) continue;
+    out = copy(out, m.label);
+    if (m.to == FamilyLinks::kUnknown) {
       // The identifier as the line gives it, since it names no record of the file.
-      page.put(link_text(table.stored_all(n)[static_cast<std::size_t>(f.field)]));
+      out = copy(out, link_text(stored_links(table, n)[m.line]));
     } else {
-      put_link(page, links, n, f.to);
+      out = put_link(out, links, n, m.to);
     }
-    page.put('\n');
+    *out++ = '\n';
   }
-  const auto children = links.children(n);
   if (!children.empty()) {
-    page.put("<br>Children: ");
+    out = copy(out, "<br>Children: ");
     for (std::size_t i = 0; i < children.size(); ++i) {
-      if (i > 0) page.put(", ");
-      put_link(page, links, n, children[i]);
+      if (i > 0) out = copy(out, ", ");
+      out = put_link(out, links, n, children[i]);
     }
-    page.put('\n');
+    *out++ = '\n';
   }
-  page.put("</p>\n");
+  buffer.commit(copy(out, "</p>\n"));
 }
 
 // People are written in name order, which is no order of the file: each entry reads its own
@@ -141,7 +181,7 @@ void put_entry(Writer& page, const RecordTable& table, const FamilyLinks& links,
 // the record's lines and the family's places, then the family's bytes), keeps many of those
 // reads on their way at once.
 void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
-                    const std::vector<std::uint32_t>& records, std::size_t i) {
+                    std::span<const std::uint32_t> records, std::size_t i) {
   constexpr std::size_t kFar = 24;
   constexpr std::size_t kMid = 12;
   constexpr std::size_t kNear = 6;
@@ -213,7 +253,7 @@ void put_index(Writer& page, const RecordTable& table, const Collation& collatio
 }  // namespace
 
 void write_linked_page(const RecordTable& table, const Collation& collation, std::string_view title,
-                       Writer& page) {
+                       Writer& page, std::size_t entries_per_pass) {
   const bool utf8 = page_text_is_utf8(table);
   const PersonOrder order = person_order(table, collation, utf8);
   const FamilyLinks links(table, order.records);
@@ -230,21 +270,63 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
   page.put("</h1>\n");
   put_index(page, table, collation, order, links);
   page.put("<main>\n");
-  std::size_t group = 0;
   const std::size_t count = order.records.size();
-  for (std::size_t i = 0; i < count; ++i) {
-    if (i % kEntriesPerBlock == 0) page.put(i == 0 ? "<div>\n" : "</div>\n<div>\n");
-    prefetch_ahead(table, links, order.records, i);
-    const std::uint32_t n = order.records[i];
-    if (group < order.surnames.size() && order.surnames[group].first == i) {
-      page.put("<h2>");
-      page.put(clean_i_fields(table, n)[KvrLine::kSurname]);
-      page.put("</h2>\n");
-      ++group;
-    } else if (i == order.named) {
-      page.put("<h2 id=\"index-none\">No surname</h2>\n");
+  // Entries are written a pass of page positions at a time: first in file order into a buffer,
+  // reading each record's lines from the file going forward, then from the buffer in page
+  // order. Visited in page order, which is no order of the file, every entry's lines were reads
+  // at random over the whole file. Measured on a million people (alternated): 2.40 s, against
+  // 3.30 s with passes of one entry, which is page order.
+  HugeArray<std::uint32_t> position(count + 1);
+  for (std::size_t i = 0; i < count; ++i)
+    position[order.records[i]] = static_cast<std::uint32_t>(i);
+  // A sixteenth of everyone at a time keeps each pass's records close together in a large file
+  // for about a fourteenth of its size in memory. Measured on ten million people: with passes of
+  // 65,536 entries, 1.4 s longer.
+  const std::size_t per_pass =
+      entries_per_pass > 0 ? entries_per_pass : std::max(kEntriesPerPass, count / 16);
+  const std::size_t passes = (count + per_pass - 1) / per_pass;
+  // The records of each pass in file order: pass p's are in_pass[pass_start[p]..pass_start[p+1]).
+  std::vector<std::uint32_t> pass_start(passes + 1, 0);
+  for (std::size_t n = 1; n <= count; ++n) ++pass_start[position[n] / per_pass + 1];
+  for (std::size_t p = 0; p < passes; ++p) pass_start[p + 1] += pass_start[p];
+  HugeArray<std::uint32_t> in_pass(count);
+  {
+    std::vector<std::uint32_t> next(pass_start.begin(), pass_start.end() - 1);
+    for (std::size_t n = 1; n <= count; ++n) {
+      in_pass[next[position[n] / per_pass]++] = static_cast<std::uint32_t>(n);
     }
-    put_entry(page, table, links, n);
+  }
+  EntryBuffer buffer;
+  // Where each entry of the pass starts in the buffer, by page position within the pass.
+  std::vector<std::size_t> start(std::min(per_pass, count) + 1);
+  std::vector<std::size_t> end(start.size());
+  std::size_t group = 0;
+  for (std::size_t p = 0; p < passes; ++p) {
+    const std::span<const std::uint32_t> records(in_pass.data() + pass_start[p],
+                                                 pass_start[p + 1] - pass_start[p]);
+    const std::size_t first = p * per_pass;
+    buffer.clear();
+    for (std::size_t k = 0; k < records.size(); ++k) {
+      prefetch_ahead(table, links, records, k);
+      const std::uint32_t n = records[k];
+      start[position[n] - first] = buffer.size();
+      put_entry(buffer, table, links, n);
+      end[position[n] - first] = buffer.size();
+    }
+    for (std::size_t i = first; i < first + records.size(); ++i) {
+      if (i + 8 < first + records.size()) __builtin_prefetch(buffer.data() + start[i + 8 - first]);
+      if (i % kEntriesPerBlock == 0) page.put(i == 0 ? "<div>\n" : "</div>\n<div>\n");
+      if (group < order.surnames.size() && order.surnames[group].first == i) {
+        page.put("<h2>");
+        page.put(clean_i_fields(table, order.records[i])[KvrLine::kSurname]);
+        page.put("</h2>\n");
+        ++group;
+      } else if (i == order.named) {
+        page.put("<h2 id=\"index-none\">No surname</h2>\n");
+      }
+      page.put(
+          std::string_view(buffer.data() + start[i - first], end[i - first] - start[i - first]));
+    }
   }
   if (count > 0) page.put("</div>\n");
   page.put("</main>\n</body>\n</html>\n");

@@ -29,8 +29,13 @@ struct PersonOrder {
   std::size_t named = 0;               ///< how many people have a surname
 };
 
+/// How person_order() sorts: by one 64-bit key a person where the ranks fit, or by the tuple of
+/// ranks always; the order is the same.
+enum class SortKeys { kPackedWhereTheyFit, kTuples };
+
 /// The page order of the table's records under `collation`, their text read as UTF-8 or not.
-PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8);
+PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8,
+                         SortKeys keys = SortKeys::kPackedWhereTheyFit);
 
 }  // namespace genlist
 

@@ -138,6 +138,36 @@ TEST(LinkedPage, SmallFamily) {
   EXPECT_EQ(page.str(), kExpectedPage);
 }
 
+// The entries are gathered a pass of page positions at a time; the page is the same whatever
+// the size of a pass, down to one entry, and when a pass ends inside a surname's people or a
+// block of entries.
+TEST(LinkedPage, SameForAnySizeOfPass) {
+  std::vector<Entry> family = kFixture;
+  const char* surnames[] = {"Berg", "Dahl", "", "Kj\xC3\xA6r"};
+  for (std::size_t i = 1; i <= 400; ++i) {
+    const std::string id = "P" + std::to_string(i);
+    family.push_back({{id, i % 3 == 0 ? "Ann" : "Per", "", surnames[i % 4], i % 2 ? "F" : "M",
+                       std::to_string(1700 + i % 90), ""},
+                      "Ribe",
+                      "",
+                      "P" + std::to_string(i * 7 % 400 + 1),
+                      "P" + std::to_string(i * 13 % 450 + 1),
+                      i % 5 == 0 ? "P" + std::to_string(i) : "I1"});
+  }
+  const std::string data = family_file(family);
+  const test::ReadOutcome read = test::read(data);
+  const Collation root("");
+  Writer whole;
+  write_linked_page(read.table, root, kDefaultTitle, whole, read.table.num_of_entries());
+  ASSERT_NE(whole.str().find("<a href=\"#P8\">"), std::string::npos);
+  for (const std::size_t per_pass : {std::size_t{1}, std::size_t{2}, std::size_t{3},
+                                     std::size_t{127}, std::size_t{129}, kEntriesPerPass}) {
+    Writer page;
+    write_linked_page(read.table, root, kDefaultTitle, page, per_pass);
+    EXPECT_EQ(page.str(), whole.str()) << per_pass;
+  }
+}
+
 // The entries come in blocks of 128, each whole, headings wherever their surname begins.
 TEST(LinkedPage, EntriesInBlocksOf128) {
   for (const std::size_t people :

@@ -96,10 +96,42 @@ TEST(PersonOrder, SortCases) {
     const std::string data = test::data_file(c.people);
     const test::ReadOutcome read = test::read(data);
     const Collation collation(c.locale);
-    const PersonOrder order = person_order(read.table, collation, page_text_is_utf8(read.table));
-    std::vector<std::string> ids;
-    for (const std::uint32_t n : order.records) ids.push_back(c.people[n - 1].id);
-    EXPECT_EQ(ids, c.expected) << c.what;
+    for (const SortKeys keys : {SortKeys::kPackedWhereTheyFit, SortKeys::kTuples}) {
+      const PersonOrder order =
+          person_order(read.table, collation, page_text_is_utf8(read.table), keys);
+      std::vector<std::string> ids;
+      for (const std::uint32_t n : order.records) ids.push_back(c.people[n - 1].id);
+      EXPECT_EQ(ids, c.expected) << c.what << (keys == SortKeys::kTuples ? ", by tuples" : "");
+    }
+  }
+}
+
+// Sorting by packed keys gives the order of the tuples: on many people with few names, whose
+// keys fit, and on people whose names are all different, whose keys do not.
+TEST(PersonOrder, PackedKeysSortAsTheTuples) {
+  std::vector<test::Person> distinct;
+  for (std::size_t i = 0; i < 6000; ++i) {
+    const std::string n = std::to_string(i * 7919 % 6000);
+    distinct.push_back({"I" + n, "F" + n, "M" + n, i % 9 == 0 ? "" : "S" + n, "M",
+                        i % 7 == 0 ? "" : std::to_string(1000 + i % 50), ""});
+  }
+  const struct {
+    const char* what;
+    std::string data;
+  } cases[] = {{"generated", test::generated_file(3000, 5)},
+               {"all names different", test::data_file(distinct)}};
+  const Collation collation("");
+  for (const auto& c : cases) {
+    const test::ReadOutcome read = test::read(c.data);
+    const PersonOrder packed = person_order(read.table, collation, true);
+    const PersonOrder tuples = person_order(read.table, collation, true, SortKeys::kTuples);
+    EXPECT_EQ(packed.records, tuples.records) << c.what;
+    EXPECT_EQ(packed.named, tuples.named) << c.what;
+    ASSERT_EQ(packed.surnames.size(), tuples.surnames.size()) << c.what;
+    for (std::size_t g = 0; g < packed.surnames.size(); ++g) {
+      EXPECT_EQ(packed.surnames[g].first, tuples.surnames[g].first) << c.what;
+      EXPECT_EQ(packed.surnames[g].count, tuples.surnames[g].count) << c.what;
+    }
   }
 }
 
