@@ -2,6 +2,8 @@
 // individual's block straight from its lines, reusing one set of buffers for all of them.
 #include "import/import_gedcom.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -146,15 +148,28 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
 // enough that the batches of one round take a few megabytes.
 constexpr std::size_t kBatch = 4096;
 
+// The most threads the default takes.
+constexpr unsigned kMostUsefulThreads = 8;
+
 }  // namespace
+
+unsigned default_threads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  unsigned available = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0) available = static_cast<unsigned>(CPU_COUNT(&set));
+  if (available == 0) available = std::thread::hardware_concurrency();
+  return std::clamp(available, 1u, kMostUsefulThreads);
+}
 
 ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, Writer& out,
                            Diagnostics& diag, const ImportOptions& options,
                            const ReleaseInput& release) {
   ImportResult result;
-  unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
-  threads = std::min(threads, 8u);
-  const Detection how = detect_charset(bytes);
+  const unsigned threads = options.threads != 0 ? options.threads : default_threads();
+  Utf8Judge judge(threads);
+  Utf8Judge* const fast_judge = options.general_path ? nullptr : &judge;
+  const Detection how = detect_charset(bytes, fast_judge);
   if (how.utf32) {
     diag.error(std::string(file_name) + ": UTF-32 is not supported; save the file as UTF-8");
     return result;
@@ -164,7 +179,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   std::string storage;  // cppcheck-suppress variableScope
   std::string_view text;
   try {
-    text = decode_text(bytes, how, stats, storage, release, std::size_t{1} << 24, threads);
+    text = decode_text(bytes, how, stats, storage, release, std::size_t{1} << 24, threads,
+                       fast_judge);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {

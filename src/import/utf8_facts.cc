@@ -1,0 +1,115 @@
+// The character-set stage's questions answered in one read, in pieces side by side.
+#include "import/utf8_facts.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "import/parallel.h"
+#include "import/unicode_text.h"
+
+namespace genlist::import {
+
+namespace {
+
+bool continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+// Facts of one character that is not a plain two-byte one below U+0300, at p[i].
+// Returns its length, or 0 when it is invalid.
+std::size_t rare_character(const unsigned char* p, std::size_t i, std::size_t n, bool& nfc) {
+  const std::string_view rest(reinterpret_cast<const char*>(p + i), std::min<std::size_t>(4, n - i));
+  // The longest valid prefix of at most one character: valid_utf8 of growing lengths.
+  std::size_t len = 0;
+  const unsigned char lead = p[i];
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+  } else {
+    return 0;
+  }
+  if (rest.size() < len || !valid_utf8(rest.substr(0, len))) return 0;
+  if (nfc && !nfc_unchanged(rest.substr(0, len))) nfc = false;
+  return len;
+}
+
+}  // namespace
+
+Utf8Facts utf8_facts(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  Utf8Facts f;
+  std::size_t i = 0;
+  for (;;) {
+    // Sixteen bytes at a time: nearly all of a usual file is ASCII.
+    while (i + 16 <= n) {
+      std::uint64_t a, b;
+      std::memcpy(&a, p + i, 8);
+      std::memcpy(&b, p + i + 8, 8);
+      if ((a | b) & 0x8080808080808080ULL) break;
+      i += 16;
+    }
+    while (i < n && p[i] < 0x80) ++i;
+    if (i == n) return f;
+    f.ascii = false;
+    // Characters below U+0300 (lead bytes 0xC2 to 0xCB) are valid with any continuation byte
+    // and never change in normal form C nor compose with what precedes them: no look-up.
+    if (p[i] >= 0xC2 && p[i] < 0xCC && i + 1 < n && continuation(p[i + 1])) {
+      i += 2;
+      continue;
+    }
+    const std::size_t len = rare_character(p, i, n, f.nfc);
+    if (len == 0) {
+      f.valid = false;
+      f.nfc = false;
+      return f;
+    }
+    i += len;
+  }
+}
+
+Utf8Facts utf8_facts_by_parts(std::string_view bytes) {
+  Utf8Facts f;
+  f.ascii = is_ascii(bytes);
+  f.valid = valid_utf8(bytes);
+  f.nfc = f.valid && nfc_unchanged(bytes);
+  return f;
+}
+
+const Utf8Facts& Utf8Judge::facts(std::string_view bytes) {
+  if (known_ && bytes.data() == data_ && bytes.size() == size_) return facts_;
+  constexpr std::size_t kMinPiece = std::size_t{1} << 22;
+  const std::size_t pieces = threads_ <= 1 || bytes.size() < 2 * kMinPiece
+                                 ? 1
+                                 : std::min<std::size_t>(threads_, bytes.size() / kMinPiece);
+  std::vector<std::string_view> parts;
+  std::size_t pos = 0;
+  for (std::size_t k = 1; k < pieces && pos < bytes.size(); ++k) {
+    const std::size_t lf = bytes.find('\n', std::max(pos, bytes.size() * k / pieces));
+    if (lf == std::string_view::npos) break;
+    parts.push_back(bytes.substr(pos, lf + 1 - pos));
+    pos = lf + 1;
+  }
+  parts.push_back(bytes.substr(pos));
+  std::vector<Utf8Facts> found(parts.size());
+  run_parallel(parts.size(), threads_, [&](std::size_t k) {
+    found[k] = by_parts_ ? utf8_facts_by_parts(parts[k]) : utf8_facts(parts[k]);
+  });
+  facts_ = Utf8Facts{};
+  for (const Utf8Facts& f : found) {
+    facts_.ascii = facts_.ascii && f.ascii;
+    facts_.valid = facts_.valid && f.valid;
+    facts_.nfc = facts_.nfc && f.nfc;
+  }
+  data_ = bytes.data();
+  size_ = bytes.size();
+  known_ = true;
+  return facts_;
+}
+
+}  // namespace genlist::import
