@@ -67,8 +67,14 @@ std::string_view GedcomIndex::key_of(std::uint32_t packed) const {
   return {};
 }
 
+std::uint32_t GedcomIndex::find_packed(std::string_view xref) const {
+  std::uint32_t packed = kNone;
+  if (numbered.find(xref, packed)) return packed;
+  return by_xref.find(xref, [this](std::uint32_t v) { return key_of(v); });
+}
+
 std::uint32_t GedcomIndex::find(std::string_view xref, RecordKind kind) const {
-  const std::uint32_t packed = by_xref.find(xref, [this](std::uint32_t v) { return key_of(v); });
+  const std::uint32_t packed = find_packed(xref);
   if (packed == kNone || (packed >> kKindShift) != static_cast<std::uint32_t>(kind)) return kNone;
   return packed & kIndexMask;
 }
@@ -85,6 +91,8 @@ struct Warning {
 struct Part {
   std::size_t begin = 0, end = 0;
   std::uint64_t lines = 0;
+  // The events are gathered (for the privacy rule).
+  bool events_wanted = true;
   std::vector<RecordSpan> individuals, families, notes;
   std::vector<PersonFacts> people;
   // The events of `people`, whose first_event counts from the part's first.
@@ -107,6 +115,19 @@ struct Part {
 // Walks the lines of one part. Parts begin with a level-0 line (the first also with the
 // header), so no record and no level spans two parts.
 void scan_part(std::string_view text, bool first, Part& part) {
+  // Room for the records of a usual file (an individual in some 270 bytes, a family in some
+  // 950), so that the lists seldom move while they fill: each move held the old list and the
+  // new one at once, 25 MB above the rest for a million individuals. Only what is filled takes
+  // memory.
+  const std::size_t bytes = part.end - part.begin;
+  part.individuals.reserve(bytes / 192);
+  part.people.reserve(bytes / 192);
+  part.famc_lines.reserve(bytes / 192);
+  part.fams_lines.reserve(bytes / 192);
+  if (part.events_wanted) part.events.reserve(bytes / 96);
+  part.families.reserve(bytes / 640);
+  part.husbands.reserve(bytes / 640);
+  part.wives.reserve(bytes / 640);
   LineScanner scan(text.substr(0, part.end), part.begin, 1);
   std::string_view raw;
   GedcomLine l;
@@ -223,10 +244,10 @@ void scan_part(std::string_view text, bool first, Part& part) {
             }
           } else if (l.code == tag_code("BIRT") || l.code == tag_code("CHR") ||
                      l.code == tag_code("BAPM")) {
-            cur.event = Event::kBirth;
+            if (part.events_wanted) cur.event = Event::kBirth;
           } else if (l.code == tag_code("DEAT") || l.code == tag_code("BURI") ||
                      l.code == tag_code("CREM")) {
-            if (says_it_happened(l.value)) {
+            if (part.events_wanted && says_it_happened(l.value)) {
               cur.event = Event::kDeath;
               part.events.push_back(EventDate{EventDate::kUndated, 0, true});
               ++p.events;
@@ -271,6 +292,12 @@ void scan_part(std::string_view text, bool first, Part& part) {
   part.lines = scan.line_number();
 }
 
+// Frees a list's memory (assigning {} to a vector keeps its capacity).
+template <class T>
+void free_list(std::vector<T>& list) {
+  std::vector<T>().swap(list);
+}
+
 // Where the parts begin: near even shares of the text, each at a level-0 line that follows a
 // line feed (which always starts a line, whatever line end it belongs to).
 std::vector<std::size_t> part_starts(std::string_view text, unsigned parts, std::size_t min_part) {
@@ -297,13 +324,6 @@ std::vector<std::size_t> part_starts(std::string_view text, unsigned parts, std:
     }
   }
   return starts;
-}
-
-template <class T>
-void append(std::vector<T>& to, std::vector<T>& from) {
-  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-  from.clear();
-  from.shrink_to_fit();
 }
 
 }  // namespace
@@ -366,7 +386,8 @@ std::string_view date_value(const GedcomIndex& index, const EventDate& event,
 }
 
 bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
-                 GedcomIndex& index, unsigned threads, std::size_t min_part) {
+                 GedcomIndex& index, unsigned threads, std::size_t min_part, bool general_path,
+                 bool events) {
   index = GedcomIndex{};
   index.text = text;
 
@@ -378,12 +399,13 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   for (std::size_t k = 0; k < parts.size(); ++k) {
     parts[k].begin = starts[k];
     parts[k].end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+    parts[k].events_wanted = events;
   }
   run_parallel(parts.size(), threads, [&](std::size_t k) { scan_part(text, k == 0, parts[k]); });
 
   if (parts.size() > 1 && parts[0].first_line == 0) {
     // Only blank lines before the first part's end: one walk finds out what follows them.
-    return build_index(text, file_name, diag, index, 1, min_part);
+    return build_index(text, file_name, diag, index, 1, min_part, general_path, events);
   }
   if (parts[0].not_gedcom || parts[0].first_line == 0) {
     diag.error(std::string(file_name) + ": not a GEDCOM file (it does not begin with 0 HEAD)");
@@ -391,26 +413,18 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   }
   std::vector<std::uint64_t> famc_lines, fams_lines;
   std::vector<Pending> husbands, wives;
-  // Each list is sized once, and each part freed as it is joined, so joining needs little
-  // more memory than the lists themselves.
-  auto total = [&parts](auto member) {
-    std::size_t n = 0;
-    for (const Part& part : parts) n += (part.*member).size();
-    return n;
-  };
-  index.individuals.reserve(total(&Part::individuals));
-  index.families.reserve(total(&Part::families));
-  index.notes.reserve(total(&Part::notes));
-  index.people.reserve(total(&Part::people));
-  index.events.reserve(total(&Part::events));
-  famc_lines.reserve(total(&Part::famc_lines));
-  fams_lines.reserve(total(&Part::fams_lines));
-  husbands.reserve(total(&Part::husbands));
-  wives.reserve(total(&Part::wives));
+  // First, in file order, the parts that count (none after the trailer's), their warnings and
+  // where each one's lists and lines go.
   bool seen_trailer = false;
   bool warned_after_trailer = false;
   std::uint64_t last_line = 0;
   std::uint64_t offset = 0;  // lines before the part
+  struct Place {
+    std::uint64_t lines = 0;  // before the part
+    std::size_t individuals = 0, families = 0, notes = 0, events = 0;
+  };
+  std::vector<Place> places;
+  Place next;
   for (Part& part : parts) {
     if (seen_trailer) {
       if (warned_after_trailer) break;
@@ -423,32 +437,79 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     }
     auto shift = [offset](std::uint64_t line) { return line == 0 ? 0 : line + offset; };
     for (const Warning& w : part.warnings) diag.warning(at_line(file_name, shift(w.line)) + w.text);
-    for (auto* list : {&part.individuals, &part.families, &part.notes}) {
-      for (RecordSpan& r : *list) r.line = shift(r.line);
-    }
-    for (auto* lines : {&part.famc_lines, &part.fams_lines}) {
-      for (std::uint64_t& line : *lines) line = shift(line);
-    }
-    for (auto* pending : {&part.husbands, &part.wives}) {
-      for (Pending& p : *pending) p.line = shift(p.line);
-    }
-    append(index.individuals, part.individuals);
-    append(index.families, part.families);
-    append(index.notes, part.notes);
-    const auto events_before = static_cast<std::uint32_t>(index.events.size());
-    for (PersonFacts& p : part.people) p.first_event += events_before;
-    append(index.people, part.people);
-    append(index.events, part.events);
-    append(famc_lines, part.famc_lines);
-    append(fams_lines, part.fams_lines);
-    append(husbands, part.husbands);
-    append(wives, part.wives);
+    free_list(part.warnings);
+    next.lines = offset;
+    places.push_back(next);
+    next.individuals += part.individuals.size();
+    next.families += part.families.size();
+    next.notes += part.notes.size();
+    next.events += part.events.size();
     if (part.header.header().has_version) index.gedcom7 = part.header.header().gedcom7;
     seen_trailer = part.seen_trailer;
     warned_after_trailer = part.after_trailer;
     last_line = std::max(last_line, shift(part.last_line));
     offset += part.lines;
   }
+  // Then the parts' lists are joined; a single part's are the index's own, which saves a copy
+  // of them all (37 MB more at the peak for a million individuals).
+  auto renumber = [](Part& part, std::uint64_t lines, std::uint32_t events_before) {
+    auto shift = [lines](std::uint64_t line) { return line == 0 ? 0 : line + lines; };
+    for (auto* list : {&part.individuals, &part.families, &part.notes}) {
+      for (RecordSpan& r : *list) r.line = shift(r.line);
+    }
+    for (auto* lines_of : {&part.famc_lines, &part.fams_lines}) {
+      for (std::uint64_t& line : *lines_of) line = shift(line);
+    }
+    for (auto* pending : {&part.husbands, &part.wives}) {
+      for (Pending& p : *pending) p.line = shift(p.line);
+    }
+    for (PersonFacts& p : part.people) p.first_event += events_before;
+  };
+  if (places.size() == 1) {
+    Part& part = parts[0];
+    renumber(part, 0, 0);
+    index.individuals = std::move(part.individuals);
+    index.families = std::move(part.families);
+    index.notes = std::move(part.notes);
+    index.people = std::move(part.people);
+    index.events = std::move(part.events);
+    famc_lines = std::move(part.famc_lines);
+    fams_lines = std::move(part.fams_lines);
+    husbands = std::move(part.husbands);
+    wives = std::move(part.wives);
+  } else {
+    // One part after the other, each freed as soon as it is in: the lists are touched only as
+    // they fill, so the peak is the lists and one part (joining all at once side by side put
+    // every part and every list in memory together, 130 MB more for a million individuals).
+    index.individuals.reserve(next.individuals);
+    index.families.reserve(next.families);
+    index.notes.reserve(next.notes);
+    index.people.reserve(next.individuals);
+    index.events.reserve(next.events);
+    famc_lines.reserve(next.individuals);
+    fams_lines.reserve(next.individuals);
+    husbands.reserve(next.families);
+    wives.reserve(next.families);
+    auto append = [](auto& from, auto& to) {
+      to.insert(to.end(), std::make_move_iterator(from.begin()),
+                std::make_move_iterator(from.end()));
+      free_list(from);
+    };
+    for (std::size_t k = 0; k < places.size(); ++k) {
+      Part& part = parts[k];
+      renumber(part, places[k].lines, static_cast<std::uint32_t>(places[k].events));
+      append(part.individuals, index.individuals);
+      append(part.families, index.families);
+      append(part.notes, index.notes);
+      append(part.people, index.people);
+      append(part.events, index.events);
+      append(part.famc_lines, famc_lines);
+      append(part.fams_lines, fams_lines);
+      append(part.husbands, husbands);
+      append(part.wives, wives);
+    }
+  }
+  free_list(parts);
   index.has_trailer = seen_trailer;
   if (!seen_trailer) {
     diag.warning(at_line(file_name, last_line) +
@@ -456,24 +517,52 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   }
   index.family_links.resize(index.families.size());
 
-  // The table is built once the records are counted, so it never grows.
-  index.by_xref.reset(index.individuals.size() + index.families.size() + index.notes.size());
-  auto add = [&](const std::vector<RecordSpan>& list, RecordKind rk) {
-    for (std::size_t r = 0; r < list.size(); ++r) {
+  // Numbered identifiers go to their arrays at once; the others wait until they are counted, so
+  // that the table is built at its final size and never grows. Warnings about identifiers used
+  // again come in record order all the same.
+  const std::size_t records = index.individuals.size() + index.families.size() + index.notes.size();
+  index.numbered.reset(records, !general_path);
+  struct Deferred {
+    std::string_view xref;
+    std::uint32_t packed;
+    std::size_t at;  // in `repeated`
+  };
+  std::vector<Deferred> deferred;
+  std::vector<unsigned char> repeated(records, 0);
+  std::size_t at = 0;
+  auto route = [&](const std::vector<RecordSpan>& list, RecordKind rk) {
+    for (std::size_t r = 0; r < list.size(); ++r, ++at) {
       const std::string_view xref = index.xref_of(list[r]);
       if (xref.empty()) continue;
       const auto packed =
           (static_cast<std::uint32_t>(rk) << kKindShift) | static_cast<std::uint32_t>(r);
-      if (!index.by_xref.insert(xref, packed,
-                                [&index](std::uint32_t v) { return index.key_of(v); })) {
-        diag.warning(at_line(file_name, list[r].line) + "@" + clipped(xref) +
-                     "@ is used again; links to it go to its first record");
+      if (index.numbered.takes(xref)) {
+        if (!index.numbered.insert(xref, packed)) repeated[at] = 1;
+      } else {
+        deferred.push_back(Deferred{xref, packed, at});
       }
     }
   };
-  add(index.individuals, RecordKind::kIndividual);
-  add(index.families, RecordKind::kFamily);
-  add(index.notes, RecordKind::kNote);
+  route(index.individuals, RecordKind::kIndividual);
+  route(index.families, RecordKind::kFamily);
+  route(index.notes, RecordKind::kNote);
+  index.by_xref.reset(deferred.size());
+  for (const Deferred& d : deferred) {
+    if (!index.by_xref.insert(d.xref, d.packed,
+                              [&index](std::uint32_t v) { return index.key_of(v); })) {
+      repeated[d.at] = 1;
+    }
+  }
+  free_list(deferred);
+  at = 0;
+  for (const auto* list : {&index.individuals, &index.families, &index.notes}) {
+    for (const RecordSpan& record : *list) {
+      if (repeated[at++] == 0) continue;
+      diag.warning(at_line(file_name, record.line) + "@" + clipped(index.xref_of(record)) +
+                   "@ is used again; links to it go to its first record");
+    }
+  }
+  free_list(repeated);
 
   // Links are looked up in ranges, one a thread, their warnings reported in file order.
   struct Range {

@@ -68,8 +68,7 @@ std::vector<std::uint32_t> number_substitutes(const GedcomIndex& index,
     if (numbers.empty()) numbers.resize(masked.size());
     do {
       ++next;
-    } while (index.by_xref.find(substitute_name(next),
-                                [&index](std::uint32_t v) { return index.key_of(v); }) != kNone);
+    } while (index.find_packed(substitute_name(next)) != kNone);
     numbers[i] = next;
   }
   return numbers;
@@ -191,7 +190,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   }
 
   GedcomIndex index;
-  if (!build_index(text, file_name, diag, index, threads, options.min_part_bytes)) {
+  if (!build_index(text, file_name, diag, index, threads, options.min_part_bytes,
+                   options.general_path, options.privacy.has_value())) {
     diag.finish_warnings();
     return result;
   }
