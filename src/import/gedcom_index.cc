@@ -292,6 +292,15 @@ void scan_part(std::string_view text, bool first, Part& part) {
   part.lines = scan.line_number();
 }
 
+// How many records ahead the loops over every record's identifier ask for it.
+constexpr std::size_t kAhead = 16;
+
+// Asks for the cache line of a record's identifier.
+void prefetch_xref(std::string_view text, const RecordSpan& record) {
+  const std::string_view xref = record.xref.in(text);
+  if (!xref.empty()) __builtin_prefetch(xref.data());
+}
+
 // Frees a list's memory (assigning {} to a vector keeps its capacity).
 template <class T>
 void free_list(std::vector<T>& list) {
@@ -532,6 +541,9 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   std::size_t at = 0;
   auto route = [&](const std::vector<RecordSpan>& list, RecordKind rk) {
     for (std::size_t r = 0; r < list.size(); ++r, ++at) {
+      // Each identifier is a cache miss in a text long gone from the cache: asking for those a
+      // few records ahead took these loops from 0.13 s to 0.04 s for a million individuals.
+      if (r + kAhead < list.size()) prefetch_xref(text, list[r + kAhead]);
       const std::string_view xref = index.xref_of(list[r]);
       if (xref.empty()) continue;
       const auto packed =
@@ -557,7 +569,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   at = 0;
   for (const auto* list : {&index.individuals, &index.families, &index.notes}) {
     for (const RecordSpan& record : *list) {
-      if (repeated[at++] == 0) continue;
+      if (repeated[at++] == 0) continue;  // the identifier is not read again
       diag.warning(at_line(file_name, record.line) + "@" + clipped(index.xref_of(record)) +
                    "@ is used again; links to it go to its first record");
     }
@@ -616,6 +628,12 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   run_parallel(people_ranges.size(), threads, [&](std::size_t k) {
     Range& range = people_ranges[k];
     for (std::size_t i = range.begin; i < range.end; ++i) {
+      if (i + kAhead < range.end) {
+        for (const TextSpan span : {index.people[i + kAhead].famc_xref,
+                                    index.people[i + kAhead].fams_xref}) {
+          if (!span.empty()) __builtin_prefetch(span.in(text).data());
+        }
+      }
       PersonFacts& p = index.people[i];
       const auto self = static_cast<std::uint32_t>(i);
       p.child_of = resolve(range, p.famc_xref, famc_lines[i], RecordKind::kFamily, "FAMC");

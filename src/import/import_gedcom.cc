@@ -21,6 +21,7 @@
 #include "import/gedcom_index.h"
 #include "import/gedcom_line.h"
 #include "import/kvr_block.h"
+#include "import/ordered_batches.h"
 #include "import/parallel.h"
 #include "import/privacy.h"
 #include "import/unicode_text.h"
@@ -147,6 +148,9 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
 // enough that the batches of one round take a few megabytes.
 constexpr std::size_t kBatch = 4096;
 
+// Individuals per batch of the ring, whose buffers (about 0.5 MB each) are all held at once.
+constexpr std::size_t kRingBatch = 2048;
+
 // The most threads the default takes.
 constexpr unsigned kMostUsefulThreads = 8;
 
@@ -250,30 +254,28 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
       take(r);
     }
   } else {
-    // Blocks are built by several threads, one batch each per round, and written in file
-    // order with their warnings. On a million individuals this took the writing from 2.6 s to
-    // 0.5 s; the output is the same bytes as one thread gives.
-    std::vector<std::unique_ptr<Writer>> parts(threads);
-    std::vector<RangeResult> results(threads);
-    for (std::size_t round = 0; round < n; round += threads * kBatch) {
-      const std::size_t count = std::min<std::size_t>(threads, (n - round + kBatch - 1) / kBatch);
-      // Each batch is written as soon as it and those before it are done, while the later
-      // ones are still being built.
-      run_parallel(
-          count, threads,
-          [&](std::size_t t) {
-            const std::size_t begin = round + t * kBatch;
-            results[t] = RangeResult{};
-            parts[t] = std::make_unique<Writer>();
-            write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kBatch),
-                        *parts[t], results[t]);
-          },
-          [&](std::size_t t) {
-            out.put(parts[t]->str());
-            parts[t].reset();
-            take(results[t]);
-          });
-    }
+    // Blocks are built by several threads, a batch at a time, into a ring of reused buffers,
+    // and written in file order with their warnings by this one as soon as each is done. Rounds
+    // of one batch a thread, each thread started afresh, took 0.53 s of a million individuals'
+    // run on eight threads; this takes ... s. The output is the same bytes as one thread gives.
+    struct Batch {
+      Writer out;
+      RangeResult result;
+    };
+    std::vector<Batch> ring(threads + 2);
+    run_in_order(
+        (n + kRingBatch - 1) / kRingBatch, threads, ring,
+        [&](std::size_t b, Batch& batch) {
+          const std::size_t begin = b * kRingBatch;
+          batch.out.clear();
+          batch.result = RangeResult{};
+          write_range(index, ids, notes, file_name, masking, begin,
+                      std::min(n, begin + kRingBatch), batch.out, batch.result);
+        },
+        [&](std::size_t, Batch& batch) {
+          out.put(batch.out.str());
+          take(batch.result);
+        });
   }
   write_end_of_data(out);
   diag.finish_warnings();

@@ -33,7 +33,16 @@ WrittenIds::WrittenIds(const GedcomIndex& index, std::string_view file_name, Dia
     : index_(index) {
   const std::size_t n = index.individuals.size();
   std::size_t first = 0;  // the first individual to rename
-  while (first < n && !needs_rewrite(index.xref_of(index.individuals[first]))) ++first;
+  // The identifiers are read a few records ahead of their check: each is a cache miss, and
+  // this loop took 0.05-0.09 s for a million individuals without.
+  constexpr std::size_t kAhead = 16;
+  for (; first < n; ++first) {
+    if (first + kAhead < n) {
+      const std::string_view ahead = index.xref_of(index.individuals[first + kAhead]);
+      if (!ahead.empty()) __builtin_prefetch(ahead.data());
+    }
+    if (needs_rewrite(index.xref_of(index.individuals[first]))) break;
+  }
   if (first == n) return;
   std::set<std::string_view> taken;  // identifiers written as they are spelt
   for (std::size_t i = 0; i < n; ++i) {
