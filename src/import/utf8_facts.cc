@@ -6,6 +6,10 @@
 #include <cstring>
 #include <vector>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "import/parallel.h"
 #include "import/unicode_text.h"
 
@@ -45,31 +49,56 @@ Utf8Facts utf8_facts(std::string_view bytes) {
   const std::size_t n = bytes.size();
   Utf8Facts f;
   std::size_t i = 0;
+  unsigned carry = 0;  // the last block ended with the lead byte of a character below U+0300
   for (;;) {
-    // Sixteen bytes at a time: nearly all of a usual file is ASCII.
+#ifdef __SSE2__
+    // Sixteen bytes at a time, as long as every byte of 0x80 and above belongs to a character
+    // below U+0300 (lead bytes 0xC2 to 0xCB, each followed by one continuation byte): those are
+    // valid and never change in normal form C nor compose with what precedes them, and they are
+    // nearly all a Western European file has. Byte by byte, a 267 MB file with 15 million such
+    // letters took 0.35 s; this takes 0.08 s.
     while (i + 16 <= n) {
-      std::uint64_t a, b;
-      std::memcpy(&a, p + i, 8);
-      std::memcpy(&b, p + i + 8, 8);
-      if ((a | b) & 0x8080808080808080ULL) break;
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      if ((high | carry) == 0) {
+        i += 16;
+        continue;
+      }
+      // As signed bytes, leads 0xC2 to 0xCB are -62 to -53 and continuations -128 to -65.
+      const __m128i lead =
+          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-52)));
+      const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
+      const auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
+      const auto conts = static_cast<unsigned>(_mm_movemask_epi8(cont));
+      if ((leads | conts) != high || (((leads << 1) | carry) & 0xFFFFu) != conts) break;
+      carry = leads >> 15;
+      f.ascii = false;
       i += 16;
     }
-    while (i < n && p[i] < 0x80) ++i;
-    if (i == n) return f;
-    f.ascii = false;
-    // Characters below U+0300 (lead bytes 0xC2 to 0xCB) are valid with any continuation byte
-    // and never change in normal form C nor compose with what precedes them: no look-up.
-    if (p[i] >= 0xC2 && p[i] < 0xCC && i + 1 < n && continuation(p[i + 1])) {
-      i += 2;
-      continue;
+#endif
+    // Byte by byte from the start of the character the block's bytes begin, to the block's end.
+    const std::size_t stop = std::min(n, i + 16);
+    i -= carry;
+    carry = 0;
+    while (i < stop) {
+      if (p[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      f.ascii = false;
+      if (p[i] >= 0xC2 && p[i] < 0xCC && i + 1 < n && continuation(p[i + 1])) {
+        i += 2;
+        continue;
+      }
+      const std::size_t len = rare_character(p, i, n, f.nfc);
+      if (len == 0) {
+        f.valid = false;
+        f.nfc = false;
+        return f;
+      }
+      i += len;
     }
-    const std::size_t len = rare_character(p, i, n, f.nfc);
-    if (len == 0) {
-      f.valid = false;
-      f.nfc = false;
-      return f;
-    }
-    i += len;
+    if (i >= n) return f;
   }
 }
 
