@@ -2,6 +2,7 @@
 #include "import/utf8_facts.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -19,6 +20,17 @@ namespace {
 
 bool continuation(unsigned char c) {
   return (c & 0xC0) == 0x80;
+}
+
+// Whether each two-byte character (U+0080 to U+07FF) is inert in normal form C, as nfc_inert
+// says, asked once: Greek and Cyrillic text is mostly such characters from U+0300 on.
+const std::array<bool, 0x800>& two_byte_inert() {
+  static const std::array<bool, 0x800> table = [] {
+    std::array<bool, 0x800> t{};
+    for (char32_t cp = 0x80; cp < 0x800; ++cp) t[cp] = nfc_inert(cp);
+    return t;
+  }();
+  return table;
 }
 
 // Facts of one character that is not a plain two-byte one below U+0300, at p[i].
@@ -52,11 +64,13 @@ Utf8Facts utf8_facts(std::string_view bytes) {
   unsigned carry = 0;  // the last block ended with the lead byte of a character below U+0300
   for (;;) {
 #ifdef __SSE2__
-    // Sixteen bytes at a time, as long as every byte of 0x80 and above belongs to a character
-    // below U+0300 (lead bytes 0xC2 to 0xCB, each followed by one continuation byte): those are
-    // valid and never change in normal form C nor compose with what precedes them, and they are
-    // nearly all a Western European file has. Byte by byte, a 267 MB file with 15 million such
-    // letters took 0.35 s; this takes 0.08 s.
+    // Sixteen bytes at a time, as long as every byte of 0x80 and above belongs to a two-byte
+    // character (a lead byte 0xC2 to 0xDF, then one continuation byte): those are valid, the
+    // ones below U+0300 (leads below 0xCC, nearly all a Western European file has) never change
+    // in normal form C nor compose with what precedes them, and the others are looked up in a
+    // table made once from nfc_inert. Byte by byte, with utf8proc for each character from
+    // U+0300, a 267 MB file with 15 million letters (half of them Greek) took 0.32 s; this
+    // takes 0.11 s.
     while (i + 16 <= n) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
@@ -64,13 +78,26 @@ Utf8Facts utf8_facts(std::string_view bytes) {
         i += 16;
         continue;
       }
-      // As signed bytes, leads 0xC2 to 0xCB are -62 to -53 and continuations -128 to -65.
+      // As signed bytes, two-byte leads 0xC2 to 0xDF are -62 to -33, those from 0xCC on
+      // -52 and up, and continuations -128 to -65.
       const __m128i lead =
-          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-52)));
+          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
       const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
       const auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
       const auto conts = static_cast<unsigned>(_mm_movemask_epi8(cont));
       if ((leads | conts) != high || (((leads << 1) | carry) & 0xFFFFu) != conts) break;
+      unsigned looked_up = leads & static_cast<unsigned>(_mm_movemask_epi8(
+                                       _mm_cmpgt_epi8(v, _mm_set1_epi8(-53))));
+      if (f.nfc && looked_up != 0) {
+        // A lead at the block's end has its continuation in the next block: byte by byte then.
+        if ((looked_up & 0x8000u) != 0) break;
+        const std::array<bool, 0x800>& inert = two_byte_inert();
+        for (; looked_up != 0; looked_up &= looked_up - 1) {
+          const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(looked_up));
+          const unsigned cp = ((p[at] & 0x1Fu) << 6) | (p[at + 1] & 0x3Fu);
+          if (!inert[cp]) f.nfc = false;
+        }
+      }
       carry = leads >> 15;
       f.ascii = false;
       i += 16;
@@ -86,7 +113,10 @@ Utf8Facts utf8_facts(std::string_view bytes) {
         continue;
       }
       f.ascii = false;
-      if (p[i] >= 0xC2 && p[i] < 0xCC && i + 1 < n && continuation(p[i + 1])) {
+      if (p[i] >= 0xC2 && p[i] < 0xE0 && i + 1 < n && continuation(p[i + 1])) {
+        if (p[i] >= 0xCC && !two_byte_inert()[((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu)]) {
+          f.nfc = false;
+        }
         i += 2;
         continue;
       }

@@ -44,6 +44,11 @@ TEST(Utf8Facts, AgreesWithTheSeparateChecksAtEveryPlaceInABlock) {
       {"lead 0xCC", "\xCC\x81"},
       {"zero byte", std::string(1, '\0')},
       {"angstrom sign", "\u212B"},
+      {"Greek letter", "\u03B1"},
+      {"Greek ano teleia, which normal form C changes", "\u0387"},
+      {"Greek numeral sign", "\u0374"},
+      {"Cyrillic short i", "\u0439"},
+      {"last two-byte lead", "\u07FF"},
   };
   for (const Case& c : kCases) {
     for (std::size_t at = 0; at < 40; ++at) {
@@ -64,7 +69,8 @@ TEST(Utf8Facts, AgreesWithTheSeparateChecksOnRandomTexts) {
   const std::vector<std::string> pieces = {"a", " ", "\n", "\u00E9", "\u00F1", "\u00C1", "\u0141",
                                            "e\u0301", "\u20AC", "\U0001F600", "\xC3", "\xA9",
                                            "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\u02C6",
-                                           "0 @I1@ INDI", "\u212B"};
+                                           "0 @I1@ INDI", "\u212B",
+                                           "\u03AC", "\u0387", "\u0374", "\u0439", "\u0306"};
   std::mt19937 rng(20);
   for (int round = 0; round < 4000; ++round) {
     std::string text;
@@ -72,6 +78,7 @@ TEST(Utf8Facts, AgreesWithTheSeparateChecksOnRandomTexts) {
     for (int k = 0; k < count; ++k) {
       // Mostly text a usual file has, now and then something else.
       const std::size_t pick = rng() % 8 < 6 ? rng() % 6 : rng() % pieces.size();
+      if (rng() % 4 == 0) text += "\u03B1\u03BD";  // Greek, from U+0300 on
       text += pieces[pick];
     }
     expect_same(text, "random text " + std::to_string(round));
