@@ -31,7 +31,7 @@ namespace genlist::import {
 
 namespace {
 
-// Who and what is written masked.
+// Who and what is written masked, and whether the general paths are taken.
 struct Masking {
   // Individuals written masked, by index; empty when none is.
   std::vector<bool> people;
@@ -40,6 +40,8 @@ struct Masking {
   // For each individual the number of the identifier written in place of their own, or 0 for
   // their own; empty when every individual keeps theirs.
   std::vector<std::uint32_t> substitutes;
+  // Every stage takes its general path (see ImportOptions).
+  bool general = false;
 };
 
 // The identifiers files usually have. Any other may say something of the person
@@ -130,7 +132,8 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
         substitutes = &instead;
       }
     }
-    const BlockChanges changes = write_block(*written, hide, out, scratch, substitutes);
+    const BlockChanges changes =
+        write_block(*written, hide, out, scratch, substitutes, masking.general);
     r.values_cut += changes.cut;
     r.links_dropped += changes.dropped;
     if (changes.id_dropped) {
@@ -221,6 +224,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   const WrittenIds ids(index, file_name, diag);
 
   Masking masking;
+  masking.general = options.general_path;
   if (options.privacy) {
     result.privacy = true;
     masking.restricted_parts = true;
