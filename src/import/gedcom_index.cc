@@ -629,8 +629,8 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     Range& range = people_ranges[k];
     for (std::size_t i = range.begin; i < range.end; ++i) {
       if (i + kAhead < range.end) {
-        for (const TextSpan span : {index.people[i + kAhead].famc_xref,
-                                    index.people[i + kAhead].fams_xref}) {
+        for (const TextSpan span :
+             {index.people[i + kAhead].famc_xref, index.people[i + kAhead].fams_xref}) {
           if (!span.empty()) __builtin_prefetch(span.in(text).data());
         }
       }

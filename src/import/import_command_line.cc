@@ -117,8 +117,8 @@ ImportCommandLine parse_import_command_line(const std::vector<std::string_view>&
           c.threads = parse_threads(value);
           if (!c.threads) {
             return usage_error(c, "--threads needs a whole number from 1 to " +
-                                      std::to_string(kMaxThreads) + ", not '" +
-                                      std::string(value) + "'");
+                                      std::to_string(kMaxThreads) + ", not '" + std::string(value) +
+                                      "'");
           }
         } else if (name == "--today") {
           c.today = parse_date(value);

@@ -163,7 +163,8 @@ unsigned default_threads() {
   cpu_set_t set;
   CPU_ZERO(&set);
   unsigned available = 0;
-  if (sched_getaffinity(0, sizeof set, &set) == 0) available = static_cast<unsigned>(CPU_COUNT(&set));
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    available = static_cast<unsigned>(CPU_COUNT(&set));
   if (available == 0) available = std::thread::hardware_concurrency();
   return std::clamp(available, 1u, kMostUsefulThreads);
 }
@@ -185,8 +186,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   std::string storage;  // cppcheck-suppress variableScope
   std::string_view text;
   try {
-    text = decode_text(bytes, how, stats, storage, release, std::size_t{1} << 24, threads,
-                       fast_judge);
+    text =
+        decode_text(bytes, how, stats, storage, release, std::size_t{1} << 24, threads, fast_judge);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
@@ -267,19 +268,18 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
       RangeResult result;
     };
     std::vector<Batch> ring(threads + 2);
-    run_in_order(
-        (n + kRingBatch - 1) / kRingBatch, threads, ring,
-        [&](std::size_t b, Batch& batch) {
-          const std::size_t begin = b * kRingBatch;
-          batch.out.clear();
-          batch.result = RangeResult{};
-          write_range(index, ids, notes, file_name, masking, begin,
-                      std::min(n, begin + kRingBatch), batch.out, batch.result);
-        },
-        [&](std::size_t, Batch& batch) {
-          out.put(batch.out.str());
-          take(batch.result);
-        });
+    run_in_order((n + kRingBatch - 1) / kRingBatch, threads, ring,
+                 [&](std::size_t b, Batch& batch) {
+                   const std::size_t begin = b * kRingBatch;
+                   batch.out.clear();
+                   batch.result = RangeResult{};
+                   write_range(index, ids, notes, file_name, masking, begin,
+                               std::min(n, begin + kRingBatch), batch.out, batch.result);
+                 },
+                 [&](std::size_t, Batch& batch) {
+                   out.put(batch.out.str());
+                   take(batch.result);
+                 });
   }
   write_end_of_data(out);
   diag.finish_warnings();

@@ -36,7 +36,8 @@ const std::array<bool, 0x800>& two_byte_inert() {
 // Facts of one character that is not a plain two-byte one below U+0300, at p[i].
 // Returns its length, or 0 when it is invalid.
 std::size_t rare_character(const unsigned char* p, std::size_t i, std::size_t n, bool& nfc) {
-  const std::string_view rest(reinterpret_cast<const char*>(p + i), std::min<std::size_t>(4, n - i));
+  const std::string_view rest(reinterpret_cast<const char*>(p + i),
+                              std::min<std::size_t>(4, n - i));
   // The longest valid prefix of at most one character: valid_utf8 of growing lengths.
   std::size_t len = 0;
   const unsigned char lead = p[i];
@@ -80,14 +81,14 @@ Utf8Facts utf8_facts(std::string_view bytes) {
       }
       // As signed bytes, two-byte leads 0xC2 to 0xDF are -62 to -33, those from 0xCC on
       // -52 and up, and continuations -128 to -65.
-      const __m128i lead =
-          _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)), _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
+      const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)),
+                                         _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
       const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
       const auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
       const auto conts = static_cast<unsigned>(_mm_movemask_epi8(cont));
       if ((leads | conts) != high || (((leads << 1) | carry) & 0xFFFFu) != conts) break;
-      unsigned looked_up = leads & static_cast<unsigned>(_mm_movemask_epi8(
-                                       _mm_cmpgt_epi8(v, _mm_set1_epi8(-53))));
+      unsigned looked_up =
+          leads & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-53))));
       if (f.nfc && looked_up != 0) {
         // A lead at the block's end has its continuation in the next block: byte by byte then.
         if ((looked_up & 0x8000u) != 0) break;

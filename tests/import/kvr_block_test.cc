@@ -28,9 +28,20 @@ Written write(const KvrValues& values, bool masked = false, bool general = false
 // The blocks skip the bytes that need no rewriting sixteen at a time; byte by byte gives the same
 // block, whichever byte of a value, at whichever place, needs it.
 TEST(WriteBlock, SkippingPlainBytesChangesNothing) {
-  const std::string specials[] = {"&", "<", ">", "\t", std::string(1, '\0'), "\x7F", "\xC2\x85",
-                                  "\xC2\xA9", "\xE2\x80\xA8", "\xE2\x80\x94", "\x1F",
-                                  "\xC2", "\xE2\x81\xA6", " "};
+  const std::string specials[] = {"&",
+                                  "<",
+                                  ">",
+                                  "\t",
+                                  std::string(1, '\0'),
+                                  "\x7F",
+                                  "\xC2\x85",
+                                  "\xC2\xA9",
+                                  "\xE2\x80\xA8",
+                                  "\xE2\x80\x94",
+                                  "\x1F",
+                                  "\xC2",
+                                  "\xE2\x81\xA6",
+                                  " "};
   for (const std::string& special : specials) {
     for (std::size_t at = 0; at < 40; ++at) {
       std::string value(at, 'a');

@@ -66,11 +66,11 @@ TEST(Utf8Facts, AgreesWithTheSeparateChecksAtEveryPlaceInABlock) {
 }
 
 TEST(Utf8Facts, AgreesWithTheSeparateChecksOnRandomTexts) {
-  const std::vector<std::string> pieces = {"a", " ", "\n", "\u00E9", "\u00F1", "\u00C1", "\u0141",
-                                           "e\u0301", "\u20AC", "\U0001F600", "\xC3", "\xA9",
-                                           "\xC0\xAF", "\xED\xA0\x80", "\xE2\x82", "\u02C6",
-                                           "0 @I1@ INDI", "\u212B",
-                                           "\u03AC", "\u0387", "\u0374", "\u0439", "\u0306"};
+  const std::vector<std::string> pieces = {
+      "a",        " ",      "\n",          "\u00E9", "\u00F1", "\u00C1",   "\u0141",
+      "e\u0301",  "\u20AC", "\U0001F600",  "\xC3",   "\xA9",   "\xC0\xAF", "\xED\xA0\x80",
+      "\xE2\x82", "\u02C6", "0 @I1@ INDI", "\u212B", "\u03AC", "\u0387",   "\u0374",
+      "\u0439",   "\u0306"};
   std::mt19937 rng(20);
   for (int round = 0; round < 4000; ++round) {
     std::string text;
