@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <type_traits>
 
 #include "import/gedcom_header.h"
 #include "import/gedcom_line.h"
@@ -420,8 +421,6 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     diag.error(std::string(file_name) + ": not a GEDCOM file (it does not begin with 0 HEAD)");
     return false;
   }
-  std::vector<std::uint64_t> famc_lines, fams_lines;
-  std::vector<Pending> husbands, wives;
   // First, in file order, the parts that count (none after the trailer's), their warnings and
   // where each one's lists and lines go.
   bool seen_trailer = false;
@@ -430,7 +429,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   std::uint64_t offset = 0;  // lines before the part
   struct Place {
     std::uint64_t lines = 0;  // before the part
-    std::size_t individuals = 0, families = 0, notes = 0, events = 0;
+    std::size_t events = 0;  // before the part
   };
   std::vector<Place> places;
   Place next;
@@ -449,9 +448,6 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     free_list(part.warnings);
     next.lines = offset;
     places.push_back(next);
-    next.individuals += part.individuals.size();
-    next.families += part.families.size();
-    next.notes += part.notes.size();
     next.events += part.events.size();
     if (part.header.header().has_version) index.gedcom7 = part.header.header().gedcom7;
     seen_trailer = part.seen_trailer;
@@ -459,8 +455,8 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     last_line = std::max(last_line, shift(part.last_line));
     offset += part.lines;
   }
-  // Then the parts' lists are joined; a single part's are the index's own, which saves a copy
-  // of them all (37 MB more at the peak for a million individuals).
+  // Then each part's line numbers and event numbers are made the file's, one part a thread,
+  // and the index takes the parts' lists over as they are.
   auto renumber = [](Part& part, std::uint64_t lines, std::uint32_t events_before) {
     auto shift = [lines](std::uint64_t line) { return line == 0 ? 0 : line + lines; };
     for (auto* list : {&part.individuals, &part.families, &part.notes}) {
@@ -474,50 +470,25 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     }
     for (PersonFacts& p : part.people) p.first_event += events_before;
   };
-  if (places.size() == 1) {
-    Part& part = parts[0];
-    renumber(part, 0, 0);
-    index.individuals = std::move(part.individuals);
-    index.families = std::move(part.families);
-    index.notes = std::move(part.notes);
-    index.people = std::move(part.people);
-    index.events = std::move(part.events);
-    famc_lines = std::move(part.famc_lines);
-    fams_lines = std::move(part.fams_lines);
-    husbands = std::move(part.husbands);
-    wives = std::move(part.wives);
-  } else {
-    // One part after the other, each freed as soon as it is in: the lists are touched only as
-    // they fill, so the peak is the lists and one part (joining all at once side by side put
-    // every part and every list in memory together, 130 MB more for a million individuals).
-    index.individuals.reserve(next.individuals);
-    index.families.reserve(next.families);
-    index.notes.reserve(next.notes);
-    index.people.reserve(next.individuals);
-    index.events.reserve(next.events);
-    famc_lines.reserve(next.individuals);
-    fams_lines.reserve(next.individuals);
-    husbands.reserve(next.families);
-    wives.reserve(next.families);
-    auto append = [](auto& from, auto& to) {
-      to.insert(to.end(), std::make_move_iterator(from.begin()),
-                std::make_move_iterator(from.end()));
-      free_list(from);
-    };
-    for (std::size_t k = 0; k < places.size(); ++k) {
-      Part& part = parts[k];
-      renumber(part, places[k].lines, static_cast<std::uint32_t>(places[k].events));
-      append(part.individuals, index.individuals);
-      append(part.families, index.families);
-      append(part.notes, index.notes);
-      append(part.people, index.people);
-      append(part.events, index.events);
-      append(part.famc_lines, famc_lines);
-      append(part.fams_lines, fams_lines);
-      append(part.husbands, husbands);
-      append(part.wives, wives);
-    }
-  }
+  run_parallel(places.size(), threads, [&](std::size_t k) {
+    renumber(parts[k], places[k].lines, static_cast<std::uint32_t>(places[k].events));
+  });
+  auto take = [&](auto member) {
+    std::vector<std::remove_reference_t<decltype(parts[0].*member)>> lists(places.size());
+    for (std::size_t k = 0; k < places.size(); ++k) lists[k] = std::move(parts[k].*member);
+    return lists;
+  };
+  index.individuals.assign(take(&Part::individuals));
+  index.families.assign(take(&Part::families));
+  index.notes.assign(take(&Part::notes));
+  index.people.assign(take(&Part::people));
+  index.events.assign(take(&Part::events));
+  PartedList<std::uint64_t> famc_lines, fams_lines;
+  PartedList<Pending> husbands, wives;
+  famc_lines.assign(take(&Part::famc_lines));
+  fams_lines.assign(take(&Part::fams_lines));
+  husbands.assign(take(&Part::husbands));
+  wives.assign(take(&Part::wives));
   free_list(parts);
   index.has_trailer = seen_trailer;
   if (!seen_trailer) {
@@ -539,7 +510,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   std::vector<Deferred> deferred;
   std::vector<unsigned char> repeated(records, 0);
   std::size_t at = 0;
-  auto route = [&](const std::vector<RecordSpan>& list, RecordKind rk) {
+  auto route = [&](const PartedList<RecordSpan>& list, RecordKind rk) {
     for (std::size_t r = 0; r < list.size(); ++r, ++at) {
       // Each identifier is a cache miss in a text long gone from the cache: asking for those a
       // few records ahead took these loops from 0.13 s to 0.04 s for a million individuals.
@@ -568,8 +539,9 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   free_list(deferred);
   at = 0;
   for (const auto* list : {&index.individuals, &index.families, &index.notes}) {
-    for (const RecordSpan& record : *list) {
+    for (std::size_t r = 0; r < list->size(); ++r) {
       if (repeated[at++] == 0) continue;  // the identifier is not read again
+      const RecordSpan& record = (*list)[r];
       diag.warning(at_line(file_name, record.line) + "@" + clipped(index.xref_of(record)) +
                    "@ is used again; links to it go to its first record");
     }

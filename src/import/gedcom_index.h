@@ -11,6 +11,7 @@
 
 #include "common/diagnostics.h"
 #include "import/numbered_xrefs.h"
+#include "import/parted_list.h"
 #include "import/person_facts.h"
 #include "import/text_span.h"
 #include "import/xref_table.h"
@@ -37,11 +38,11 @@ struct GedcomIndex {
   /// The header names GEDCOM 7, where only a leading "@@" is an escape.
   bool gedcom7 = false;
   /// INDI, FAM and NOTE (or SNOTE) records, each in file order.
-  std::vector<RecordSpan> individuals, families, notes;
+  PartedList<RecordSpan> individuals, families, notes;
   /// Facts of each individual, parallel to `individuals`.
-  std::vector<PersonFacts> people;
+  PartedList<PersonFacts> people;
   /// The events of every individual, in file order (when they are gathered).
-  std::vector<EventDate> events;
+  PartedList<EventDate> events;
   /// Partners of each family, parallel to `families`.
   std::vector<FamilyLinks> family_links;
   /// The text ends with its trailer (0 TRLR), so it was not cut short.
