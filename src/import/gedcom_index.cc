@@ -429,7 +429,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   std::uint64_t offset = 0;  // lines before the part
   struct Place {
     std::uint64_t lines = 0;  // before the part
-    std::size_t events = 0;  // before the part
+    std::size_t events = 0;   // before the part
   };
   std::vector<Place> places;
   Place next;
@@ -519,10 +519,15 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
       if (xref.empty()) continue;
       const auto packed =
           (static_cast<std::uint32_t>(rk) << kKindShift) | static_cast<std::uint32_t>(r);
-      if (index.numbered.takes(xref)) {
-        if (!index.numbered.insert(xref, packed)) repeated[at] = 1;
-      } else {
-        deferred.push_back(Deferred{xref, packed, at});
+      switch (index.numbered.add(xref, packed)) {
+        case NumberedXrefs::Added::kAdded:
+          break;
+        case NumberedXrefs::Added::kRepeated:
+          repeated[at] = 1;
+          break;
+        case NumberedXrefs::Added::kNotTaken:
+          deferred.push_back(Deferred{xref, packed, at});
+          break;
       }
     }
   };

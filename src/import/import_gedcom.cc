@@ -154,8 +154,10 @@ constexpr std::size_t kBatch = 4096;
 // Individuals per batch of the ring, whose buffers (about 0.5 MB each) are all held at once.
 constexpr std::size_t kRingBatch = 2048;
 
-// The most threads the default takes.
-constexpr unsigned kMostUsefulThreads = 8;
+// The most threads the default takes. On 15 cores (docs/performance.md) a million individuals
+// took 7.7 times the I/O floor on one thread, 2.6 on 8 and 2.3-2.4 on 13 to 16, so every core
+// the process may run on is taken; past them a thread only waits for one.
+constexpr unsigned kMostUsefulThreads = 16;
 
 }  // namespace
 

@@ -33,27 +33,41 @@ std::size_t NumberedXrefs::slot_of(std::string_view prefix) const {
   return kMaxPrefixes;
 }
 
-bool NumberedXrefs::takes(std::string_view key) {
-  if (!enabled_) return false;
+std::size_t NumberedXrefs::slot_taking(std::string_view key, std::uint64_t& number) {
+  if (!enabled_) return kMaxPrefixes;
   std::string_view prefix;
-  std::uint64_t number = 0;
-  if (!split(key, prefix, number)) return false;
+  if (!split(key, prefix, number)) return kMaxPrefixes;
   std::size_t s = slot_of(prefix);
   if (s == kMaxPrefixes) {
-    if (prefixes_.size() == kMaxPrefixes) return false;
+    if (prefixes_.size() == kMaxPrefixes) return kMaxPrefixes;
     s = prefixes_.size();
     prefixes_.emplace_back(prefix);
     values_.emplace_back();
   }
   std::vector<std::uint32_t>& values = values_[s];
-  if (number < values.size()) return true;
+  if (number < values.size()) return s;
   // Once a prefix is refused a size, it is refused any bigger one, since the budget only
   // shrinks: a key refused here is never found here later.
   const std::uint64_t grow = number + 1 - values.size();
-  if (grow > budget_) return false;
+  if (grow > budget_) return kMaxPrefixes;
   budget_ -= static_cast<std::size_t>(grow);
   values.resize(static_cast<std::size_t>(number + 1), kEmpty);
-  return true;
+  return s;
+}
+
+bool NumberedXrefs::takes(std::string_view key) {
+  std::uint64_t number = 0;
+  return slot_taking(key, number) != kMaxPrefixes;
+}
+
+NumberedXrefs::Added NumberedXrefs::add(std::string_view key, std::uint32_t value) {
+  std::uint64_t number = 0;
+  const std::size_t s = slot_taking(key, number);
+  if (s == kMaxPrefixes) return Added::kNotTaken;
+  std::uint32_t& slot = values_[s][static_cast<std::size_t>(number)];
+  if (slot != kEmpty) return Added::kRepeated;
+  slot = value;
+  return Added::kAdded;
 }
 
 bool NumberedXrefs::insert(std::string_view key, std::uint32_t value) {

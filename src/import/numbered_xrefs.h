@@ -31,6 +31,11 @@ class NumberedXrefs {
   /// first, when the key is there.
   bool insert(std::string_view key, std::uint32_t value);
 
+  /// What add() did.
+  enum class Added : std::uint8_t { kAdded, kRepeated, kNotTaken };
+  /// takes() and insert() in one: kNotTaken leaves the key to the table.
+  Added add(std::string_view key, std::uint32_t value);
+
   /// True when `key` would be kept here, with `value` its value or 0xFFFFFFFF when it is not
   /// there; false when the key is the table's.
   bool find(std::string_view key, std::uint32_t& value) const;
@@ -45,6 +50,8 @@ class NumberedXrefs {
   // The prefix's slot, or kMaxPrefixes, and the number, of a key of the form; false otherwise.
   bool split(std::string_view key, std::string_view& prefix, std::uint64_t& number) const;
   std::size_t slot_of(std::string_view prefix) const;
+  // The slot `key`'s array would be, registering its prefix; kMaxPrefixes when it is not kept.
+  std::size_t slot_taking(std::string_view key, std::uint64_t& number);
 
   bool enabled_ = false;
   std::size_t budget_ = 0;  // slots the arrays may still grow by
