@@ -224,7 +224,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   }
   result.links_dropped = index.broken_links;
   result.no_trailer = !index.has_trailer;
-  const WrittenIds ids(index, file_name, diag);
+  const WrittenIds ids(index, file_name, diag, threads);
 
   Masking masking;
   masking.general = options.general_path;
