@@ -22,8 +22,9 @@ bool may_be_rewritten(unsigned char u) {
   return u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2 || u == '&' || u == '<' || u == '>';
 }
 
-// Offset of the first byte of `v` that may_be_rewritten, or v.size(). Sixteen bytes at a time:
-// byte by byte, this test was a third of write_block's time (0.15 s of a million individuals).
+// Offset of the first byte of `v` that may_be_rewritten, or v.size(). Sixteen bytes at a time,
+// which saves 42 of the 1,538 million instructions of 100,000 individuals on one thread
+// (callgrind) against testing every byte.
 std::size_t first_maybe_rewritten(std::string_view v) {
   const auto* p = reinterpret_cast<const unsigned char*>(v.data());
   std::size_t i = 0;
