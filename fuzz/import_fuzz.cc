@@ -159,6 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Converted masked_run = convert(input, private_options);
   const std::string& masked_kvr = masked_run.kvr;
   check(masked_run.messages == messages, "the privacy rule adds no message");
+  genlist::import::ImportOptions private_general = private_options;
+  private_general.general_path = true;
+  const Converted masked_slow = convert(input, private_general);
+  check(masked_slow.kvr == masked_kvr && masked_slow.messages == masked_run.messages,
+        "under the privacy rule, the general path gives the same output and messages");
   std::size_t open_pos = 0, masked_pos = 0;
   std::size_t renamed = 0, masked_shape = 0;
   // What each made-up identifier replaces (one record with a repeated identifier may keep it

@@ -100,7 +100,8 @@ struct RangeResult {
 void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
                  std::string_view file_name, const Masking& masking, std::size_t begin,
                  std::size_t end, Writer& out, RangeResult& r) {
-  BlockBuilder builder(index, ids, notes, file_name, r.messages, masking.restricted_parts);
+  BlockBuilder builder(index, ids, notes, file_name, r.messages, masking.restricted_parts,
+                       masking.general);
   const std::vector<bool>& masked = masking.people;
   std::string scratch;
   KvrValues shown, instead;

@@ -627,6 +627,23 @@ TEST(ImportGedcom, ThreadsWriteTheSameBytesAndWarnings) {
   EXPECT_EQ(threaded.result.individuals, serial.result.individuals);
 }
 
+// A masked person's SEX keeps its first character as the line shows it: what the line loses at
+// its start (blanks, control characters) is not that character, on the fast path or the general.
+TEST(ImportGedcom, PrivateSexKeepsTheFirstCharacterTheLineShows) {
+  const std::string ged = head(
+      "0 @I1@ INDI\n1 SEX \001M\n0 @I2@ INDI\n1 SEX  F\n0 @I3@ INDI\n1 SEX \xC2\x85X\n"
+      "0 @I4@ INDI\n1 SEX \tM\n0 @I5@ INDI\n1 SEX \xC3\xA9t\n0 @I6@ INDI\n1 SEX U\n");
+  ImportOptions options;
+  options.privacy = PrivacyRule{110, 2026};
+  ImportOptions general = options;
+  general.general_path = true;
+  const std::string expected =
+      "ID=I1 | FN=Living | SX=M\nID=I2 | FN=Living | SX=F\nID=I3 | FN=Living | SX=X\n"
+      "ID=I4 | FN=Living | SX=M\nID=I5 | FN=Living | SX=\xC3\xA9\nID=I6 | FN=Living | SX=U\n";
+  EXPECT_EQ(dump(convert(ged, "t.ged", options).out), expected);
+  EXPECT_EQ(dump(convert(ged, "t.ged", general).out), expected);
+}
+
 TEST(ImportGedcom, PrivateMasksTheLivingAndTheRestricted) {
   // Both masked people have a value in every field a block holds; only their identifier,
   // surname, sex and links are written, with "Living" for a first name. Of a person shown,
