@@ -265,24 +265,28 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     // Blocks are built by several threads, a batch at a time, into a ring of reused buffers,
     // and written in file order with their warnings by this one as soon as each is done. Rounds
     // of one batch a thread, each thread started afresh, took 0.53 s of a million individuals'
-    // run on eight threads; this takes ... s. The output is the same bytes as one thread gives.
+    // run on eight threads; this takes 0.27 s on eight and 0.17-0.26 s on fifteen. The output
+    // is the same bytes as one thread gives.
     struct Batch {
       Writer out;
       RangeResult result;
     };
-    std::vector<Batch> ring(threads + 2);
-    run_in_order((n + kRingBatch - 1) / kRingBatch, threads, ring,
-                 [&](std::size_t b, Batch& batch) {
-                   const std::size_t begin = b * kRingBatch;
-                   batch.out.clear();
-                   batch.result = RangeResult{};
-                   write_range(index, ids, notes, file_name, masking, begin,
-                               std::min(n, begin + kRingBatch), batch.out, batch.result);
-                 },
-                 [&](std::size_t, Batch& batch) {
-                   out.put(batch.out.str());
-                   take(batch.result);
-                 });
+    const std::size_t batches = (n + kRingBatch - 1) / kRingBatch;
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, batches));
+    std::vector<Batch> ring(workers + 2);
+    run_in_order(
+        batches, workers, ring,
+        [&](std::size_t b, Batch& batch) {
+          const std::size_t begin = b * kRingBatch;
+          batch.out.clear();
+          batch.result = RangeResult{};
+          write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kRingBatch),
+                      batch.out, batch.result);
+        },
+        [&](std::size_t, Batch& batch) {
+          out.put(batch.out.str());
+          take(batch.result);
+        });
   }
   write_end_of_data(out);
   diag.finish_warnings();
