@@ -1,13 +1,15 @@
 #!/bin/sh
 # Times genlist-import against the floor of its I/O on a generated GEDCOM file of a million
-# individuals (IMPORT_N), alternating `genlist-import -f -o out.kvr family.ged` with
-# import_floor (the same reads plus writing as many bytes), RUNS times each (default 5); then,
+# individuals (IMPORT_N), alternating import_floor (the same reads plus writing as many bytes),
+# `genlist-import -f -o out.kvr family.ged` (the default number of threads) and the same with
+# `--threads 1`, RUNS times each (default 5); with SCALING=1, also with every number of threads
+# from 1 to 16 against the floor (SCALING_RUNS times each, default 3); then,
 # on 100,000 individuals (PERL_N), against reading the same file with the GEDCOM module for
 # Perl (bench/perl_gedcom.pl, package libgedcom-perl), PERL_RUNS times each (default RUNS;
 # 0 skips it). Prints medians, the ratios against their targets and peak memory; then times the
 # hostile files of bench/hostile_run.sh (HOSTILE=0 skips them).
-# Usage: [RUNS=n] [PERL_RUNS=n] [IMPORT_N=n] [PERL_N=n] [HOSTILE=0] [GENLIST_IMPORT=path]
-#        bench/import_run.sh
+# Usage: [RUNS=n] [PERL_RUNS=n] [IMPORT_N=n] [PERL_N=n] [HOSTILE=0] [SCALING=1] [SCALING_RUNS=n]
+#        [GENLIST_IMPORT=path] bench/import_run.sh
 set -eu
 cd "$(dirname "$0")/.."
 start=$(date +%s)
@@ -56,16 +58,35 @@ if [ "$out_lines" -ne $((22 * import_n + 1)) ]; then
 fi
 result=$("$runner" --alternate-warm "$runs" "$dir" \
   -- "$PWD/build/bench/import_floor" "$out_bytes" out.kvr family.ged \
-  -- "$importer" -f -o out.kvr family.ged)
+  -- "$importer" -f -o out.kvr family.ged \
+  -- "$importer" --threads 1 -f -o out.kvr family.ged)
 floor_s=$(echo "$result" | field 1 2)
 import_s=$(echo "$result" | field 2 2)
 peak_kb=$(echo "$result" | field 2 3)
+one_s=$(echo "$result" | field 3 2)
+one_kb=$(echo "$result" | field 3 3)
 echo "$import_n individuals, $runs timed runs of each, medians:"
-awk -v g="$ged_bytes" -v o="$out_bytes" -v f="$floor_s" -v i="$import_s" -v p="$peak_kb" 'BEGIN {
+awk -v g="$ged_bytes" -v o="$out_bytes" -v f="$floor_s" -v i="$import_s" -v p="$peak_kb" \
+    -v s="$one_s" -v q="$one_kb" 'BEGIN {
   printf "  GEDCOM file %.1f MB (%.1f bytes per individual), out.kvr %.1f MB\n", g / 1e6, g / '"$import_n"', o / 1e6
-  printf "  import_floor %.4f s, genlist-import %.4f s: %.2f times the floor (target at most 2.5)\n", f, i, i / f
-  printf "  genlist-import peak memory %.1f MB: %.3f times the file (target at most 2)\n", p * 1024 / 1e6, p * 1024 / g
+  printf "  import_floor %.4f s, genlist-import %.4f s: %.2f times the floor (target at most 1.6)\n", f, i, i / f
+  printf "  genlist-import --threads 1 %.4f s: %.2f times the floor (target at most 4.5)\n", s, s / f
+  printf "  genlist-import peak memory %.1f MB: %.3f times the file (target at most 1.5); on one thread %.1f MB: %.3f times\n", p * 1024 / 1e6, p * 1024 / g, q * 1024 / 1e6, q * 1024 / g
 }'
+
+if [ "${SCALING:-0}" = 1 ]; then
+  # Every number of threads against the floor, alternating, so that a change in the machine's
+  # load falls on all of them alike.
+  set -- -- "$PWD/build/bench/import_floor" "$out_bytes" out.kvr family.ged
+  for t in $(seq 1 16); do set -- "$@" -- "$importer" --threads "$t" -f -o out.kvr family.ged; done
+  result=$("$runner" --alternate-warm "${SCALING_RUNS:-3}" "$dir" "$@")
+  floor_s=$(echo "$result" | field 1 2)
+  echo "threads: median seconds, times the floor (floor $floor_s s)"
+  for t in $(seq 1 16); do
+    awk -v t="$t" -v s="$(echo "$result" | field $((t + 1)) 2)" -v f="$floor_s" 'BEGIN {
+      printf "  %2d: %.4f s, %.2f\n", t, s, s / f }'
+  done
+fi
 
 if [ "$perl_runs" -gt 0 ]; then
   if ! perl -MGedcom -e 1 2>/dev/null; then

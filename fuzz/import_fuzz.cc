@@ -3,7 +3,8 @@
 // blocks without control characters that genlist reads whole and without a warning, values
 // written as HTML text (no '<' or '>', every '&' starting a whole reference), no blank in an
 // identifier, messages with nothing a terminal acts on, the same output when values are joined
-// whole, and the same result however many threads share the work. Under the privacy rule every
+// whole, the same result on the general path of every stage that has a fast one, and the same
+// result however many threads share the work. Under the privacy rule every
 // block is masked (only the identifier, surname, the first character of the sex and links kept,
 // "Living" for a first name) or as it was, less events and notes left out; an identifier is kept or
 // replaced by a made-up one that stands for nothing else, and a replaced link leads to a replaced
@@ -80,6 +81,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string& messages = whole.messages;
   const genlist::import::ImportResult& result = whole.result;
 
+  // The general path of every stage that has a fast one gives the same bytes and messages,
+  // on one thread and split into parts.
+  genlist::import::ImportOptions general = one_thread;
+  general.general_path = true;
+  const Converted slow = convert(input, general);
+  check(slow.kvr == kvr, "on the general path, the output is the same");
+  check(slow.messages == messages, "on the general path, the messages are the same");
+  check(slow.result.values_cut == result.values_cut &&
+            slow.result.links_dropped == result.links_dropped &&
+            slow.result.individuals == result.individuals,
+        "on the general path, the counts are the same");
+
   // The same file split into small parts for several threads gives the same bytes and
   // messages.
   genlist::import::ImportOptions split;
@@ -146,6 +159,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Converted masked_run = convert(input, private_options);
   const std::string& masked_kvr = masked_run.kvr;
   check(masked_run.messages == messages, "the privacy rule adds no message");
+  genlist::import::ImportOptions private_general = private_options;
+  private_general.general_path = true;
+  const Converted masked_slow = convert(input, private_general);
+  check(masked_slow.kvr == masked_kvr && masked_slow.messages == masked_run.messages,
+        "under the privacy rule, the general path gives the same output and messages");
   std::size_t open_pos = 0, masked_pos = 0;
   std::size_t renamed = 0, masked_shape = 0;
   // What each made-up identifier replaces (one record with a repeated identifier may keep it

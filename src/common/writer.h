@@ -58,6 +58,11 @@ class Writer {
   bool flush();
   /// The errno of the first failed write, or 0.
   int error() const { return error_; }
+  /// Empties a writer built without a descriptor, keeping its memory for what comes next.
+  void clear() {
+    used_ = 0;
+    memory_.clear();
+  }
   /// Everything written so far, for a writer built without a descriptor.
   const std::string& str() {
     drain();

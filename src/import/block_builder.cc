@@ -248,6 +248,26 @@ constexpr std::size_t kNoteLimit =
               kKvrLines[static_cast<std::size_t>(KvrLine::kBurialNote)].max_value,
               kKvrLines[static_cast<std::size_t>(KvrLine::kNote)].max_value});
 
+// True when line `i`'s value is its whole value as it is written: no at sign to unescape and no
+// CONC or CONT line below it. Most values are, and the line writes such a value the same as
+// the joining would give it (the joining keeps what the line shows: the tests and the fuzz
+// target compare it with the whole value), so it is taken as it stands, without a copy. Joining
+// every value took 12% of a run on one thread.
+// The joining also drops what the line loses at its start (blanks, control characters), which a
+// masked individual's SEX, whose first character is all that is written, would otherwise keep;
+// so a value that may begin so is joined.
+bool plain_value(const std::vector<Line>& lines, std::size_t i) {
+  const std::string_view v = lines[i].value;
+  if (v.empty()) return false;
+  const auto lead = static_cast<unsigned char>(v[0]);
+  if (lead <= 0x20 || lead == 0x7F || lead == 0xC2 || lead == 0xE2) return false;
+  if (v.find('@') != std::string_view::npos) return false;
+  for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
+    if (lines[j].level == lines[i].level + 1 && lines[j].run) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void NoteTexts::read(std::uint32_t n) {
@@ -361,6 +381,10 @@ const KvrValues& BlockBuilder::build(std::size_t i) {
 
 void BlockBuilder::text(KvrLine f, std::size_t line) {
   if (line == kNoLine) return;
+  if (!general_ && plain_value(lines_, line)) {
+    views_[index_of(f)] = lines_[line].value;
+    return;
+  }
   std::string& out = values_[index_of(f)];
   assemble(index_.text, lines_, line, index_.gedcom7, out,
            notes_.join_limit(kKvrLines[index_of(f)].max_value));
@@ -397,8 +421,11 @@ void BlockBuilder::note(KvrLine f, std::size_t line) {
 
 void BlockBuilder::name(std::size_t line) {
   if (line == kNoLine) return;
-  assemble(index_.text, lines_, line, index_.gedcom7, name_);
-  const std::string_view v = name_;
+  std::string_view v = lines_[line].value;
+  if (general_ || !plain_value(lines_, line)) {
+    assemble(index_.text, lines_, line, index_.gedcom7, name_);
+    v = name_;
+  }
   std::string_view given = v;
   std::string_view surname;
   const std::size_t open = v.find('/');

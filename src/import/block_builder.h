@@ -74,16 +74,18 @@ class BlockBuilder {
  public:
   /// Warnings go to `messages`, for the caller to report in file order; with
   /// `leave_out_restricted`, events, attributes and notes that a RESN keeps from the public are
-  /// left out.
+  /// left out. `general` joins every value, even one that is whole as it stands; the blocks are
+  /// the same.
   BlockBuilder(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
                std::string_view file_name, std::vector<std::string>& messages,
-               bool leave_out_restricted)
+               bool leave_out_restricted, bool general = false)
       : index_(index),
         ids_(ids),
         notes_(notes),
         file_name_(file_name),
         messages_(messages),
-        leave_out_restricted_(leave_out_restricted) {}
+        leave_out_restricted_(leave_out_restricted),
+        general_(general) {}
 
   /// The values of individual `i`, valid until the next call.
   const KvrValues& build(std::size_t i);
@@ -105,6 +107,7 @@ class BlockBuilder {
   std::string_view file_name_;
   std::vector<std::string>& messages_;
   bool leave_out_restricted_;
+  bool general_;
   std::vector<RecordLine> lines_;
   std::array<std::string, kKvrLineCount> values_;
   KvrValues views_;

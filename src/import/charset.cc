@@ -201,7 +201,7 @@ void decode_utf16(std::string_view body, bool little_endian, std::string& out,
 
 }  // namespace
 
-Detection detect_charset(std::string_view bytes) {
+Detection detect_charset(std::string_view bytes, Utf8Judge* judge) {
   Detection d;
   auto byte = [&bytes](std::size_t i) {
     return i < bytes.size() ? static_cast<unsigned char>(bytes[i]) : 0u;
@@ -260,6 +260,8 @@ Detection detect_charset(std::string_view bytes) {
     }
   }
   const std::string_view body = bytes.substr(d.bom_size);
+  auto valid = [&] { return judge != nullptr ? judge->facts(body).valid : valid_utf8(body); };
+  auto ascii = [&] { return judge != nullptr ? judge->facts(body).ascii : is_ascii(body); };
   const GedcomHeader facts =
       wide ? read_gedcom_header(ascii_of_utf16(body, d.charset == Charset::kUtf16Le))
            : read_gedcom_header(body.substr(0, std::min(body.size(), kHeaderScanLimit)));
@@ -290,7 +292,7 @@ Detection detect_charset(std::string_view bytes) {
     // The mark outweighs the header, as long as the content bears it out.
     d.charset = Charset::kUtf8;
     d.overridden = named.known && !named.unicode;
-    if (!valid_utf8(body)) {
+    if (!valid()) {
       const Utf8Census census = utf8_census(body);
       if (census.invalid > census.multibyte) {
         d.charset = Charset::kCp1252;
@@ -300,8 +302,8 @@ Detection detect_charset(std::string_view bytes) {
     }
     return d;
   }
-  if (is_ascii(body)) return d;  // every set reads ASCII alike
-  if (valid_utf8(body)) {
+  if (ascii()) return d;  // every set reads ASCII alike
+  if (valid()) {
     // Multibyte sequences that all check out are far too unlikely by chance.
     d.charset = Charset::kUtf8;
     d.overridden = named.known && !named.unicode;
@@ -339,16 +341,16 @@ Detection detect_charset(std::string_view bytes) {
 }
 
 std::string_view decode_view(std::string_view bytes, const Detection& how, DecodeStats& stats,
-                             std::string& storage) {
+                             std::string& storage, Utf8Judge* judge) {
   const std::string_view body = bytes.substr(std::min(how.bom_size, bytes.size()));
   storage.clear();
   const bool wide = how.charset == Charset::kUtf16Le || how.charset == Charset::kUtf16Be;
   // Every 8-bit set reads ASCII as itself: the usual big file is passed on as it is.
-  if (!wide && is_ascii(body)) return body;
+  if (!wide && (judge != nullptr ? judge->facts(body).ascii : is_ascii(body))) return body;
   switch (how.charset) {
     case Charset::kUtf8:
-      if (valid_utf8(body)) {
-        if (nfc_unchanged(body)) return body;
+      if (judge != nullptr ? judge->facts(body).valid : valid_utf8(body)) {
+        if (judge != nullptr ? judge->facts(body).nfc : nfc_unchanged(body)) return body;
         storage.reserve(body.size());
         append_nfc(body, storage);
       } else {

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "import/utf8_facts.h"
+
 namespace genlist::import {
 
 /// The character sets the importer reads.
@@ -38,8 +40,9 @@ struct Detection {
   bool utf32 = false;
 };
 
-/// Decides the set from the byte-order mark, the header's CHAR line and, last, the content.
-Detection detect_charset(std::string_view bytes);
+/// Decides the set from the byte-order mark, the header's CHAR line and, last, the content,
+/// which `judge` (when given) reads once for this and the decoding.
+Detection detect_charset(std::string_view bytes, Utf8Judge* judge = nullptr);
 
 /// A line where decoding replaced bytes by U+FFFD, and how many.
 struct ReplacedLine {
@@ -68,7 +71,7 @@ std::string decode_to_utf8(std::string_view bytes, const Detection& how, DecodeS
 /// As decode_to_utf8, without a copy when the bytes already are UTF-8 in normal form C: a view of
 /// bytes (after the BOM) then, else of storage, which receives the decoded text.
 std::string_view decode_view(std::string_view bytes, const Detection& how, DecodeStats& stats,
-                             std::string& storage);
+                             std::string& storage, Utf8Judge* judge = nullptr);
 
 /// Name for messages ("ANSEL", "UTF-16LE"...).
 std::string_view charset_name(Charset c);

@@ -94,10 +94,10 @@ void note_bad_lines(std::string_view part, std::string_view text, std::size_t& c
 
 std::string_view decode_text(std::string_view bytes, const Detection& how, DecodeStats& stats,
                              std::string& storage, const ReleaseInput& release, std::size_t piece,
-                             unsigned threads) {
+                             unsigned threads, Utf8Judge* judge) {
   storage.clear();
   if (how.charset != Charset::kUtf8) {
-    const std::string_view text = decode_view(bytes, how, stats, storage);
+    const std::string_view text = decode_view(bytes, how, stats, storage, judge);
     // Text that needed no change (all ASCII, as most files declared ANSEL are) is the input
     // itself, which must then stay.
     if (release && text.data() == storage.data()) release(bytes.size());
@@ -105,7 +105,7 @@ std::string_view decode_text(std::string_view bytes, const Detection& how, Decod
   }
   const std::size_t start = std::min(how.bom_size, bytes.size());
   const std::string_view body = bytes.substr(start);
-  if (already_nfc(body, threads)) return body;
+  if (judge != nullptr ? judge->facts(body).nfc : already_nfc(body, threads)) return body;
   std::string& text = storage;
   // Normal form C rarely makes text longer; the margin keeps the one buffer from moving.
   text.reserve(body.size() + body.size() / 64 + 64);

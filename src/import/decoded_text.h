@@ -19,10 +19,12 @@ using ReleaseInput = std::function<void(std::size_t decoded)>;
 /// copied at all: the view is of `bytes` (after the mark), which must then outlive it. Other UTF-8
 /// is decoded in pieces of about `piece` bytes that end after a line end, each copied once into
 /// `storage`, and `release` hears after each piece, so the input and the text are never both wholly
-/// in memory. Up to `threads` threads check whether UTF-8 needs a change.
+/// in memory. Up to `threads` threads check whether UTF-8 needs a change; `judge`, when given,
+/// answers that from what it found for detect_charset.
 std::string_view decode_text(std::string_view bytes, const Detection& how, DecodeStats& stats,
                              std::string& storage, const ReleaseInput& release = {},
-                             std::size_t piece = std::size_t{1} << 24, unsigned threads = 1);
+                             std::size_t piece = std::size_t{1} << 24, unsigned threads = 1,
+                             Utf8Judge* judge = nullptr);
 
 }  // namespace genlist::import
 

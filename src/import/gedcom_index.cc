@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <iterator>
 #include <string>
+#include <type_traits>
 
 #include "import/gedcom_header.h"
 #include "import/gedcom_line.h"
@@ -67,8 +68,14 @@ std::string_view GedcomIndex::key_of(std::uint32_t packed) const {
   return {};
 }
 
+std::uint32_t GedcomIndex::find_packed(std::string_view xref) const {
+  std::uint32_t packed = kNone;
+  if (numbered.find(xref, packed)) return packed;
+  return by_xref.find(xref, [this](std::uint32_t v) { return key_of(v); });
+}
+
 std::uint32_t GedcomIndex::find(std::string_view xref, RecordKind kind) const {
-  const std::uint32_t packed = by_xref.find(xref, [this](std::uint32_t v) { return key_of(v); });
+  const std::uint32_t packed = find_packed(xref);
   if (packed == kNone || (packed >> kKindShift) != static_cast<std::uint32_t>(kind)) return kNone;
   return packed & kIndexMask;
 }
@@ -85,6 +92,8 @@ struct Warning {
 struct Part {
   std::size_t begin = 0, end = 0;
   std::uint64_t lines = 0;
+  // The events are gathered (for the privacy rule).
+  bool events_wanted = true;
   std::vector<RecordSpan> individuals, families, notes;
   std::vector<PersonFacts> people;
   // The events of `people`, whose first_event counts from the part's first.
@@ -107,6 +116,19 @@ struct Part {
 // Walks the lines of one part. Parts begin with a level-0 line (the first also with the
 // header), so no record and no level spans two parts.
 void scan_part(std::string_view text, bool first, Part& part) {
+  // Room for the records of a usual file (an individual in some 270 bytes, a family in some
+  // 950), so that the lists seldom move while they fill: each move held the old list and the
+  // new one at once, 25 MB above the rest for a million individuals. Only what is filled takes
+  // memory.
+  const std::size_t bytes = part.end - part.begin;
+  part.individuals.reserve(bytes / 192);
+  part.people.reserve(bytes / 192);
+  part.famc_lines.reserve(bytes / 192);
+  part.fams_lines.reserve(bytes / 192);
+  if (part.events_wanted) part.events.reserve(bytes / 96);
+  part.families.reserve(bytes / 640);
+  part.husbands.reserve(bytes / 640);
+  part.wives.reserve(bytes / 640);
   LineScanner scan(text.substr(0, part.end), part.begin, 1);
   std::string_view raw;
   GedcomLine l;
@@ -223,10 +245,10 @@ void scan_part(std::string_view text, bool first, Part& part) {
             }
           } else if (l.code == tag_code("BIRT") || l.code == tag_code("CHR") ||
                      l.code == tag_code("BAPM")) {
-            cur.event = Event::kBirth;
+            if (part.events_wanted) cur.event = Event::kBirth;
           } else if (l.code == tag_code("DEAT") || l.code == tag_code("BURI") ||
                      l.code == tag_code("CREM")) {
-            if (says_it_happened(l.value)) {
+            if (part.events_wanted && says_it_happened(l.value)) {
               cur.event = Event::kDeath;
               part.events.push_back(EventDate{EventDate::kUndated, 0, true});
               ++p.events;
@@ -271,6 +293,21 @@ void scan_part(std::string_view text, bool first, Part& part) {
   part.lines = scan.line_number();
 }
 
+// How many records ahead the loops over every record's identifier ask for it.
+constexpr std::size_t kAhead = 16;
+
+// Asks for the cache line of a record's identifier.
+void prefetch_xref(std::string_view text, const RecordSpan& record) {
+  const std::string_view xref = record.xref.in(text);
+  if (!xref.empty()) __builtin_prefetch(xref.data());
+}
+
+// Frees a list's memory (assigning {} to a vector keeps its capacity).
+template <class T>
+void free_list(std::vector<T>& list) {
+  std::vector<T>().swap(list);
+}
+
 // Where the parts begin: near even shares of the text, each at a level-0 line that follows a
 // line feed (which always starts a line, whatever line end it belongs to).
 std::vector<std::size_t> part_starts(std::string_view text, unsigned parts, std::size_t min_part) {
@@ -297,13 +334,6 @@ std::vector<std::size_t> part_starts(std::string_view text, unsigned parts, std:
     }
   }
   return starts;
-}
-
-template <class T>
-void append(std::vector<T>& to, std::vector<T>& from) {
-  to.insert(to.end(), std::make_move_iterator(from.begin()), std::make_move_iterator(from.end()));
-  from.clear();
-  from.shrink_to_fit();
 }
 
 }  // namespace
@@ -366,7 +396,8 @@ std::string_view date_value(const GedcomIndex& index, const EventDate& event,
 }
 
 bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
-                 GedcomIndex& index, unsigned threads, std::size_t min_part) {
+                 GedcomIndex& index, unsigned threads, std::size_t min_part, bool general_path,
+                 bool events) {
   index = GedcomIndex{};
   index.text = text;
 
@@ -378,39 +409,30 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   for (std::size_t k = 0; k < parts.size(); ++k) {
     parts[k].begin = starts[k];
     parts[k].end = k + 1 < starts.size() ? starts[k + 1] : text.size();
+    parts[k].events_wanted = events;
   }
   run_parallel(parts.size(), threads, [&](std::size_t k) { scan_part(text, k == 0, parts[k]); });
 
   if (parts.size() > 1 && parts[0].first_line == 0) {
     // Only blank lines before the first part's end: one walk finds out what follows them.
-    return build_index(text, file_name, diag, index, 1, min_part);
+    return build_index(text, file_name, diag, index, 1, min_part, general_path, events);
   }
   if (parts[0].not_gedcom || parts[0].first_line == 0) {
     diag.error(std::string(file_name) + ": not a GEDCOM file (it does not begin with 0 HEAD)");
     return false;
   }
-  std::vector<std::uint64_t> famc_lines, fams_lines;
-  std::vector<Pending> husbands, wives;
-  // Each list is sized once, and each part freed as it is joined, so joining needs little
-  // more memory than the lists themselves.
-  auto total = [&parts](auto member) {
-    std::size_t n = 0;
-    for (const Part& part : parts) n += (part.*member).size();
-    return n;
-  };
-  index.individuals.reserve(total(&Part::individuals));
-  index.families.reserve(total(&Part::families));
-  index.notes.reserve(total(&Part::notes));
-  index.people.reserve(total(&Part::people));
-  index.events.reserve(total(&Part::events));
-  famc_lines.reserve(total(&Part::famc_lines));
-  fams_lines.reserve(total(&Part::fams_lines));
-  husbands.reserve(total(&Part::husbands));
-  wives.reserve(total(&Part::wives));
+  // First, in file order, the parts that count (none after the trailer's), their warnings and
+  // where each one's lists and lines go.
   bool seen_trailer = false;
   bool warned_after_trailer = false;
   std::uint64_t last_line = 0;
   std::uint64_t offset = 0;  // lines before the part
+  struct Place {
+    std::uint64_t lines = 0;  // before the part
+    std::size_t events = 0;   // before the part
+  };
+  std::vector<Place> places;
+  Place next;
   for (Part& part : parts) {
     if (seen_trailer) {
       if (warned_after_trailer) break;
@@ -423,32 +445,51 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     }
     auto shift = [offset](std::uint64_t line) { return line == 0 ? 0 : line + offset; };
     for (const Warning& w : part.warnings) diag.warning(at_line(file_name, shift(w.line)) + w.text);
-    for (auto* list : {&part.individuals, &part.families, &part.notes}) {
-      for (RecordSpan& r : *list) r.line = shift(r.line);
-    }
-    for (auto* lines : {&part.famc_lines, &part.fams_lines}) {
-      for (std::uint64_t& line : *lines) line = shift(line);
-    }
-    for (auto* pending : {&part.husbands, &part.wives}) {
-      for (Pending& p : *pending) p.line = shift(p.line);
-    }
-    append(index.individuals, part.individuals);
-    append(index.families, part.families);
-    append(index.notes, part.notes);
-    const auto events_before = static_cast<std::uint32_t>(index.events.size());
-    for (PersonFacts& p : part.people) p.first_event += events_before;
-    append(index.people, part.people);
-    append(index.events, part.events);
-    append(famc_lines, part.famc_lines);
-    append(fams_lines, part.fams_lines);
-    append(husbands, part.husbands);
-    append(wives, part.wives);
+    free_list(part.warnings);
+    next.lines = offset;
+    places.push_back(next);
+    next.events += part.events.size();
     if (part.header.header().has_version) index.gedcom7 = part.header.header().gedcom7;
     seen_trailer = part.seen_trailer;
     warned_after_trailer = part.after_trailer;
     last_line = std::max(last_line, shift(part.last_line));
     offset += part.lines;
   }
+  // Then each part's line numbers and event numbers are made the file's, one part a thread,
+  // and the index takes the parts' lists over as they are.
+  auto renumber = [](Part& part, std::uint64_t lines, std::uint32_t events_before) {
+    auto shift = [lines](std::uint64_t line) { return line == 0 ? 0 : line + lines; };
+    for (auto* list : {&part.individuals, &part.families, &part.notes}) {
+      for (RecordSpan& r : *list) r.line = shift(r.line);
+    }
+    for (auto* lines_of : {&part.famc_lines, &part.fams_lines}) {
+      for (std::uint64_t& line : *lines_of) line = shift(line);
+    }
+    for (auto* pending : {&part.husbands, &part.wives}) {
+      for (Pending& p : *pending) p.line = shift(p.line);
+    }
+    for (PersonFacts& p : part.people) p.first_event += events_before;
+  };
+  run_parallel(places.size(), threads, [&](std::size_t k) {
+    renumber(parts[k], places[k].lines, static_cast<std::uint32_t>(places[k].events));
+  });
+  auto take = [&](auto member) {
+    std::vector<std::remove_reference_t<decltype(parts[0].*member)>> lists(places.size());
+    for (std::size_t k = 0; k < places.size(); ++k) lists[k] = std::move(parts[k].*member);
+    return lists;
+  };
+  index.individuals.assign(take(&Part::individuals));
+  index.families.assign(take(&Part::families));
+  index.notes.assign(take(&Part::notes));
+  index.people.assign(take(&Part::people));
+  index.events.assign(take(&Part::events));
+  PartedList<std::uint64_t> famc_lines, fams_lines;
+  PartedList<Pending> husbands, wives;
+  famc_lines.assign(take(&Part::famc_lines));
+  fams_lines.assign(take(&Part::fams_lines));
+  husbands.assign(take(&Part::husbands));
+  wives.assign(take(&Part::wives));
+  free_list(parts);
   index.has_trailer = seen_trailer;
   if (!seen_trailer) {
     diag.warning(at_line(file_name, last_line) +
@@ -456,24 +497,61 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   }
   index.family_links.resize(index.families.size());
 
-  // The table is built once the records are counted, so it never grows.
-  index.by_xref.reset(index.individuals.size() + index.families.size() + index.notes.size());
-  auto add = [&](const std::vector<RecordSpan>& list, RecordKind rk) {
-    for (std::size_t r = 0; r < list.size(); ++r) {
+  // Numbered identifiers go to their arrays at once; the others wait until they are counted, so
+  // that the table is built at its final size and never grows. Warnings about identifiers used
+  // again come in record order all the same.
+  const std::size_t records = index.individuals.size() + index.families.size() + index.notes.size();
+  index.numbered.reset(records, !general_path);
+  struct Deferred {
+    std::string_view xref;
+    std::uint32_t packed;
+    std::size_t at;  // in `repeated`
+  };
+  std::vector<Deferred> deferred;
+  std::vector<unsigned char> repeated(records, 0);
+  std::size_t at = 0;
+  auto route = [&](const PartedList<RecordSpan>& list, RecordKind rk) {
+    for (std::size_t r = 0; r < list.size(); ++r, ++at) {
+      // Each identifier is a cache miss in a text long gone from the cache: asking for those a
+      // few records ahead took these loops from 0.13 s to 0.04 s for a million individuals.
+      if (r + kAhead < list.size()) prefetch_xref(text, list[r + kAhead]);
       const std::string_view xref = index.xref_of(list[r]);
       if (xref.empty()) continue;
       const auto packed =
           (static_cast<std::uint32_t>(rk) << kKindShift) | static_cast<std::uint32_t>(r);
-      if (!index.by_xref.insert(xref, packed,
-                                [&index](std::uint32_t v) { return index.key_of(v); })) {
-        diag.warning(at_line(file_name, list[r].line) + "@" + clipped(xref) +
-                     "@ is used again; links to it go to its first record");
+      switch (index.numbered.add(xref, packed)) {
+        case NumberedXrefs::Added::kAdded:
+          break;
+        case NumberedXrefs::Added::kRepeated:
+          repeated[at] = 1;
+          break;
+        case NumberedXrefs::Added::kNotTaken:
+          deferred.push_back(Deferred{xref, packed, at});
+          break;
       }
     }
   };
-  add(index.individuals, RecordKind::kIndividual);
-  add(index.families, RecordKind::kFamily);
-  add(index.notes, RecordKind::kNote);
+  route(index.individuals, RecordKind::kIndividual);
+  route(index.families, RecordKind::kFamily);
+  route(index.notes, RecordKind::kNote);
+  index.by_xref.reset(deferred.size());
+  for (const Deferred& d : deferred) {
+    if (!index.by_xref.insert(d.xref, d.packed,
+                              [&index](std::uint32_t v) { return index.key_of(v); })) {
+      repeated[d.at] = 1;
+    }
+  }
+  free_list(deferred);
+  at = 0;
+  for (const auto* list : {&index.individuals, &index.families, &index.notes}) {
+    for (std::size_t r = 0; r < list->size(); ++r) {
+      if (repeated[at++] == 0) continue;  // the identifier is not read again
+      const RecordSpan& record = (*list)[r];
+      diag.warning(at_line(file_name, record.line) + "@" + clipped(index.xref_of(record)) +
+                   "@ is used again; links to it go to its first record");
+    }
+  }
+  free_list(repeated);
 
   // Links are looked up in ranges, one a thread, their warnings reported in file order.
   struct Range {
@@ -527,6 +605,12 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   run_parallel(people_ranges.size(), threads, [&](std::size_t k) {
     Range& range = people_ranges[k];
     for (std::size_t i = range.begin; i < range.end; ++i) {
+      if (i + kAhead < range.end) {
+        for (const TextSpan span :
+             {index.people[i + kAhead].famc_xref, index.people[i + kAhead].fams_xref}) {
+          if (!span.empty()) __builtin_prefetch(span.in(text).data());
+        }
+      }
       PersonFacts& p = index.people[i];
       const auto self = static_cast<std::uint32_t>(i);
       p.child_of = resolve(range, p.famc_xref, famc_lines[i], RecordKind::kFamily, "FAMC");

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "common/diagnostics.h"
+#include "import/numbered_xrefs.h"
+#include "import/parted_list.h"
 #include "import/person_facts.h"
 #include "import/text_span.h"
 #include "import/xref_table.h"
@@ -36,11 +38,11 @@ struct GedcomIndex {
   /// The header names GEDCOM 7, where only a leading "@@" is an escape.
   bool gedcom7 = false;
   /// INDI, FAM and NOTE (or SNOTE) records, each in file order.
-  std::vector<RecordSpan> individuals, families, notes;
+  PartedList<RecordSpan> individuals, families, notes;
   /// Facts of each individual, parallel to `individuals`.
-  std::vector<PersonFacts> people;
-  /// The events of every individual, in file order.
-  std::vector<EventDate> events;
+  PartedList<PersonFacts> people;
+  /// The events of every individual, in file order (when they are gathered).
+  PartedList<EventDate> events;
   /// Partners of each family, parallel to `families`.
   std::vector<FamilyLinks> family_links;
   /// The text ends with its trailer (0 TRLR), so it was not cut short.
@@ -53,8 +55,15 @@ struct GedcomIndex {
   /// A record's identifier.
   std::string_view xref_of(const RecordSpan& record) const { return record.xref.in(text); }
 
-  /// Identifier to kind (top two bits) and index of every INDI, FAM and NOTE record.
+  /// Kind and index (as `by_xref` packs them) of the record with identifier `xref`, of any
+  /// kind, or kNone.
+  std::uint32_t find_packed(std::string_view xref) const;
+
+  /// Identifier to kind (top two bits) and index of every INDI, FAM and NOTE record whose
+  /// identifier `numbered` does not keep.
   XrefTable by_xref;
+  /// The same for identifiers of the usual numbered form.
+  NumberedXrefs numbered;
   /// The identifier of a by_xref value.
   std::string_view key_of(std::uint32_t packed) const;
 };
@@ -68,10 +77,13 @@ std::string_view date_value(const GedcomIndex& index, const EventDate& event, st
 /// every line it cannot read, level jumps, repeated identifiers and links to nothing. False,
 /// with one error, when the text does not begin with "0 HEAD", which is not a GEDCOM file.
 /// Up to `threads` threads share the work, in parts of at least `min_part` bytes; the index
-/// and the warnings are the same whatever the number.
+/// and the warnings are the same whatever the number. `general_path` keeps every identifier in
+/// the hash table, as the tests compare. Without `events` the events are not gathered (only the
+/// privacy rule reads them: 27 MB for a million individuals).
 bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
                  GedcomIndex& index, unsigned threads = 1,
-                 std::size_t min_part = std::size_t{1} << 22);
+                 std::size_t min_part = std::size_t{1} << 22, bool general_path = false,
+                 bool events = true);
 
 }  // namespace genlist::import
 

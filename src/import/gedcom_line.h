@@ -54,6 +54,9 @@ inline constexpr int kMaxLevel = 99;
 /// of only white space, kBroken for one that is not "LEVEL [@XREF@] TAG [VALUE]".
 LineKind parse_gedcom_line(std::string_view line, GedcomLine& out);
 
+/// parse_gedcom_line() without its shortcut for the usual line; the same result, for the tests.
+LineKind parse_gedcom_line_general(std::string_view line, GedcomLine& out);
+
 /// When `value` is a pointer ("@F3@", blanks around allowed) sets `xref` to its identifier
 /// without @s and returns true.
 bool pointer_value(std::string_view value, std::string_view& xref);

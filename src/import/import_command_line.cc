@@ -35,6 +35,16 @@ std::optional<int> parse_date(std::string_view v) {
   return year * 10000 + month * 100 + day;
 }
 
+// A thread count from 1 to kMaxThreads, or nullopt.
+std::optional<unsigned> parse_threads(std::string_view v) {
+  unsigned n = 0;
+  const auto [end, ec] = std::from_chars(v.data(), v.data() + v.size(), n);
+  if (ec != std::errc() || end != v.data() + v.size() || n < 1 || n > kMaxThreads) {
+    return std::nullopt;
+  }
+  return n;
+}
+
 ImportCommandLine usage_error(ImportCommandLine c, const std::string& message) {
   c.action = ImportCommandLine::Action::kUsageError;
   c.error = message + " (try 'genlist-import --help')";
@@ -45,7 +55,7 @@ ImportCommandLine usage_error(ImportCommandLine c, const std::string& message) {
 
 const std::string_view kImportUsage =
     "usage: genlist-import [-f] [-o OUTPUT] [--private [--living-years N] [--today DATE]]\n"
-    "                      [--no-pictures] FILE.ged\n"
+    "                      [--no-pictures] [--threads N] FILE.ged\n"
     "Converts a GEDCOM file into the data file genlist reads (idata.kvr by default).\n"
     "\n"
     "  -o, --output OUTPUT  write OUTPUT instead of idata.kvr ('-' for standard output)\n"
@@ -55,6 +65,8 @@ const std::string_view kImportUsage =
     "      --living-years N presume living those born up to N years ago (default 110)\n"
     "      --today DATE     count years from DATE, as YYYY-MM-DD, instead of today\n"
     "      --no-pictures    do not put male.gif and female.gif beside OUTPUT\n"
+    "      --threads N      share the work among N threads (default: one a processor,\n"
+    "                       at most 16)\n"
     "  -h, --help           show this help and exit\n"
     "      --version        show the version and exit\n"
     "  --                   end of options: a file name after it may begin with '-'\n"
@@ -90,7 +102,8 @@ ImportCommandLine parse_import_command_line(const std::vector<std::string_view>&
       } else if (arg == "--private") {
         c.privacy = true;
       } else if (arg == "--living-years" || arg.starts_with("--living-years=") ||
-                 arg == "--today" || arg.starts_with("--today=")) {
+                 arg == "--today" || arg.starts_with("--today=") || arg == "--threads" ||
+                 arg.starts_with("--threads=")) {
         const std::size_t eq = arg.find('=');
         const std::string_view name = arg.substr(0, eq);
         std::string_view value;
@@ -101,7 +114,14 @@ ImportCommandLine parse_import_command_line(const std::vector<std::string_view>&
         } else {
           return usage_error(c, "option " + std::string(name) + " needs a value");
         }
-        if (name == "--today") {
+        if (name == "--threads") {
+          c.threads = parse_threads(value);
+          if (!c.threads) {
+            return usage_error(c, "--threads needs a whole number from 1 to " +
+                                      std::to_string(kMaxThreads) + ", not '" + std::string(value) +
+                                      "'");
+          }
+        } else if (name == "--today") {
           c.today = parse_date(value);
           if (!c.today) {
             return usage_error(

@@ -12,6 +12,9 @@ namespace genlist::import {
 /// The output file's name when the command line gives none.
 inline constexpr std::string_view kDefaultOutput = "idata.kvr";
 
+/// The most threads --threads asks for.
+inline constexpr unsigned kMaxThreads = 256;
+
 /// The usage text that --help prints.
 extern const std::string_view kImportUsage;
 
@@ -26,6 +29,7 @@ struct ImportCommandLine {
   bool pictures = true;                ///< false for --no-pictures
   std::optional<int> living_years;     ///< --living-years N
   std::optional<int> today;            ///< --today DATE, as year * 10000 + month * 100 + day
+  std::optional<unsigned> threads;     ///< --threads N
   std::string output{kDefaultOutput};  ///< the output file, "-" for standard output
   std::string input;                   ///< the GEDCOM file
 };

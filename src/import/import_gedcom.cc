@@ -2,6 +2,8 @@
 // individual's block straight from its lines, reusing one set of buffers for all of them.
 #include "import/import_gedcom.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -19,6 +21,7 @@
 #include "import/gedcom_index.h"
 #include "import/gedcom_line.h"
 #include "import/kvr_block.h"
+#include "import/ordered_batches.h"
 #include "import/parallel.h"
 #include "import/privacy.h"
 #include "import/unicode_text.h"
@@ -28,7 +31,7 @@ namespace genlist::import {
 
 namespace {
 
-// Who and what is written masked.
+// Who and what is written masked, and whether the general paths are taken.
 struct Masking {
   // Individuals written masked, by index; empty when none is.
   std::vector<bool> people;
@@ -37,6 +40,8 @@ struct Masking {
   // For each individual the number of the identifier written in place of their own, or 0 for
   // their own; empty when every individual keeps theirs.
   std::vector<std::uint32_t> substitutes;
+  // Every stage takes its general path (see ImportOptions).
+  bool general = false;
 };
 
 // The identifiers files usually have. Any other may say something of the person
@@ -66,8 +71,7 @@ std::vector<std::uint32_t> number_substitutes(const GedcomIndex& index,
     if (numbers.empty()) numbers.resize(masked.size());
     do {
       ++next;
-    } while (index.by_xref.find(substitute_name(next),
-                                [&index](std::uint32_t v) { return index.key_of(v); }) != kNone);
+    } while (index.find_packed(substitute_name(next)) != kNone);
     numbers[i] = next;
   }
   return numbers;
@@ -96,7 +100,8 @@ struct RangeResult {
 void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
                  std::string_view file_name, const Masking& masking, std::size_t begin,
                  std::size_t end, Writer& out, RangeResult& r) {
-  BlockBuilder builder(index, ids, notes, file_name, r.messages, masking.restricted_parts);
+  BlockBuilder builder(index, ids, notes, file_name, r.messages, masking.restricted_parts,
+                       masking.general);
   const std::vector<bool>& masked = masking.people;
   std::string scratch;
   KvrValues shown, instead;
@@ -128,7 +133,8 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
         substitutes = &instead;
       }
     }
-    const BlockChanges changes = write_block(*written, hide, out, scratch, substitutes);
+    const BlockChanges changes =
+        write_block(*written, hide, out, scratch, substitutes, masking.general);
     r.values_cut += changes.cut;
     r.links_dropped += changes.dropped;
     if (changes.id_dropped) {
@@ -146,15 +152,34 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
 // enough that the batches of one round take a few megabytes.
 constexpr std::size_t kBatch = 4096;
 
+// Individuals per batch of the ring, whose buffers (about 0.5 MB each) are all held at once.
+constexpr std::size_t kRingBatch = 2048;
+
+// The most threads the default takes. On 15 cores (docs/performance.md) a million individuals
+// took 7.7 times the I/O floor on one thread, 2.6 on 8 and 2.3-2.4 on 13 to 16, so every core
+// the process may run on is taken; past them a thread only waits for one.
+constexpr unsigned kMostUsefulThreads = 16;
+
 }  // namespace
+
+unsigned default_threads() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  unsigned available = 0;
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    available = static_cast<unsigned>(CPU_COUNT(&set));
+  if (available == 0) available = std::thread::hardware_concurrency();
+  return std::clamp(available, 1u, kMostUsefulThreads);
+}
 
 ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, Writer& out,
                            Diagnostics& diag, const ImportOptions& options,
                            const ReleaseInput& release) {
   ImportResult result;
-  unsigned threads = options.threads != 0 ? options.threads : std::thread::hardware_concurrency();
-  threads = std::min(threads, 8u);
-  const Detection how = detect_charset(bytes);
+  const unsigned threads = options.threads != 0 ? options.threads : default_threads();
+  Utf8Judge judge(threads);
+  Utf8Judge* const fast_judge = options.general_path ? nullptr : &judge;
+  const Detection how = detect_charset(bytes, fast_judge);
   if (how.utf32) {
     diag.error(std::string(file_name) + ": UTF-32 is not supported; save the file as UTF-8");
     return result;
@@ -164,7 +189,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   std::string storage;  // cppcheck-suppress variableScope
   std::string_view text;
   try {
-    text = decode_text(bytes, how, stats, storage, release, std::size_t{1} << 24, threads);
+    text =
+        decode_text(bytes, how, stats, storage, release, std::size_t{1} << 24, threads, fast_judge);
   } catch (const std::bad_alloc&) {
     throw;
   } catch (const std::exception& e) {
@@ -175,7 +201,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   }
 
   GedcomIndex index;
-  if (!build_index(text, file_name, diag, index, threads, options.min_part_bytes)) {
+  if (!build_index(text, file_name, diag, index, threads, options.min_part_bytes,
+                   options.general_path, options.privacy.has_value())) {
     diag.finish_warnings();
     return result;
   }
@@ -198,9 +225,10 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   }
   result.links_dropped = index.broken_links;
   result.no_trailer = !index.has_trailer;
-  const WrittenIds ids(index, file_name, diag);
+  const WrittenIds ids(index, file_name, diag, threads);
 
   Masking masking;
+  masking.general = options.general_path;
   if (options.privacy) {
     result.privacy = true;
     masking.restricted_parts = true;
@@ -234,30 +262,31 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
       take(r);
     }
   } else {
-    // Blocks are built by several threads, one batch each per round, and written in file
-    // order with their warnings. On a million individuals this took the writing from 2.6 s to
-    // 0.5 s; the output is the same bytes as one thread gives.
-    std::vector<std::unique_ptr<Writer>> parts(threads);
-    std::vector<RangeResult> results(threads);
-    for (std::size_t round = 0; round < n; round += threads * kBatch) {
-      const std::size_t count = std::min<std::size_t>(threads, (n - round + kBatch - 1) / kBatch);
-      // Each batch is written as soon as it and those before it are done, while the later
-      // ones are still being built.
-      run_parallel(
-          count, threads,
-          [&](std::size_t t) {
-            const std::size_t begin = round + t * kBatch;
-            results[t] = RangeResult{};
-            parts[t] = std::make_unique<Writer>();
-            write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kBatch),
-                        *parts[t], results[t]);
-          },
-          [&](std::size_t t) {
-            out.put(parts[t]->str());
-            parts[t].reset();
-            take(results[t]);
-          });
-    }
+    // Blocks are built by several threads, a batch at a time, into a ring of reused buffers,
+    // and written in file order with their warnings by this one as soon as each is done. Rounds
+    // of one batch a thread, each thread started afresh, took 0.53 s of a million individuals'
+    // run on eight threads; this takes 0.27 s on eight and 0.17-0.26 s on fifteen. The output
+    // is the same bytes as one thread gives.
+    struct Batch {
+      Writer out;
+      RangeResult result;
+    };
+    const std::size_t batches = (n + kRingBatch - 1) / kRingBatch;
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, batches));
+    std::vector<Batch> ring(workers + 2);
+    run_in_order(
+        batches, workers, ring,
+        [&](std::size_t b, Batch& batch) {
+          const std::size_t begin = b * kRingBatch;
+          batch.out.clear();
+          batch.result = RangeResult{};
+          write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kRingBatch),
+                      batch.out, batch.result);
+        },
+        [&](std::size_t, Batch& batch) {
+          out.put(batch.out.str());
+          take(batch.result);
+        });
   }
   write_end_of_data(out);
   diag.finish_warnings();

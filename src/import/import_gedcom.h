@@ -16,7 +16,8 @@ namespace genlist::import {
 
 /// Choices of one conversion beyond its input and output.
 struct ImportOptions {
-  /// Threads that share the work (at most 8); 0 picks by the machine. The output is the same.
+  /// Threads that share the work; 0 picks by the machine (default_threads()). The output is the
+  /// same.
   unsigned threads = 0;
   /// The smallest part of the text one thread indexes; tests make it small to split small files.
   std::size_t min_part_bytes = std::size_t{1} << 22;
@@ -26,7 +27,14 @@ struct ImportOptions {
   /// Joins every value whole before fitting it to its line, rather than only as far as the line
   /// can show; the output is the same (tests and fuzzers check it), only slower on long values.
   bool whole_values = false;
+  /// Takes the general path of every stage that has a fast one for the usual files; the output
+  /// is the same (tests and fuzzers check it).
+  bool general_path = false;
 };
+
+/// The threads a conversion uses when not told: those the process may run on, up to the point
+/// where more stopped paying.
+unsigned default_threads();
 
 /// What one conversion did.
 struct ImportResult {

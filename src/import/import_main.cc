@@ -70,6 +70,7 @@ int import_main(int argc, char** argv) {
       break;
   }
   ImportOptions import_options;
+  if (opt.threads) import_options.threads = *opt.threads;
   if (opt.privacy) {
     PrivacyRule rule;
     if (opt.living_years) rule.living_years = *opt.living_years;

@@ -10,7 +10,7 @@ int InputFile::open(const std::string& path) {
   const int err = file_.open(path.c_str());
   if (err != 0) return err;
   path_ = path;
-  return file_.load(MappedFile::Access::kOnce);
+  return file_.load(MappedFile::Access::kAll);
 }
 
 bool InputFile::unchanged() const {

@@ -4,6 +4,10 @@
 #include <algorithm>
 #include <array>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "common/html_escape.h"
 #include "import/gedcom_line.h"
 #include "import/unicode_text.h"
@@ -12,10 +16,38 @@ namespace genlist::import {
 
 namespace {
 
-// True when some character of the value is not written as it is: a control character (tabs,
+// True for bytes that may start a character not written as it is: a control character (tabs,
 // line ends, zero bytes, C1 and bidirectional controls...) or a byte HTML gives a meaning.
-bool needs_rewriting(std::string_view v) {
-  for (std::size_t i = 0; i < v.size(); ++i) {
+bool may_be_rewritten(unsigned char u) {
+  return u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2 || u == '&' || u == '<' || u == '>';
+}
+
+// Offset of the first byte of `v` that may_be_rewritten, or v.size(). Sixteen bytes at a time,
+// which saves 42 of the 1,538 million instructions of 100,000 individuals on one thread
+// (callgrind) against testing every byte.
+std::size_t first_maybe_rewritten(std::string_view v) {
+  const auto* p = reinterpret_cast<const unsigned char*>(v.data());
+  std::size_t i = 0;
+#ifdef __SSE2__
+  for (; i + 16 <= v.size(); i += 16) {
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    auto eq = [b](char c) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(c)); };
+    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b);
+    const __m128i hit = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(control, eq('\x7F')), _mm_or_si128(eq('\xC2'), eq('\xE2'))),
+        _mm_or_si128(eq('&'), _mm_or_si128(eq('<'), eq('>'))));
+    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+#endif
+  while (i < v.size() && !may_be_rewritten(p[i])) ++i;
+  return i;
+}
+
+// True when some character of the value is not written as it is. Unless `general`, the bytes
+// that cannot start one are skipped in blocks first.
+bool needs_rewriting(std::string_view v, bool general) {
+  for (std::size_t i = general ? 0 : first_maybe_rewritten(v); i < v.size(); ++i) {
     const auto u = static_cast<unsigned char>(v[i]);
     if (!html_reference(v[i], Quotes::kKept).empty()) return true;
     if ((u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2) && blanked_length(v, i) != 0) return true;
@@ -25,8 +57,8 @@ bool needs_rewriting(std::string_view v) {
 
 // The value as it is written, before fitting: control characters become blanks (zero bytes go)
 // and the three bytes HTML gives a meaning become character references.
-std::string_view clean(std::string_view v, std::string& scratch) {
-  if (!needs_rewriting(v)) return trim(v);
+std::string_view clean(std::string_view v, std::string& scratch, bool general) {
+  if (!needs_rewriting(v, general)) return trim(v);
   scratch.clear();
   for (std::size_t i = 0; i < v.size();) {
     const std::size_t len = blanked_length(v, i);
@@ -54,6 +86,16 @@ std::size_t outside_reference(std::string_view v, std::size_t cut) {
   return v.substr(amp, cut - amp).find(';') == std::string_view::npos ? amp : cut;
 }
 
+// Room for a whole block whose lines are all within their limits: its start and end lines and
+// each line's prefix, longest value and line feed. One request of room a block instead of one a
+// line took 1.7% off the importer's instructions (callgrind, 100,000 individuals).
+constexpr std::size_t kBlockRoom = [] {
+  std::size_t room = 2 * (kKvrStart.size() + 1);
+  for (const KvrLineFormat& line : kKvrLines) room += line.prefix.size() + line.max_value + 1;
+  return room;
+}();
+static_assert(kBlockRoom <= Writer::kMaxReserve);
+
 // A start, end or end-of-data line.
 void put_mark(Writer& out, std::string_view mark) {
   out.put(mark);
@@ -63,15 +105,18 @@ void put_mark(Writer& out, std::string_view mark) {
 }  // namespace
 
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
-                         const KvrValues* instead) {
+                         const KvrValues* instead, bool general) {
   BlockChanges changes;
-  put_mark(out, kKvrStart);
+  char* p = out.reserve(kBlockRoom);
+  char* end = p + kBlockRoom - (kKvrEnd.size() + 1);  // the end line always fits after
+  p = Writer::copy(p, kKvrStart);
+  *p++ = '\n';
   for (std::size_t f = 0; f < kKvrLineCount; ++f) {
     const KvrLineFormat& info = kKvrLines[f];
     const auto field = static_cast<KvrLine>(f);
     std::string_view v;
     if (!masked || info.identifier || field == KvrLine::kSurname || field == KvrLine::kSex) {
-      v = clean(values[f], scratch);
+      v = clean(values[f], scratch, general);
     } else if (field == KvrLine::kFirstName) {
       v = kMaskedFirstName;
     }
@@ -87,14 +132,21 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
     } else if (info.identifier && instead != nullptr && !(*instead)[f].empty() && !v.empty()) {
       v = (*instead)[f];
     }
-    // The whole line in one go: the longest is 4 + 148 + 1 bytes.
-    char* p = out.reserve(info.prefix.size() + v.size() + 1);
-    p = std::copy(info.prefix.begin(), info.prefix.end(), p);
-    p = std::copy(v.begin(), v.end(), p);
+    // Lines go into room asked for once a block (every line within its limit fits), more room
+    // only for a longer identifier put in place of one.
+    const std::size_t size = info.prefix.size() + v.size() + 1;
+    if (size > static_cast<std::size_t>(end - p)) {
+      out.commit(p);
+      p = out.reserve(size + kKvrEnd.size() + 1);
+      end = p + size;
+    }
+    p = Writer::copy(p, info.prefix);
+    p = Writer::copy(p, v);
     *p++ = '\n';
-    out.commit(p);
   }
-  put_mark(out, kKvrEnd);
+  p = Writer::copy(p, kKvrEnd);
+  *p++ = '\n';
+  out.commit(p);
   return changes;
 }
 

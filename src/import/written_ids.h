@@ -25,8 +25,9 @@ std::string rewritten(std::string_view xref);
 class WrittenIds {
  public:
   /// Works out the identifiers of `index`'s individuals, with a warning for each one that
-  /// would take another's and is renamed.
-  WrittenIds(const GedcomIndex& index, std::string_view file_name, Diagnostics& diag);
+  /// would take another's and is renamed; up to `threads` threads look for the first.
+  WrittenIds(const GedcomIndex& index, std::string_view file_name, Diagnostics& diag,
+             unsigned threads = 1);
 
   /// The identifier individual `i` is written with.
   std::string_view of(std::size_t i) const {

@@ -3,15 +3,17 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
 
 namespace genlist::import {
 namespace {
 
-// "level|xref|tag|value", or "blank" or "broken".
-std::string parsed(std::string_view line) {
+// "level|xref|tag|value", or "blank" or "broken"; `general` without the shortcut.
+std::string parsed(std::string_view line, bool general = false) {
   GedcomLine l;
-  switch (parse_gedcom_line(line, l)) {
+  switch (general ? parse_gedcom_line_general(line, l) : parse_gedcom_line(line, l)) {
     case LineKind::kBlank:
       return "blank";
     case LineKind::kBroken:
@@ -67,6 +69,24 @@ TEST(ParseGedcomLine, Forms) {
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(parsed(c.line), c.expected) << "line: " << c.line;
+    EXPECT_EQ(parsed(c.line, true), c.expected) << "line: " << c.line;
+  }
+}
+
+// The shortcut for the usual line against the general reading, on lines made of the pieces
+// where the two could part: tags of every length around eight bytes, blanks, tabs, at signs,
+// bytes no tag may have, and lines that end anywhere.
+TEST(ParseGedcomLine, TheShortcutReadsAsTheGeneralReading) {
+  const std::string pieces[] = {
+      "0",        "1",    "9",        " ", "\t",           "@", "N", "a", "_", "-",
+      "\xC3\xA9", "NAME", "ABCDEFGH", "X", "\xEF\xBB\xBF", "/", "12"};
+  std::mt19937 rng(7);
+  for (int round = 0; round < 20000; ++round) {
+    std::string line = rng() % 4 == 0 ? "" : std::string(1, static_cast<char>('0' + rng() % 10));
+    if (rng() % 4 != 0) line += ' ';
+    const int count = static_cast<int>(rng() % 8);
+    for (int k = 0; k < count; ++k) line += pieces[rng() % std::size(pieces)];
+    EXPECT_EQ(parsed(line), parsed(line, true)) << "line: " << line;
   }
 }
 

@@ -44,6 +44,7 @@ std::string summary(const ImportCommandLine& c) {
   if (!c.pictures) s += " no-pictures";
   if (c.living_years) s += " years=" + std::to_string(*c.living_years);
   if (c.today) s += " today=" + std::to_string(*c.today);
+  if (c.threads) s += " threads=" + std::to_string(*c.threads);
   return s;
 }
 
@@ -66,6 +67,8 @@ TEST(ImportCommandLine, OptionsInEverySpelling) {
       {"--no-pictures a.ged", "in=a.ged out=idata.kvr no-pictures"},
       {"--private a.ged", "in=a.ged out=idata.kvr private"},
       {"--private --living-years 90 a.ged", "in=a.ged out=idata.kvr private years=90"},
+      {"--threads 1 a.ged", "in=a.ged out=idata.kvr threads=1"},
+      {"a.ged --threads=256", "in=a.ged out=idata.kvr threads=256"},
       {"--private --living-years=1000 a.ged", "in=a.ged out=idata.kvr private years=1000"},
       {"--living-years 1 --private a.ged", "in=a.ged out=idata.kvr private years=1"},
       {"--private --today 2024-02-29 a.ged", "in=a.ged out=idata.kvr private today=20240229"},
@@ -106,6 +109,10 @@ TEST(ImportCommandLine, UsageErrorsAndTheirMessages) {
       {"--output= a.ged", "the output file name is empty"},
       {"--private a.ged --today", "option --today needs a value"},
       {"--private --living-years", "option --living-years needs a value"},
+      {"a.ged --threads", "option --threads needs a value"},
+      {"--threads 0 a.ged", "--threads needs a whole number from 1 to 256, not '0'"},
+      {"--threads=257 a.ged", "--threads needs a whole number from 1 to 256, not '257'"},
+      {"--threads=2x a.ged", "--threads needs a whole number from 1 to 256, not '2x'"},
       {"--private --today 2026-02-29 a.ged",
        "--today needs a date written YYYY-MM-DD, not '2026-02-29'"},
       {"--private --today 1900-02-29 a.ged",

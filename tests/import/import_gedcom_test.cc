@@ -306,6 +306,65 @@ TEST(ImportGedcom, FixturesSplitIntoPartsReadTheSame) {
   }
 }
 
+TEST(ImportGedcom, FixturesOnTheGeneralPathReadTheSame) {
+  ImportOptions general;
+  general.general_path = true;
+  for (const Case& c : cases()) {
+    const Converted got = convert(c.ged, "t.ged", general);
+    EXPECT_EQ(dump(got.out), c.blocks) << c.name;
+    EXPECT_EQ(got.diag, c.diag) << c.name;
+  }
+}
+
+// Identifiers the numbered arrays keep and those they leave to the table, side by side: links,
+// repeats and their warnings come out as the table alone gives them.
+TEST(ImportGedcom, NumberedIdentifiersLinkAsTheTableDoes) {
+  auto family = [](const std::string& husband, const std::string& wife, const std::string& id) {
+    return "0 @" + id + "@ FAM\n1 HUSB @" + husband + "@\n1 WIFE @" + wife + "@\n";
+  };
+  auto person = [](const std::string& id, const std::string& fams) {
+    return "0 @" + id + "@ INDI\n1 NAME A /" + id + "/\n1 FAMS @" + fams + "@\n1 NOTE @N1@\n";
+  };
+  struct IdCase {
+    const char* name;
+    std::string body;
+  };
+  std::string many_prefixes, far_numbers, mixed;
+  for (int k = 0; k < 12; ++k) {
+    const std::string prefix(static_cast<std::size_t>(k + 1), static_cast<char>('A' + k));
+    many_prefixes += person(prefix + "1", "F1") + person(prefix + "1", "F1");
+  }
+  many_prefixes += family("A1", "LLLLLLLLLLLL1", "F1");
+  for (const std::string id : {"I1", "I999999999", "I5000", "I4999", "I1000000000", "I999999999"}) {
+    far_numbers += person(id, "F7");
+  }
+  far_numbers += family("I999999999", "I5000", "F7") + family("I1000000000", "I1", "F07");
+  for (const std::string id : {"I1", "I01", "I 1", "1", "01", "I_1", "@", "F1", "I1", "N1"}) {
+    mixed += person(id, "F1");
+  }
+  mixed += family("I01", "1", "F1") + family("I1", "F1", "F1");
+  const IdCase kCases[] = {
+      {"more prefixes than arrays, each identifier twice", many_prefixes},
+      {"numbers beyond the arrays' budget, and nine digits", far_numbers},
+      {"leading zeros, blanks, no prefix and one identifier for two kinds", mixed},
+  };
+  ImportOptions general;
+  general.general_path = true;
+  ImportOptions split;
+  split.threads = 3;
+  split.min_part_bytes = 16;
+  for (const IdCase& c : kCases) {
+    const std::string ged = "0 HEAD\n" + c.body + "0 @N1@ NOTE A note\n0 TRLR\n";
+    const Converted table = convert(ged, "t.ged", general);
+    EXPECT_NE(table.diag.find("is used again"), std::string::npos) << c.name;
+    for (const ImportOptions& options : {ImportOptions{}, split}) {
+      const Converted got = convert(ged, "t.ged", options);
+      EXPECT_EQ(got.out, table.out) << c.name;
+      EXPECT_EQ(got.diag, table.diag) << c.name;
+    }
+  }
+}
+
 TEST(ImportGedcom, Counts) {
   // The "values cut and links dropped" case: one place cut; dropped are the long own
   // identifier, the links to it (I1's mother, the 15-byte individual's spouse) and the link to
@@ -558,9 +617,31 @@ TEST(ImportGedcom, ThreadsWriteTheSameBytesAndWarnings) {
   EXPECT_NE(serial.diag.find("N5003"), std::string::npos) << serial.diag;
   EXPECT_TRUE(threaded.out == serial.out) << "the threads' output differs";
   EXPECT_EQ(threaded.diag, serial.diag);
+  ImportOptions general = four;
+  general.general_path = true;
+  const Converted slow = convert(ged, "t.ged", general);
+  EXPECT_TRUE(slow.out == serial.out) << "the general path's output differs";
+  EXPECT_EQ(slow.diag, serial.diag);
   EXPECT_EQ(threaded.result.values_cut, serial.result.values_cut);
   EXPECT_EQ(threaded.result.links_dropped, serial.result.links_dropped);
   EXPECT_EQ(threaded.result.individuals, serial.result.individuals);
+}
+
+// A masked person's SEX keeps its first character as the line shows it: what the line loses at
+// its start (blanks, control characters) is not that character, on the fast path or the general.
+TEST(ImportGedcom, PrivateSexKeepsTheFirstCharacterTheLineShows) {
+  const std::string ged = head(
+      "0 @I1@ INDI\n1 SEX \001M\n0 @I2@ INDI\n1 SEX  F\n0 @I3@ INDI\n1 SEX \xC2\x85X\n"
+      "0 @I4@ INDI\n1 SEX \tM\n0 @I5@ INDI\n1 SEX \xC3\xA9t\n0 @I6@ INDI\n1 SEX U\n");
+  ImportOptions options;
+  options.privacy = PrivacyRule{110, 2026};
+  ImportOptions general = options;
+  general.general_path = true;
+  const std::string expected =
+      "ID=I1 | FN=Living | SX=M\nID=I2 | FN=Living | SX=F\nID=I3 | FN=Living | SX=X\n"
+      "ID=I4 | FN=Living | SX=M\nID=I5 | FN=Living | SX=\xC3\xA9\nID=I6 | FN=Living | SX=U\n";
+  EXPECT_EQ(dump(convert(ged, "t.ged", options).out), expected);
+  EXPECT_EQ(dump(convert(ged, "t.ged", general).out), expected);
 }
 
 TEST(ImportGedcom, PrivateMasksTheLivingAndTheRestricted) {

@@ -16,13 +16,48 @@ struct Written {
   BlockChanges changes;
 };
 
-Written write(const KvrValues& values, bool masked = false) {
+Written write(const KvrValues& values, bool masked = false, bool general = false) {
   Writer out;
   std::string scratch;
   Written w;
-  w.changes = write_block(values, masked, out, scratch);
+  w.changes = write_block(values, masked, out, scratch, nullptr, general);
   w.text = out.str();
   return w;
+}
+
+// The blocks skip the bytes that need no rewriting sixteen at a time; byte by byte gives the same
+// block, whichever byte of a value, at whichever place, needs it.
+TEST(WriteBlock, SkippingPlainBytesChangesNothing) {
+  const std::string specials[] = {"&",
+                                  "<",
+                                  ">",
+                                  "\t",
+                                  std::string(1, '\0'),
+                                  "\x7F",
+                                  "\xC2\x85",
+                                  "\xC2\xA9",
+                                  "\xE2\x80\xA8",
+                                  "\xE2\x80\x94",
+                                  "\x1F",
+                                  "\xC2",
+                                  "\xE2\x81\xA6",
+                                  " "};
+  for (const std::string& special : specials) {
+    for (std::size_t at = 0; at < 40; ++at) {
+      std::string value(at, 'a');
+      for (std::size_t k = 0; k < value.size(); k += 5) value[k] = static_cast<char>('A' + k % 26);
+      value += special;
+      value += "xyz";
+      std::string longer = value + std::string(150, 'q');
+      KvrValues values{};
+      values[1] = value;
+      values[7] = longer;
+      values[16] = value;
+      const Written fast = write(values), general = write(values, false, true);
+      EXPECT_EQ(fast.text, general.text) << at;
+      EXPECT_EQ(fast.changes.cut, general.changes.cut) << at;
+    }
+  }
 }
 
 // The block with every empty field line left out, for short expectations.

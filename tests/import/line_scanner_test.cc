@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace genlist::import {
 namespace {
@@ -49,6 +52,45 @@ TEST(LineScanner, StartsMidTextAndStopsAtTheViewsEnd) {
   const std::size_t start = text.find("0 @I1@");
   const std::size_t end = text.find("0 TRLR");
   EXPECT_EQ(lines_of(text.substr(0, end), start, 2), "2:0 @I1@ INDI | 3:1 NAME A");
+}
+
+}  // namespace
+}  // namespace genlist::import
+
+namespace genlist::import {
+namespace {
+
+// The lines of random texts, of every length around the 32 bytes searched inline, with every
+// kind of line end, against a plain reading byte by byte.
+TEST(LineScanner, LinesOfEveryLengthReadAsByteByByte) {
+  std::mt19937 rng(3);
+  const char* const ends[] = {"\n", "\r", "\r\n", "\n\r", "\n\n", "\r\r"};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    const int lines = static_cast<int>(rng() % 12);
+    for (int k = 0; k < lines; ++k) {
+      text.append(rng() % 90, static_cast<char>('a' + rng() % 26));
+      text += ends[rng() % std::size(ends)];
+    }
+    if (rng() % 2 == 0) text.append(rng() % 40, 'z');  // a last line without its end
+    std::vector<std::string> expected;
+    std::size_t i = 0;
+    while (i < text.size()) {
+      std::size_t e = i;
+      while (e < text.size() && text[e] != '\n' && text[e] != '\r') ++e;
+      expected.push_back(text.substr(i, e - i));
+      if (e < text.size() && e + 1 < text.size() && (text[e + 1] == '\n' || text[e + 1] == '\r') &&
+          text[e + 1] != text[e]) {
+        ++e;
+      }
+      i = e + 1;
+    }
+    LineScanner scan(text);
+    std::vector<std::string> got;
+    std::string_view line;
+    while (scan.next(line)) got.emplace_back(line);
+    EXPECT_EQ(got, expected) << round;
+  }
 }
 
 }  // namespace

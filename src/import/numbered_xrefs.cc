@@ -1,0 +1,94 @@
+// The arrays of numbered identifiers and the rule that decides which identifiers they keep.
+#include "import/numbered_xrefs.h"
+
+namespace genlist::import {
+
+void NumberedXrefs::reset(std::size_t count, bool enabled) {
+  enabled_ = enabled;
+  // Twice the records and a little: files number their records from 1 with few gaps, and a file
+  // cannot make the arrays much bigger than itself.
+  budget_ = enabled ? 2 * count + 4096 : 0;
+  prefixes_.clear();
+  values_.clear();
+}
+
+bool NumberedXrefs::split(std::string_view key, std::string_view& prefix,
+                          std::uint64_t& number) const {
+  std::size_t d = key.size();
+  while (d > 0 && key[d - 1] >= '0' && key[d - 1] <= '9') --d;
+  // At most nine digits and no leading zero, so that "I01" is not "I1".
+  if (d == key.size() || key.size() - d > 9 || key[d] == '0' || d > kMaxPrefix) return false;
+  prefix = key.substr(0, d);
+  number = 0;
+  for (std::size_t i = d; i < key.size(); ++i) {
+    number = number * 10 + static_cast<std::uint64_t>(key[i] - '0');
+  }
+  return true;
+}
+
+std::size_t NumberedXrefs::slot_of(std::string_view prefix) const {
+  for (std::size_t s = 0; s < prefixes_.size(); ++s) {
+    if (prefixes_[s] == prefix) return s;
+  }
+  return kMaxPrefixes;
+}
+
+std::size_t NumberedXrefs::slot_taking(std::string_view key, std::uint64_t& number) {
+  if (!enabled_) return kMaxPrefixes;
+  std::string_view prefix;
+  if (!split(key, prefix, number)) return kMaxPrefixes;
+  std::size_t s = slot_of(prefix);
+  if (s == kMaxPrefixes) {
+    if (prefixes_.size() == kMaxPrefixes) return kMaxPrefixes;
+    s = prefixes_.size();
+    prefixes_.emplace_back(prefix);
+    values_.emplace_back();
+  }
+  std::vector<std::uint32_t>& values = values_[s];
+  if (number < values.size()) return s;
+  // Once a prefix is refused a size, it is refused any bigger one, since the budget only
+  // shrinks: a key refused here is never found here later.
+  const std::uint64_t grow = number + 1 - values.size();
+  if (grow > budget_) return kMaxPrefixes;
+  budget_ -= static_cast<std::size_t>(grow);
+  values.resize(static_cast<std::size_t>(number + 1), kEmpty);
+  return s;
+}
+
+bool NumberedXrefs::takes(std::string_view key) {
+  std::uint64_t number = 0;
+  return slot_taking(key, number) != kMaxPrefixes;
+}
+
+NumberedXrefs::Added NumberedXrefs::add(std::string_view key, std::uint32_t value) {
+  std::uint64_t number = 0;
+  const std::size_t s = slot_taking(key, number);
+  if (s == kMaxPrefixes) return Added::kNotTaken;
+  std::uint32_t& slot = values_[s][static_cast<std::size_t>(number)];
+  if (slot != kEmpty) return Added::kRepeated;
+  slot = value;
+  return Added::kAdded;
+}
+
+bool NumberedXrefs::insert(std::string_view key, std::uint32_t value) {
+  std::string_view prefix;
+  std::uint64_t number = 0;
+  (void)split(key, prefix, number);
+  std::uint32_t& slot = values_[slot_of(prefix)][static_cast<std::size_t>(number)];
+  if (slot != kEmpty) return false;
+  slot = value;
+  return true;
+}
+
+bool NumberedXrefs::find(std::string_view key, std::uint32_t& value) const {
+  if (!enabled_) return false;
+  std::string_view prefix;
+  std::uint64_t number = 0;
+  if (!split(key, prefix, number)) return false;
+  const std::size_t s = slot_of(prefix);
+  if (s == kMaxPrefixes || number >= values_[s].size()) return false;
+  value = values_[s][static_cast<std::size_t>(number)];
+  return true;
+}
+
+}  // namespace genlist::import

@@ -1,0 +1,64 @@
+// Identifiers of the form nearly every file uses, a short prefix and a number ("I123",
+// "F45"), looked up in plain arrays indexed by the number instead of a hash table.
+#ifndef GENLIST_IMPORT_NUMBERED_XREFS_H
+#define GENLIST_IMPORT_NUMBERED_XREFS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace genlist::import {
+
+/// Values of identifiers that are a prefix of up to kMaxPrefix bytes and a number without
+/// leading zeros, one array per prefix (at most kMaxPrefixes of them), within a budget of slots
+/// proportional to the records; every other identifier is left to a table. Which identifiers it
+/// keeps depends only on the identifiers offered to it, in order, so offering the same ones
+/// always splits them the same way. On a million individuals the hash table's inserts and
+/// lookups (a cache miss each) took 0.31 s of the index's 0.68 s on eight threads.
+class NumberedXrefs {
+ public:
+  /// Empties it for about `count` records; `enabled` false keeps nothing (every identifier is
+  /// the table's).
+  void reset(std::size_t count, bool enabled = true);
+
+  /// True when `key` is kept here; decided once for each identifier, before insert(), and in the
+  /// order the identifiers are inserted.
+  bool takes(std::string_view key);
+
+  /// Adds `key`, which takes() accepted, with `value` (below 0xFFFFFFFF); false, leaving the
+  /// first, when the key is there.
+  bool insert(std::string_view key, std::uint32_t value);
+
+  /// What add() did.
+  enum class Added : std::uint8_t { kAdded, kRepeated, kNotTaken };
+  /// takes() and insert() in one: kNotTaken leaves the key to the table.
+  Added add(std::string_view key, std::uint32_t value);
+
+  /// True when `key` would be kept here, with `value` its value or 0xFFFFFFFF when it is not
+  /// there; false when the key is the table's.
+  bool find(std::string_view key, std::uint32_t& value) const;
+
+  /// Longest prefix kept, in bytes.
+  static constexpr std::size_t kMaxPrefix = 8;
+  /// Most prefixes kept.
+  static constexpr std::size_t kMaxPrefixes = 8;
+
+ private:
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+  // The prefix's slot, or kMaxPrefixes, and the number, of a key of the form; false otherwise.
+  bool split(std::string_view key, std::string_view& prefix, std::uint64_t& number) const;
+  std::size_t slot_of(std::string_view prefix) const;
+  // The slot `key`'s array would be, registering its prefix; kMaxPrefixes when it is not kept.
+  std::size_t slot_taking(std::string_view key, std::uint64_t& number);
+
+  bool enabled_ = false;
+  std::size_t budget_ = 0;  // slots the arrays may still grow by
+  std::vector<std::string> prefixes_;
+  std::vector<std::vector<std::uint32_t>> values_;
+};
+
+}  // namespace genlist::import
+
+#endif  // GENLIST_IMPORT_NUMBERED_XREFS_H

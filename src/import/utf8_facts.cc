@@ -1,0 +1,175 @@
+// The character-set stage's questions answered in one read, in pieces side by side.
+#include "import/utf8_facts.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include "import/parallel.h"
+#include "import/unicode_text.h"
+
+namespace genlist::import {
+
+namespace {
+
+bool continuation(unsigned char c) {
+  return (c & 0xC0) == 0x80;
+}
+
+// Whether each two-byte character (U+0080 to U+07FF) is inert in normal form C, as nfc_inert
+// says, asked once: Greek and Cyrillic text is mostly such characters from U+0300 on.
+const std::array<bool, 0x800>& two_byte_inert() {
+  static const std::array<bool, 0x800> table = [] {
+    std::array<bool, 0x800> t{};
+    for (char32_t cp = 0x80; cp < 0x800; ++cp) t[cp] = nfc_inert(cp);
+    return t;
+  }();
+  return table;
+}
+
+// Facts of one character that is not a plain two-byte one below U+0300, at p[i].
+// Returns its length, or 0 when it is invalid.
+std::size_t rare_character(const unsigned char* p, std::size_t i, std::size_t n, bool& nfc) {
+  const std::string_view rest(reinterpret_cast<const char*>(p + i),
+                              std::min<std::size_t>(4, n - i));
+  // The longest valid prefix of at most one character: valid_utf8 of growing lengths.
+  std::size_t len = 0;
+  const unsigned char lead = p[i];
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    len = 2;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    len = 3;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    len = 4;
+  } else {
+    return 0;
+  }
+  if (rest.size() < len || !valid_utf8(rest.substr(0, len))) return 0;
+  if (nfc && !nfc_unchanged(rest.substr(0, len))) nfc = false;
+  return len;
+}
+
+}  // namespace
+
+Utf8Facts utf8_facts(std::string_view bytes) {
+  const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
+  const std::size_t n = bytes.size();
+  Utf8Facts f;
+  std::size_t i = 0;
+  unsigned carry = 0;  // the last block ended with the lead byte of a character below U+0300
+  for (;;) {
+#ifdef __SSE2__
+    // Sixteen bytes at a time, as long as every byte of 0x80 and above belongs to a two-byte
+    // character (a lead byte 0xC2 to 0xDF, then one continuation byte): those are valid, the
+    // ones below U+0300 (leads below 0xCC, nearly all a Western European file has) never change
+    // in normal form C nor compose with what precedes them, and the others are looked up in a
+    // table made once from nfc_inert. Byte by byte, with utf8proc for each character from
+    // U+0300, a 267 MB file with 15 million letters (half of them Greek) took 0.32 s; this
+    // takes 0.11 s.
+    while (i + 16 <= n) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+      const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
+      if ((high | carry) == 0) {
+        i += 16;
+        continue;
+      }
+      // As signed bytes, two-byte leads 0xC2 to 0xDF are -62 to -33, those from 0xCC on
+      // -52 and up, and continuations -128 to -65.
+      const __m128i lead = _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(-63)),
+                                         _mm_cmplt_epi8(v, _mm_set1_epi8(-32)));
+      const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
+      const auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
+      const auto conts = static_cast<unsigned>(_mm_movemask_epi8(cont));
+      if ((leads | conts) != high || (((leads << 1) | carry) & 0xFFFFu) != conts) break;
+      unsigned looked_up =
+          leads & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-53))));
+      if (f.nfc && looked_up != 0) {
+        // A lead at the block's end has its continuation in the next block: byte by byte then.
+        if ((looked_up & 0x8000u) != 0) break;
+        const std::array<bool, 0x800>& inert = two_byte_inert();
+        for (; looked_up != 0; looked_up &= looked_up - 1) {
+          const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(looked_up));
+          const unsigned cp = ((p[at] & 0x1Fu) << 6) | (p[at + 1] & 0x3Fu);
+          if (!inert[cp]) f.nfc = false;
+        }
+      }
+      carry = leads >> 15;
+      f.ascii = false;
+      i += 16;
+    }
+#endif
+    // Byte by byte from the start of the character the block's bytes begin, to the block's end.
+    const std::size_t stop = std::min(n, i + 16);
+    i -= carry;
+    carry = 0;
+    while (i < stop) {
+      if (p[i] < 0x80) {
+        ++i;
+        continue;
+      }
+      f.ascii = false;
+      if (p[i] >= 0xC2 && p[i] < 0xE0 && i + 1 < n && continuation(p[i + 1])) {
+        if (p[i] >= 0xCC && !two_byte_inert()[((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu)]) {
+          f.nfc = false;
+        }
+        i += 2;
+        continue;
+      }
+      const std::size_t len = rare_character(p, i, n, f.nfc);
+      if (len == 0) {
+        f.valid = false;
+        f.nfc = false;
+        return f;
+      }
+      i += len;
+    }
+    if (i >= n) return f;
+  }
+}
+
+Utf8Facts utf8_facts_by_parts(std::string_view bytes) {
+  Utf8Facts f;
+  f.ascii = is_ascii(bytes);
+  f.valid = valid_utf8(bytes);
+  f.nfc = f.valid && nfc_unchanged(bytes);
+  return f;
+}
+
+const Utf8Facts& Utf8Judge::facts(std::string_view bytes) {
+  if (known_ && bytes.data() == data_ && bytes.size() == size_) return facts_;
+  constexpr std::size_t kMinPiece = std::size_t{1} << 22;
+  const std::size_t pieces = threads_ <= 1 || bytes.size() < 2 * kMinPiece
+                                 ? 1
+                                 : std::min<std::size_t>(threads_, bytes.size() / kMinPiece);
+  std::vector<std::string_view> parts;
+  std::size_t pos = 0;
+  for (std::size_t k = 1; k < pieces && pos < bytes.size(); ++k) {
+    const std::size_t lf = bytes.find('\n', std::max(pos, bytes.size() * k / pieces));
+    if (lf == std::string_view::npos) break;
+    parts.push_back(bytes.substr(pos, lf + 1 - pos));
+    pos = lf + 1;
+  }
+  parts.push_back(bytes.substr(pos));
+  std::vector<Utf8Facts> found(parts.size());
+  run_parallel(parts.size(), threads_, [&](std::size_t k) {
+    found[k] = by_parts_ ? utf8_facts_by_parts(parts[k]) : utf8_facts(parts[k]);
+  });
+  facts_ = Utf8Facts{};
+  for (const Utf8Facts& f : found) {
+    facts_.ascii = facts_.ascii && f.ascii;
+    facts_.valid = facts_.valid && f.valid;
+    facts_.nfc = facts_.nfc && f.nfc;
+  }
+  data_ = bytes.data();
+  size_ = bytes.size();
+  known_ = true;
+  return facts_;
+}
+
+}  // namespace genlist::import

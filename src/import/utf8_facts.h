@@ -1,0 +1,52 @@
+// One read of a whole text for everything the character-set stage asks of it: whether it is
+// ASCII, whether it is valid UTF-8, and whether normal form C would leave it as it is.
+#ifndef GENLIST_IMPORT_UTF8_FACTS_H
+#define GENLIST_IMPORT_UTF8_FACTS_H
+
+#include <cstddef>
+#include <string_view>
+
+namespace genlist::import {
+
+/// What one scan of a text found.
+struct Utf8Facts {
+  /// Every byte is below 0x80.
+  bool ascii = true;
+  /// The bytes are valid UTF-8 (as valid_utf8 judges).
+  bool valid = true;
+  /// Valid, and normal form C certainly leaves the text as it is (as nfc_unchanged judges).
+  bool nfc = true;
+};
+
+/// The facts of `bytes` in one pass, as is_ascii, valid_utf8 and nfc_unchanged give them.
+Utf8Facts utf8_facts(std::string_view bytes);
+
+/// The same facts from is_ascii, valid_utf8 and nfc_unchanged, one pass each: the twin that
+/// tests hold utf8_facts to.
+Utf8Facts utf8_facts_by_parts(std::string_view bytes);
+
+/// Facts of a text, found by up to `threads` threads in pieces cut after line feeds (no
+/// character reaches across one), and kept for the next question about the same text: the
+/// charset detection and the decoding ask about the same bytes, which took two reads of the
+/// whole file before (0.3 s of a 267 MB file's 1.7 s on eight threads).
+class Utf8Judge {
+ public:
+  /// Judges with up to `threads` threads; `by_parts` uses utf8_facts_by_parts instead.
+  explicit Utf8Judge(unsigned threads, bool by_parts = false)
+      : threads_(threads), by_parts_(by_parts) {}
+
+  /// The facts of `bytes`, computed the first time this view is asked about.
+  const Utf8Facts& facts(std::string_view bytes);
+
+ private:
+  unsigned threads_;
+  bool by_parts_;
+  const char* data_ = nullptr;
+  std::size_t size_ = 0;
+  bool known_ = false;
+  Utf8Facts facts_;
+};
+
+}  // namespace genlist::import
+
+#endif  // GENLIST_IMPORT_UTF8_FACTS_H
