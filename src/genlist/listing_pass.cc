@@ -190,6 +190,17 @@ constexpr std::array<char, 64> kDateKeep = [] {
   return k;
 }();
 
+// -64, -98 and -0x42, 32 of each, for the character set's quick check.
+alignas(32) constexpr std::array<std::array<char, 32>, 3> kCheckConstants = [] {
+  std::array<std::array<char, 32>, 3> k{};
+  for (std::size_t i = 0; i < 32; ++i) {
+    k[0][i] = -64;
+    k[1][i] = -98;
+    k[2][i] = -0x42;
+  }
+  return k;
+}();
+
 // The character set's quick check, for a record the quick test takes, whose prefixes are ASCII:
 // true when its shown texts cannot change what the page declares, since each is valid UTF-8 of
 // characters of at most two bytes and, unless the page text is known to be UTF-8 already
@@ -211,9 +222,13 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names + 32));
   // Signed: 0x80..0xBF are -128..-65; less 0x42, 0xC2..0xDF are the only bytes below -98.
-  const __m256i cont_below = _mm256_set1_epi8(-64);
-  const __m256i lead_below = _mm256_set1_epi8(-98);
-  const __m256i shift = _mm256_set1_epi8(-0x42);
+  // The constants come from memory: the empty asm hides the table's contents from the
+  // optimiser, which otherwise builds each from an immediate for every record (10 instructions).
+  const auto* k = reinterpret_cast<const __m256i*>(kCheckConstants.data());
+  asm("" : "+r"(k));
+  const __m256i cont_below = _mm256_load_si256(k);
+  const __m256i lead_below = _mm256_load_si256(k + 1);
+  const __m256i shift = _mm256_load_si256(k + 2);
   const __m256i lead_a = _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(a, shift));
   const __m256i lead_b = _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(b, shift));
   const __m256i cont_a = _mm256_cmpgt_epi8(cont_below, a);
@@ -244,11 +259,12 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
   const __m256i wrong = _mm256_or_si256(
       _mm256_or_si256(_mm256_and_si256(wrong_a, keep_a), _mm256_and_si256(wrong_b, keep_b)),
       _mm256_or_si256(birth_text, death_text));
-  if (!_mm256_testz_si256(wrong, _mm256_set1_epi8(-128))) return false;
   // The page text is not yet known to go beyond ASCII: then so must these texts not.
-  return utf8 || _mm256_testz_si256(
-                     _mm256_or_si256(_mm256_and_si256(a, keep_a), _mm256_and_si256(b, keep_b)),
-                     _mm256_set1_epi8(-128));
+  const __m256i judged =
+      utf8 ? wrong
+           : _mm256_or_si256(
+                 wrong, _mm256_or_si256(_mm256_and_si256(a, keep_a), _mm256_and_si256(b, keep_b)));
+  return _mm256_movemask_epi8(judged) == 0;
 }
 
 // Takes the records from `pos` on that pass the quick test, writing their echoes and entries,
@@ -257,6 +273,23 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
 // a record's 22 line ends cost a bit each; the blocks' zero bytes are noted by where the last
 // of them lies. Measured against the two stages on a million generated individuals (the I/O
 // floor's ratio from 1.38 to below 1): see docs/performance.md.
+// How the records the quick test takes are judged for the character set: not at all (the answer
+// is final), all by PageCharset::add() (a prefix is not ASCII), or by the quick check first,
+// with the page text ASCII so far or known to be UTF-8. Each way is a loop of its own, so that
+// a record reads no state of the judgement (measured: see docs/performance.md).
+enum class Judging : std::uint8_t { kNone, kRule, kAscii, kUtf8 };
+
+Judging judging_for(const PageCharset& charset, const QuickLayout& q) {
+  if (charset.settled()) return Judging::kNone;
+  if (!q.ascii_prefixes) return Judging::kRule;
+  return charset.is_utf8() ? Judging::kUtf8 : Judging::kAscii;
+}
+
+std::size_t quick_records_judging(Judging judging, std::string_view bytes, const QuickLayout& q,
+                                  RecordReader& reader, PageCharset& charset, Writer& console,
+                                  Writer& page);
+
+template <Judging J>
 __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes,
                                                           const QuickLayout& q,
                                                           RecordReader& reader,
@@ -301,16 +334,6 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
       const auto i = static_cast<std::size_t>(f);
       return e[i + 1] - e[i];
     };
-    if (!charset.settled() &&
-        !(q.ascii_prefixes && texts_change_nothing(data, e, charset.is_utf8()))) {
-      // Built in one expression: filled slot by slot, the slots were cleared first.
-      auto slot = [&](KvrLine f) { return std::string_view(line(f), stored(f)); };
-      charset.add({{{slot(KvrLine::kId), slot(KvrLine::kFirstName), slot(KvrLine::kMiddleName),
-                     slot(KvrLine::kSurname), slot(KvrLine::kSex), slot(KvrLine::kBirthDate),
-                     slot(KvrLine::kDeathDate)}},
-                   false});
-    }
-
     char* out = console.reserve(320);
     out = copy64(out, line(KvrLine::kId), stored(KvrLine::kId));
     for (const KvrLine f : {KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
@@ -354,9 +377,44 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     out = put_fixed(out, ")<br />\n<br />\n");
     page.commit(out);
 
+    // Judged after the copies: before them, the copies' places were worked out ahead of the
+    // judgement and kept on the stack (16 instructions a record more, callgrind).
+    bool judged_anew = false;
+    if constexpr (J != Judging::kNone) {
+      if (J == Judging::kRule || !texts_change_nothing(data, e, J == Judging::kUtf8)) {
+        // Built in one expression: filled slot by slot, the slots were cleared first.
+        auto slot = [&](KvrLine f) { return std::string_view(line(f), stored(f)); };
+        charset.add({{{slot(KvrLine::kId), slot(KvrLine::kFirstName), slot(KvrLine::kMiddleName),
+                       slot(KvrLine::kSurname), slot(KvrLine::kSex), slot(KvrLine::kBirthDate),
+                       slot(KvrLine::kDeathDate)}},
+                     false});
+        judged_anew = judging_for(charset, q) != J;
+      }
+    }
     pos = last + 1;
     reader.took(start, q.start_mask, pos);
+    if (judged_anew) {
+      return reader.records() - first +
+             quick_records_judging(judging_for(charset, q), bytes, q, reader, charset, console,
+                                   page);
+    }
   }
+}
+
+std::size_t quick_records_judging(Judging judging, std::string_view bytes, const QuickLayout& q,
+                                  RecordReader& reader, PageCharset& charset, Writer& console,
+                                  Writer& page) {
+  switch (judging) {
+    case Judging::kNone:
+      return quick_records<Judging::kNone>(bytes, q, reader, charset, console, page);
+    case Judging::kRule:
+      return quick_records<Judging::kRule>(bytes, q, reader, charset, console, page);
+    case Judging::kAscii:
+      return quick_records<Judging::kAscii>(bytes, q, reader, charset, console, page);
+    case Judging::kUtf8:
+      break;
+  }
+  return quick_records<Judging::kUtf8>(bytes, q, reader, charset, console, page);
 }
 
 #endif
@@ -380,7 +438,10 @@ ListingPass write_listing_in_one_pass(std::string_view bytes, Writer& console, W
   ReadRecord r;
   for (;;) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (layout) result.quick += quick_records(bytes, *layout, reader, charset, console, page);
+    if (layout) {
+      result.quick += quick_records_judging(judging_for(charset, *layout), bytes, *layout, reader,
+                                            charset, console, page);
+    }
 #endif
     const RecordReader::Step step = reader.read(r);
     if (step == RecordReader::Step::kEnd) break;
