@@ -53,12 +53,20 @@ struct QuickLayout {
 };
 
 // The most a field line may hold beyond its prefix and still be read whole, with the sign bit
-// turned, so that numbers compared as signed compare as unsigned.
-alignas(32) constexpr std::array<std::int64_t, kKvrLineCount> kMostSigned = [] {
-  std::array<std::int64_t, kKvrLineCount> most{};
+// turned, so that numbers compared as signed compare as unsigned; in the second table, for a
+// record whose texts the character set's quick check judges, a date holds at most 31 bytes, so
+// that the check needs no test of its own for them (8 instructions a record, callgrind).
+constexpr std::size_t kMostJudgedDate = 31;
+alignas(32) constexpr std::array<std::array<std::int64_t, kKvrLineCount>, 2> kMostSigned = [] {
+  std::array<std::array<std::int64_t, kKvrLineCount>, 2> most{};
   for (std::size_t f = 0; f < kKvrLineCount; ++f) {
-    most[f] = static_cast<std::int64_t>(kKvrLines[f].limit - 6) +
-              std::numeric_limits<std::int64_t>::min();
+    const std::size_t whole = kKvrLines[f].limit - 6;
+    const bool date = f == static_cast<std::size_t>(KvrLine::kBirthDate) ||
+                      f == static_cast<std::size_t>(KvrLine::kDeathDate);
+    most[0][f] = static_cast<std::int64_t>(whole) + std::numeric_limits<std::int64_t>::min();
+    most[1][f] =
+        static_cast<std::int64_t>(date && whole > kMostJudgedDate ? kMostJudgedDate : whole) +
+        std::numeric_limits<std::int64_t>::min();
   }
   return most;
 }();
@@ -151,9 +159,8 @@ struct BlockScan {
 // four lines at a time, their lengths compared as unsigned numbers (with the sign bit turned)
 // and their prefixes gathered. Measured (callgrind): the run took 1,218 instructions a record
 // with a plain loop over the lines, 994 with this.
-__attribute__((target("avx2"), always_inline)) inline bool fields_fit(const char* data,
-                                                                      const std::size_t* e,
-                                                                      const QuickLayout& q) {
+__attribute__((target("avx2"), always_inline)) inline bool fields_fit(
+    const char* data, const std::size_t* e, const QuickLayout& q, const std::int64_t* most_signed) {
   const __m256i sign = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min());
   const __m256i five = _mm256_set1_epi64x(5);
   const __m256i one = _mm256_set1_epi64x(1);
@@ -164,8 +171,7 @@ __attribute__((target("avx2"), always_inline)) inline bool fields_fit(const char
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + f + 1));
     // The characters beyond the prefix, less nothing: a line of fewer than four wraps around.
     const __m256i beyond = _mm256_sub_epi64(_mm256_sub_epi64(next, ends), five);
-    const __m256i most =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMostSigned.data() + f));
+    const __m256i most = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(most_signed + f));
     too_long = _mm256_or_si256(too_long, _mm256_cmpgt_epi64(_mm256_xor_si256(beyond, sign), most));
     const __m128i prefixes =
         _mm256_i64gather_epi32(reinterpret_cast<const int*>(data), _mm256_add_epi64(ends, one), 1);
@@ -216,9 +222,10 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
     const char* data, const std::size_t* e, bool utf8) {
   const char* names = data + e[0] + 1;
   const std::size_t span = e[4] - e[0];  // to the surname's line feed and one byte beyond
+  // The dates hold at most 31 bytes (kMostJudgedDate).
   const std::size_t birth = e[6] - e[5] - 5;
   const std::size_t death = e[9] - e[8] - 5;
-  if (span > 64 || ((birth | death) & ~std::size_t{31}) != 0) return false;
+  if (span > 64) return false;
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names + 32));
   // Signed: 0x80..0xBF are -128..-65; less 0x42, 0xC2..0xDF are the only bytes below -98.
@@ -289,6 +296,20 @@ std::size_t quick_records_judging(Judging judging, std::string_view bytes, const
                                   RecordReader& reader, PageCharset& charset, Writer& console,
                                   Writer& page);
 
+// A record the quick check leaves to PageCharset::add(), whose line feeds are at `e`: a function
+// of its own, so that the loop keeps none of the slots it needs (10 instructions a record).
+[[gnu::noinline]] void judge_by_rule(const char* data, const std::size_t* e, PageCharset& charset) {
+  auto slot = [&](KvrLine f) {
+    const auto i = static_cast<std::size_t>(f);
+    return std::string_view(data + e[i] + 1, e[i + 1] - e[i]);
+  };
+  // Built in one expression: filled slot by slot, the slots were cleared first.
+  charset.add({{{slot(KvrLine::kId), slot(KvrLine::kFirstName), slot(KvrLine::kMiddleName),
+                 slot(KvrLine::kSurname), slot(KvrLine::kSex), slot(KvrLine::kBirthDate),
+                 slot(KvrLine::kDeathDate)}},
+               false});
+}
+
 template <Judging J>
 __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes,
                                                           const QuickLayout& q,
@@ -326,7 +347,9 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     std::uint64_t word;
     std::memcpy(&word, data + e[kKvrLineCount] + 1, sizeof word);
     bad |= (word ^ q.end_word) & q.end_mask;
-    if (bad != 0 || !fields_fit(data, e, q)) return reader.records() - first;
+    if (bad != 0 ||
+        !fields_fit(data, e, q, kMostSigned[J == Judging::kAscii || J == Judging::kUtf8].data()))
+      return reader.records() - first;
 
     // The line of field f from its first byte, and its size with the line feed.
     auto line = [&](KvrLine f) { return data + e[static_cast<std::size_t>(f)] + 1; };
@@ -382,12 +405,7 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     bool judged_anew = false;
     if constexpr (J != Judging::kNone) {
       if (J == Judging::kRule || !texts_change_nothing(data, e, J == Judging::kUtf8)) {
-        // Built in one expression: filled slot by slot, the slots were cleared first.
-        auto slot = [&](KvrLine f) { return std::string_view(line(f), stored(f)); };
-        charset.add({{{slot(KvrLine::kId), slot(KvrLine::kFirstName), slot(KvrLine::kMiddleName),
-                       slot(KvrLine::kSurname), slot(KvrLine::kSex), slot(KvrLine::kBirthDate),
-                       slot(KvrLine::kDeathDate)}},
-                     false});
+        judge_by_rule(data, e, charset);
         judged_anew = judging_for(charset, q) != J;
       }
     }
