@@ -447,7 +447,7 @@ ListingPass write_listing_in_one_pass(std::string_view bytes, Writer& console, W
   ListingPass result;
   bool head = false;
 #if defined(__x86_64__) && defined(__GNUC__)
-  const bool quick = path == RecordPath::kFastest && can_scan(LineEndScan::kAvx2);
+  const bool quick = path == RecordPath::kFastest && fastest_scan() == LineEndScan::kAvx2;
 #else
   const bool quick = false;
   (void)path;
