@@ -263,14 +263,15 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
   const __m256i death_text = _mm256_and_si256(
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + e[9] - 32)),
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDateKeep.data() + death)));
-  const __m256i wrong = _mm256_or_si256(
-      _mm256_or_si256(_mm256_and_si256(wrong_a, keep_a), _mm256_and_si256(wrong_b, keep_b)),
-      _mm256_or_si256(birth_text, death_text));
-  // The page text is not yet known to go beyond ASCII: then so must these texts not.
+  const __m256i dates = _mm256_or_si256(birth_text, death_text);
+  // Once the page text is known to be UTF-8, the bytes of the window after the surname's line
+  // are judged as well, which can only send a record to the rule for nothing, as they rarely
+  // do (5 instructions a record fewer); before, a text must not go beyond ASCII either.
   const __m256i judged =
-      utf8 ? wrong
-           : _mm256_or_si256(
-                 wrong, _mm256_or_si256(_mm256_and_si256(a, keep_a), _mm256_and_si256(b, keep_b)));
+      utf8 ? _mm256_or_si256(_mm256_or_si256(wrong_a, wrong_b), dates)
+           : _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_or_si256(wrong_a, a), keep_a),
+                                             _mm256_and_si256(_mm256_or_si256(wrong_b, b), keep_b)),
+                             dates);
   return _mm256_movemask_epi8(judged) == 0;
 }
 
