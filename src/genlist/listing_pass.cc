@@ -216,8 +216,9 @@ alignas(32) constexpr std::array<std::array<char, 32>, 3> kCheckConstants = [] {
 // after its blank, which the page does not show, are judged as well, so a record can only be
 // sent on to the rule for nothing). The dates' 32 bytes before their line feeds must be ASCII.
 // False sends the record to PageCharset::add(), whose answer is the same.
-// Measured (callgrind, 100,000 generated individuals): the run takes 846 instructions a record
-// with this check, 994 with PageCharset::add() for every record, 725 with no check at all.
+// Measured (callgrind, 100,000 generated individuals): the run takes 795 instructions a record
+// with this check (846 before the changes noted at each step), 994 with PageCharset::add() for
+// every record, 731 with no check at all.
 __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
     const char* data, const std::size_t* e, bool utf8) {
   const char* names = data + e[0] + 1;
@@ -275,12 +276,6 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
   return _mm256_movemask_epi8(judged) == 0;
 }
 
-// Takes the records from `pos` on that pass the quick test, writing their echoes and entries,
-// and stops at the first that does not (or too near the end of the data to scan in blocks).
-// The line feeds of each 64-byte block are kept as a bit mask from one record to the next, so
-// a record's 22 line ends cost a bit each; the blocks' zero bytes are noted by where the last
-// of them lies. Measured against the two stages on a million generated individuals (the I/O
-// floor's ratio from 1.38 to below 1): see docs/performance.md.
 // How the records the quick test takes are judged for the character set: not at all (the answer
 // is final), all by PageCharset::add() (a prefix is not ASCII), or by the quick check first,
 // with the page text ASCII so far or known to be UTF-8. Each way is a loop of its own, so that
@@ -311,6 +306,12 @@ std::size_t quick_records_judging(Judging judging, std::string_view bytes, const
                false});
 }
 
+// Takes the records from `pos` on that pass the quick test, writing their echoes and entries,
+// and stops at the first that does not (or too near the end of the data to scan in blocks).
+// The line feeds of each 64-byte block are kept as a bit mask from one record to the next, so
+// a record's 22 line ends cost a bit each; the blocks' zero bytes are noted by where the last
+// of them lies. Measured against the two stages on a million generated individuals (the I/O
+// floor's ratio from 1.38 to below 1): see docs/performance.md.
 template <Judging J>
 __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes,
                                                           const QuickLayout& q,
