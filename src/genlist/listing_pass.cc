@@ -55,7 +55,7 @@ struct QuickLayout {
 // The most a field line may hold beyond its prefix and still be read whole, with the sign bit
 // turned, so that numbers compared as signed compare as unsigned; in the second table, for a
 // record whose texts the character set's quick check judges, a date holds at most 31 bytes, so
-// that the check needs no test of its own for them (8 instructions a record, callgrind).
+// that the check needs no test of its own for them (6 instructions a record, callgrind).
 constexpr std::size_t kMostJudgedDate = 31;
 alignas(32) constexpr std::array<std::array<std::int64_t, kKvrLineCount>, 2> kMostSigned = [] {
   std::array<std::array<std::int64_t, kKvrLineCount>, 2> most{};
@@ -216,7 +216,7 @@ alignas(32) constexpr std::array<std::array<char, 32>, 3> kCheckConstants = [] {
 // after its blank, which the page does not show, are judged as well, so a record can only be
 // sent on to the rule for nothing). The dates' 32 bytes before their line feeds must be ASCII.
 // False sends the record to PageCharset::add(), whose answer is the same.
-// Measured (callgrind, 100,000 generated individuals): the run takes 795 instructions a record
+// Measured (callgrind, 100,000 generated individuals): the run takes 796 instructions a record
 // with this check (846 before the changes noted at each step), 994 with PageCharset::add() for
 // every record, 731 with no check at all.
 __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
@@ -231,7 +231,8 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names + 32));
   // Signed: 0x80..0xBF are -128..-65; less 0x42, 0xC2..0xDF are the only bytes below -98.
   // The constants come from memory: the empty asm hides the table's contents from the
-  // optimiser, which otherwise builds each from an immediate for every record (10 instructions).
+  // optimiser, which otherwise builds each from an immediate for every record (8 instructions,
+  // callgrind).
   const auto* k = reinterpret_cast<const __m256i*>(kCheckConstants.data());
   asm("" : "+r"(k));
   const __m256i cont_below = _mm256_load_si256(k);
@@ -267,7 +268,7 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
   const __m256i dates = _mm256_or_si256(birth_text, death_text);
   // Once the page text is known to be UTF-8, the bytes of the window after the surname's line
   // are judged as well, which can only send a record to the rule for nothing, as they rarely
-  // do (5 instructions a record fewer); before, a text must not go beyond ASCII either.
+  // do (8 instructions a record fewer); before, a text must not go beyond ASCII either.
   const __m256i judged =
       utf8 ? _mm256_or_si256(_mm256_or_si256(wrong_a, wrong_b), dates)
            : _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_or_si256(wrong_a, a), keep_a),
@@ -293,7 +294,7 @@ std::size_t quick_records_judging(Judging judging, std::string_view bytes, const
                                   Writer& page);
 
 // A record the quick check leaves to PageCharset::add(), whose line feeds are at `e`: a function
-// of its own, so that the loop keeps none of the slots it needs (10 instructions a record).
+// of its own, so that the loop keeps none of the slots it needs (16 instructions a record).
 [[gnu::noinline]] void judge_by_rule(const char* data, const std::size_t* e, PageCharset& charset) {
   auto slot = [&](KvrLine f) {
     const auto i = static_cast<std::size_t>(f);
@@ -403,7 +404,7 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     page.commit(out);
 
     // Judged after the copies: before them, the copies' places were worked out ahead of the
-    // judgement and kept on the stack (16 instructions a record more, callgrind).
+    // judgement and kept on the stack (8 instructions a record more, callgrind).
     bool judged_anew = false;
     if constexpr (J != Judging::kNone) {
       if (J == Judging::kRule || !texts_change_nothing(data, e, J == Judging::kUtf8)) {
