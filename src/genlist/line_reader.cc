@@ -2,6 +2,7 @@
 #include "genlist/line_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -117,23 +118,19 @@ ScanSteps steps_for(LineEndScan scan) {
   return scan_steps<line_feeds_scalar>;
 }
 
-LineEndScan choose_scan() {
-#if defined(__x86_64__) && defined(__GNUC__)
-  if (__builtin_cpu_supports("avx2")) return LineEndScan::kAvx2;
-#endif
-#if defined(__SSE2__)
-  return LineEndScan::kSse2;
-#else
-  return LineEndScan::kScalar;
-#endif
-}
-
-const LineEndScan kFastest = choose_scan();
+// No way chosen yet.
+constexpr std::uint8_t kUnchosen = 0xFF;
+// The way fastest_scan() gives, set the first time it is asked for. Constant-initialised, so that
+// whichever unit asks first, at start-up or later, finds it either set or to be set, never a
+// value that another unit's start-up has yet to compute.
+constinit std::atomic<std::uint8_t> chosen_scan{kUnchosen};
 
 }  // namespace
 
 bool can_scan(LineEndScan scan) {
 #if defined(__x86_64__) && defined(__GNUC__)
+  // This may be asked before the run-time library's start-up code has looked at the processor.
+  __builtin_cpu_init();
   if (scan == LineEndScan::kAvx2) return __builtin_cpu_supports("avx2");
 #else
   if (scan == LineEndScan::kAvx2) return false;
@@ -145,7 +142,20 @@ bool can_scan(LineEndScan scan) {
 }
 
 LineEndScan fastest_scan() {
-  return kFastest;
+  std::uint8_t chosen = chosen_scan.load(std::memory_order_relaxed);
+  if (chosen == kUnchosen) {
+    // Every thread that gets here chooses the same.
+    LineEndScan scan = LineEndScan::kScalar;
+    for (const LineEndScan way : {LineEndScan::kAvx2, LineEndScan::kSse2}) {
+      if (can_scan(way)) {
+        scan = way;
+        break;
+      }
+    }
+    chosen = static_cast<std::uint8_t>(scan);
+    chosen_scan.store(chosen, std::memory_order_relaxed);
+  }
+  return static_cast<LineEndScan>(chosen);
 }
 
 void LineReader::top_up() {

@@ -13,7 +13,7 @@ namespace genlist {
 enum class LineEndScan : std::uint8_t { kScalar, kSse2, kAvx2 };
 /// Whether this build and processor can find line ends that way.
 bool can_scan(LineEndScan scan);
-/// The fastest way this processor has, chosen once.
+/// The fastest way this processor has, chosen on first use: the one choice every vector path takes.
 LineEndScan fastest_scan();
 
 /// Bounded line reads over a byte buffer.

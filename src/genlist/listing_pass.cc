@@ -53,12 +53,20 @@ struct QuickLayout {
 };
 
 // The most a field line may hold beyond its prefix and still be read whole, with the sign bit
-// turned, so that numbers compared as signed compare as unsigned.
-alignas(32) constexpr std::array<std::int64_t, kKvrLineCount> kMostSigned = [] {
-  std::array<std::int64_t, kKvrLineCount> most{};
+// turned, so that numbers compared as signed compare as unsigned; in the second table, for a
+// record whose texts the character set's quick check judges, a date holds at most 31 bytes, so
+// that the check needs no test of its own for them (6 instructions a record, callgrind).
+constexpr std::size_t kMostJudgedDate = 31;
+alignas(32) constexpr std::array<std::array<std::int64_t, kKvrLineCount>, 2> kMostSigned = [] {
+  std::array<std::array<std::int64_t, kKvrLineCount>, 2> most{};
   for (std::size_t f = 0; f < kKvrLineCount; ++f) {
-    most[f] = static_cast<std::int64_t>(kKvrLines[f].limit - 6) +
-              std::numeric_limits<std::int64_t>::min();
+    const std::size_t whole = kKvrLines[f].limit - 6;
+    const bool date = f == static_cast<std::size_t>(KvrLine::kBirthDate) ||
+                      f == static_cast<std::size_t>(KvrLine::kDeathDate);
+    most[0][f] = static_cast<std::int64_t>(whole) + std::numeric_limits<std::int64_t>::min();
+    most[1][f] =
+        static_cast<std::int64_t>(date && whole > kMostJudgedDate ? kMostJudgedDate : whole) +
+        std::numeric_limits<std::int64_t>::min();
   }
   return most;
 }();
@@ -151,9 +159,8 @@ struct BlockScan {
 // four lines at a time, their lengths compared as unsigned numbers (with the sign bit turned)
 // and their prefixes gathered. Measured (callgrind): the run took 1,218 instructions a record
 // with a plain loop over the lines, 994 with this.
-__attribute__((target("avx2"), always_inline)) inline bool fields_fit(const char* data,
-                                                                      const std::size_t* e,
-                                                                      const QuickLayout& q) {
+__attribute__((target("avx2"), always_inline)) inline bool fields_fit(
+    const char* data, const std::size_t* e, const QuickLayout& q, const std::int64_t* most_signed) {
   const __m256i sign = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min());
   const __m256i five = _mm256_set1_epi64x(5);
   const __m256i one = _mm256_set1_epi64x(1);
@@ -164,8 +171,7 @@ __attribute__((target("avx2"), always_inline)) inline bool fields_fit(const char
     const __m256i next = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(e + f + 1));
     // The characters beyond the prefix, less nothing: a line of fewer than four wraps around.
     const __m256i beyond = _mm256_sub_epi64(_mm256_sub_epi64(next, ends), five);
-    const __m256i most =
-        _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kMostSigned.data() + f));
+    const __m256i most = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(most_signed + f));
     too_long = _mm256_or_si256(too_long, _mm256_cmpgt_epi64(_mm256_xor_si256(beyond, sign), most));
     const __m128i prefixes =
         _mm256_i64gather_epi32(reinterpret_cast<const int*>(data), _mm256_add_epi64(ends, one), 1);
@@ -190,6 +196,17 @@ constexpr std::array<char, 64> kDateKeep = [] {
   return k;
 }();
 
+// -64, -98 and -0x42, 32 of each, for the character set's quick check.
+alignas(32) constexpr std::array<std::array<char, 32>, 3> kCheckConstants = [] {
+  std::array<std::array<char, 32>, 3> k{};
+  for (std::size_t i = 0; i < 32; ++i) {
+    k[0][i] = -64;
+    k[1][i] = -98;
+    k[2][i] = -0x42;
+  }
+  return k;
+}();
+
 // The character set's quick check, for a record the quick test takes, whose prefixes are ASCII:
 // true when its shown texts cannot change what the page declares, since each is valid UTF-8 of
 // characters of at most two bytes and, unless the page text is known to be UTF-8 already
@@ -199,21 +216,28 @@ constexpr std::array<char, 64> kDateKeep = [] {
 // after its blank, which the page does not show, are judged as well, so a record can only be
 // sent on to the rule for nothing). The dates' 32 bytes before their line feeds must be ASCII.
 // False sends the record to PageCharset::add(), whose answer is the same.
-// Measured (callgrind, 100,000 generated individuals): the run takes 846 instructions a record
-// with this check, 994 with PageCharset::add() for every record, 725 with no check at all.
+// Measured (callgrind, 100,000 generated individuals): the run takes 796 instructions a record
+// with this check (846 before the changes noted at each step), 994 with PageCharset::add() for
+// every record, 731 with no check at all.
 __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
     const char* data, const std::size_t* e, bool utf8) {
   const char* names = data + e[0] + 1;
   const std::size_t span = e[4] - e[0];  // to the surname's line feed and one byte beyond
+  // The dates hold at most 31 bytes (kMostJudgedDate).
   const std::size_t birth = e[6] - e[5] - 5;
   const std::size_t death = e[9] - e[8] - 5;
-  if (span > 64 || ((birth | death) & ~std::size_t{31}) != 0) return false;
+  if (span > 64) return false;
   const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names));
   const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names + 32));
   // Signed: 0x80..0xBF are -128..-65; less 0x42, 0xC2..0xDF are the only bytes below -98.
-  const __m256i cont_below = _mm256_set1_epi8(-64);
-  const __m256i lead_below = _mm256_set1_epi8(-98);
-  const __m256i shift = _mm256_set1_epi8(-0x42);
+  // The constants come from memory: the empty asm hides the table's contents from the
+  // optimiser, which otherwise builds each from an immediate for every record (8 instructions,
+  // callgrind).
+  const auto* k = reinterpret_cast<const __m256i*>(kCheckConstants.data());
+  asm("" : "+r"(k));
+  const __m256i cont_below = _mm256_load_si256(k);
+  const __m256i lead_below = _mm256_load_si256(k + 1);
+  const __m256i shift = _mm256_load_si256(k + 2);
   const __m256i lead_a = _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(a, shift));
   const __m256i lead_b = _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(b, shift));
   const __m256i cont_a = _mm256_cmpgt_epi8(cont_below, a);
@@ -241,14 +265,46 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
   const __m256i death_text = _mm256_and_si256(
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + e[9] - 32)),
       _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDateKeep.data() + death)));
-  const __m256i wrong = _mm256_or_si256(
-      _mm256_or_si256(_mm256_and_si256(wrong_a, keep_a), _mm256_and_si256(wrong_b, keep_b)),
-      _mm256_or_si256(birth_text, death_text));
-  if (!_mm256_testz_si256(wrong, _mm256_set1_epi8(-128))) return false;
-  // The page text is not yet known to go beyond ASCII: then so must these texts not.
-  return utf8 || _mm256_testz_si256(
-                     _mm256_or_si256(_mm256_and_si256(a, keep_a), _mm256_and_si256(b, keep_b)),
-                     _mm256_set1_epi8(-128));
+  const __m256i dates = _mm256_or_si256(birth_text, death_text);
+  // Once the page text is known to be UTF-8, the bytes of the window after the surname's line
+  // are judged as well, which can only send a record to the rule for nothing, as they rarely
+  // do (8 instructions a record fewer); before, a text must not go beyond ASCII either.
+  const __m256i judged =
+      utf8 ? _mm256_or_si256(_mm256_or_si256(wrong_a, wrong_b), dates)
+           : _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_or_si256(wrong_a, a), keep_a),
+                                             _mm256_and_si256(_mm256_or_si256(wrong_b, b), keep_b)),
+                             dates);
+  return _mm256_movemask_epi8(judged) == 0;
+}
+
+// How the records the quick test takes are judged for the character set: not at all (the answer
+// is final), all by PageCharset::add() (a prefix is not ASCII), or by the quick check first,
+// with the page text ASCII so far or known to be UTF-8. Each way is a loop of its own, so that
+// a record reads no state of the judgement (measured: see docs/performance.md).
+enum class Judging : std::uint8_t { kNone, kRule, kAscii, kUtf8 };
+
+Judging judging_for(const PageCharset& charset, const QuickLayout& q) {
+  if (charset.settled()) return Judging::kNone;
+  if (!q.ascii_prefixes) return Judging::kRule;
+  return charset.is_utf8() ? Judging::kUtf8 : Judging::kAscii;
+}
+
+std::size_t quick_records_judging(Judging judging, std::string_view bytes, const QuickLayout& q,
+                                  RecordReader& reader, PageCharset& charset, Writer& console,
+                                  Writer& page);
+
+// A record the quick check leaves to PageCharset::add(), whose line feeds are at `e`: a function
+// of its own, so that the loop keeps none of the slots it needs (16 instructions a record).
+[[gnu::noinline]] void judge_by_rule(const char* data, const std::size_t* e, PageCharset& charset) {
+  auto slot = [&](KvrLine f) {
+    const auto i = static_cast<std::size_t>(f);
+    return std::string_view(data + e[i] + 1, e[i + 1] - e[i]);
+  };
+  // Built in one expression: filled slot by slot, the slots were cleared first.
+  charset.add({{{slot(KvrLine::kId), slot(KvrLine::kFirstName), slot(KvrLine::kMiddleName),
+                 slot(KvrLine::kSurname), slot(KvrLine::kSex), slot(KvrLine::kBirthDate),
+                 slot(KvrLine::kDeathDate)}},
+               false});
 }
 
 // Takes the records from `pos` on that pass the quick test, writing their echoes and entries,
@@ -257,6 +313,7 @@ __attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
 // a record's 22 line ends cost a bit each; the blocks' zero bytes are noted by where the last
 // of them lies. Measured against the two stages on a million generated individuals (the I/O
 // floor's ratio from 1.38 to below 1): see docs/performance.md.
+template <Judging J>
 __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes,
                                                           const QuickLayout& q,
                                                           RecordReader& reader,
@@ -293,7 +350,9 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     std::uint64_t word;
     std::memcpy(&word, data + e[kKvrLineCount] + 1, sizeof word);
     bad |= (word ^ q.end_word) & q.end_mask;
-    if (bad != 0 || !fields_fit(data, e, q)) return reader.records() - first;
+    if (bad != 0 ||
+        !fields_fit(data, e, q, kMostSigned[J == Judging::kAscii || J == Judging::kUtf8].data()))
+      return reader.records() - first;
 
     // The line of field f from its first byte, and its size with the line feed.
     auto line = [&](KvrLine f) { return data + e[static_cast<std::size_t>(f)] + 1; };
@@ -301,16 +360,6 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
       const auto i = static_cast<std::size_t>(f);
       return e[i + 1] - e[i];
     };
-    if (!charset.settled() &&
-        !(q.ascii_prefixes && texts_change_nothing(data, e, charset.is_utf8()))) {
-      // Built in one expression: filled slot by slot, the slots were cleared first.
-      auto slot = [&](KvrLine f) { return std::string_view(line(f), stored(f)); };
-      charset.add({{{slot(KvrLine::kId), slot(KvrLine::kFirstName), slot(KvrLine::kMiddleName),
-                     slot(KvrLine::kSurname), slot(KvrLine::kSex), slot(KvrLine::kBirthDate),
-                     slot(KvrLine::kDeathDate)}},
-                   false});
-    }
-
     char* out = console.reserve(320);
     out = copy64(out, line(KvrLine::kId), stored(KvrLine::kId));
     for (const KvrLine f : {KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
@@ -354,9 +403,39 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     out = put_fixed(out, ")<br />\n<br />\n");
     page.commit(out);
 
+    // Judged after the copies: before them, the copies' places were worked out ahead of the
+    // judgement and kept on the stack (8 instructions a record more, callgrind).
+    bool judged_anew = false;
+    if constexpr (J != Judging::kNone) {
+      if (J == Judging::kRule || !texts_change_nothing(data, e, J == Judging::kUtf8)) {
+        judge_by_rule(data, e, charset);
+        judged_anew = judging_for(charset, q) != J;
+      }
+    }
     pos = last + 1;
     reader.took(start, q.start_mask, pos);
+    if (judged_anew) {
+      return reader.records() - first +
+             quick_records_judging(judging_for(charset, q), bytes, q, reader, charset, console,
+                                   page);
+    }
   }
+}
+
+std::size_t quick_records_judging(Judging judging, std::string_view bytes, const QuickLayout& q,
+                                  RecordReader& reader, PageCharset& charset, Writer& console,
+                                  Writer& page) {
+  switch (judging) {
+    case Judging::kNone:
+      return quick_records<Judging::kNone>(bytes, q, reader, charset, console, page);
+    case Judging::kRule:
+      return quick_records<Judging::kRule>(bytes, q, reader, charset, console, page);
+    case Judging::kAscii:
+      return quick_records<Judging::kAscii>(bytes, q, reader, charset, console, page);
+    case Judging::kUtf8:
+      break;
+  }
+  return quick_records<Judging::kUtf8>(bytes, q, reader, charset, console, page);
 }
 
 #endif
@@ -371,7 +450,7 @@ ListingPass write_listing_in_one_pass(std::string_view bytes, Writer& console, W
   ListingPass result;
   bool head = false;
 #if defined(__x86_64__) && defined(__GNUC__)
-  const bool quick = path == RecordPath::kFastest && can_scan(LineEndScan::kAvx2);
+  const bool quick = path == RecordPath::kFastest && fastest_scan() == LineEndScan::kAvx2;
 #else
   const bool quick = false;
   (void)path;
@@ -380,7 +459,10 @@ ListingPass write_listing_in_one_pass(std::string_view bytes, Writer& console, W
   ReadRecord r;
   for (;;) {
 #if defined(__x86_64__) && defined(__GNUC__)
-    if (layout) result.quick += quick_records(bytes, *layout, reader, charset, console, page);
+    if (layout) {
+      result.quick += quick_records_judging(judging_for(charset, *layout), bytes, *layout, reader,
+                                            charset, console, page);
+    }
 #endif
     const RecordReader::Step step = reader.read(r);
     if (step == RecordReader::Step::kEnd) break;

@@ -378,9 +378,9 @@ __attribute__((target("avx2"))) QuickVerdict quick_avx2(const StoredShown& s) {
   if (kind == Kind::kUtf8) beyond_ascii = true;
 }
 
-using Quick = QuickVerdict (*)(const StoredShown&);
+using QuickLook = QuickVerdict (*)(const StoredShown&);
 
-Quick quick_for(LineEndScan scan) {
+QuickLook quick_for(LineEndScan scan) {
   switch (scan) {
     case LineEndScan::kScalar:
       break;
@@ -400,15 +400,14 @@ Quick quick_for(LineEndScan scan) {
   return quick_scalar;
 }
 
-// Chosen once, as the line scanner chooses.
-const Quick kQuick = quick_for(can_scan(LineEndScan::kAvx2)   ? LineEndScan::kAvx2
-                               : can_scan(LineEndScan::kSse2) ? LineEndScan::kSse2
-                                                              : LineEndScan::kScalar);
-
 }  // namespace
 
 QuickVerdict quick_verdict(const StoredShown& stored, LineEndScan scan) {
   return quick_for(scan)(stored);
+}
+
+PageCharset::Quick PageCharset::fastest_quick() {
+  return quick_for(fastest_scan());
 }
 
 bool is_utf8_to_its_end(std::string_view text) {
@@ -423,7 +422,7 @@ bool is_utf8_to_its_end(std::string_view text) {
 // in memory 113 (+5.1%, docs/performance.md).
 void PageCharset::add(const StoredShown& stored) {
   if (other_) return;
-  const QuickVerdict quick = kQuick(stored);
+  const QuickVerdict quick = quick_(stored);
   if (quick == QuickVerdict::kAscii || (quick == QuickVerdict::kUtf8 && beyond_ascii_)) return;
   judge_rest(stored, beyond_ascii_, other_);
 }

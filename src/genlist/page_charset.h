@@ -37,6 +37,11 @@ class PageCharset {
   bool settled() const { return other_; }
 
  private:
+  using Quick = QuickVerdict (*)(const StoredShown&);
+  /// The quick look with the compares fastest_scan() chooses.
+  static Quick fastest_quick();
+
+  Quick quick_ = fastest_quick();
   bool beyond_ascii_ = false;  // some text holds a byte of 0x80 or above
   bool other_ = false;         // some text is not UTF-8
 };

@@ -99,6 +99,13 @@ std::vector<test::Person> operator+(std::vector<test::Person> a,
   return a;
 }
 
+std::string replace_all(std::string s, const std::string& from, const std::string& to) {
+  for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
+    s.replace(at, from.size(), to);
+  }
+  return s;
+}
+
 bool quick_possible() {
   return can_scan(LineEndScan::kAvx2);
 }
@@ -188,6 +195,35 @@ TEST(ListingPass, GivesWhatTheTwoStagesGive) {
        true},
       {"an identifier with a blank", records(many({"I1 x", "A", "B", "C", "M", "", ""}, 30)), true},
       {"a generated file", test::generated_file(400, 7), true},
+      // The character set's quick check: what it leaves to the rule, and where it stops.
+      {"a three-byte character in the line after the surname's, the page UTF-8",
+       replace_all(records(many(kUtf8, 40)), "BP: \n", "BP: \xE2\x82\xAC\n"), true},
+      {"a Latin-1 byte in the line after the surname's, the page UTF-8",
+       replace_all(records(many(kUtf8, 40)), "BP: \n", "BP: \xE6\n"), true},
+      {"dates beyond ASCII, then a Latin-1 byte in a date longer than the check takes",
+       records(many({"I1", "Ann", "", "Berg", "F", "1 J\xC3\x9CN 1900", ""}, 30) +
+               many({"I1", "Annabelle Marie", "Kristina", "Berggren", "F", "1 JAN 1900",
+                     "x\xE9" + std::string(39, 'x')},
+                    1) +
+               many(kUtf8, 10)),
+       true},
+      {"a Latin-1 byte in a date late, the page UTF-8",
+       records(many(kUtf8, 30) +
+               many({"I1", "Annabelle Marie", "Kristina", "Berggren", "F", "1 JAN 1900",
+                     "3 M\xE9R 1990"},
+                    1) +
+               many(kUtf8, 10)),
+       true},
+      {"a date longer than the check takes, the only text beyond ASCII",
+       records(many(kAscii, 30) +
+               many({"I1", "Ann", "", "Berg", "F", "", std::string(40, 'x') + "\xC3\xA9"}, 3) +
+               many(kAscii, 10)),
+       true},
+      {"prefixes beyond ASCII", replace_all(records(many(kUtf8, 30)), "MN: ", "M\xC3\x91 "), true},
+      {"prefixes beyond ASCII, then a Latin-1 name",
+       replace_all(records(many(kUtf8, 30) + many(kLatin1, 1) + many(kUtf8, 5)),
+                   "MN: ", "M\xC3\x91 "),
+       true},
   };
   for (const Case& c : cases) {
     const std::size_t quick = expect_same(c.input, c.name);
