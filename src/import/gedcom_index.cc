@@ -94,6 +94,8 @@ struct Part {
   std::uint64_t lines = 0;
   // The events are gathered (for the privacy rule).
   bool events_wanted = true;
+  // Every line is taken apart, even those below an individual's level-1 lines.
+  bool general = false;
   std::vector<RecordSpan> individuals, families, notes;
   std::vector<PersonFacts> people;
   // The events of `people`, whose first_event counts from the part's first.
@@ -157,7 +159,25 @@ void scan_part(std::string_view text, bool first, Part& part) {
     part.warnings.push_back(Warning{line, std::move(text_of)});
   };
 
+  // In an individual, without the events, a line tells this walk only its level, that it reads
+  // and, at level 1, whether it is a FAMC, FAMS or RESN: such a line of the usual form, at most
+  // one level deeper than the line before it, is taken at that without being taken apart: four
+  // lines in five, 1,251 to 1,225 million instructions (callgrind, 100,000 individuals on one
+  // thread).
+  const bool skim = !part.events_wanted && !part.general;
   while (scan.next(raw)) {
+    if (skim && cur.kind == Current::Kind::kIndividual) {
+      std::uint64_t code = 0;
+      const int level = usual_level(raw, code);
+      if (level != 0 && level <= previous + 1 &&
+          (level == 1
+               ? code != tag_code("FAMC") && code != tag_code("FAMS") && code != tag_code("RESN")
+               : previous >= 1)) {
+        previous = level;
+        part.last_line = scan.line_number();
+        continue;
+      }
+    }
     const LineKind kind = parse_gedcom_line(raw, l);
     if (kind == LineKind::kBlank) continue;
     const std::uint64_t number = scan.line_number();
@@ -410,6 +430,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     parts[k].begin = starts[k];
     parts[k].end = k + 1 < starts.size() ? starts[k + 1] : text.size();
     parts[k].events_wanted = events;
+    parts[k].general = general_path;
   }
   run_parallel(parts.size(), threads, [&](std::size_t k) { scan_part(text, k == 0, parts[k]); });
 
