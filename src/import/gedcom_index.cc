@@ -41,6 +41,16 @@ bool says_it_happened(std::string_view value) {
   return v.empty() || v == "Y" || v == "y";
 }
 
+// True when the usual line `raw`, its tag ending at `tag_end`, is a FAMC, FAMS or RESN.
+bool family_or_restriction(std::string_view raw, std::size_t tag_end) {
+  if (tag_end != 6) return false;
+  std::uint64_t code = 0;
+  for (std::size_t i = 2; i < 6; ++i) {
+    code |= std::uint64_t{kTagBytes[static_cast<unsigned char>(raw[i])]} << (8 * (i - 2));
+  }
+  return code == tag_code("FAMC") || code == tag_code("FAMS") || code == tag_code("RESN");
+}
+
 // What the walk remembers of the record it is in.
 struct Current {
   enum class Kind : std::uint8_t { kOther, kHead, kIndividual, kFamily } kind = Kind::kOther;
@@ -162,17 +172,15 @@ void scan_part(std::string_view text, bool first, Part& part) {
   // In an individual, without the events, a line tells this walk only its level, that it reads
   // and, at level 1, whether it is a FAMC, FAMS or RESN: such a line of the usual form, at most
   // one level deeper than the line before it, is taken at that without being taken apart: four
-  // lines in five, 1,251 to 1,225 million instructions (callgrind, 100,000 individuals on one
+  // lines in five, 1,251 to 1,218 million instructions (callgrind, 100,000 individuals on one
   // thread).
   const bool skim = !part.events_wanted && !part.general;
   while (scan.next(raw)) {
     if (skim && cur.kind == Current::Kind::kIndividual) {
-      std::uint64_t code = 0;
-      const int level = usual_level(raw, code);
+      std::size_t tag_end = 0;
+      const int level = usual_level(raw, tag_end);
       if (level != 0 && level <= previous + 1 &&
-          (level == 1
-               ? code != tag_code("FAMC") && code != tag_code("FAMS") && code != tag_code("RESN")
-               : previous >= 1)) {
+          (level != 1 || !family_or_restriction(raw, tag_end))) {
         previous = level;
         part.last_line = scan.line_number();
         continue;

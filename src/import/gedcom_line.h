@@ -70,17 +70,16 @@ inline constexpr std::array<unsigned char, 256> kTagBytes = [] {
 
 /// The level of a line that parse_gedcom_line() reads as a line of level 1 to 9 without an
 /// identifier (one digit, one blank and a tag ending with a blank, a tab or the line), with
-/// `code` set to its tag's; 0 for any other line (which may still be one).
-inline int usual_level(std::string_view line, std::uint64_t& code) {
-  if (line.size() < 3 || line[0] < '1' || line[0] > '9' || line[1] != ' ') return 0;
-  std::uint64_t c = kTagBytes[static_cast<unsigned char>(line[2])];
-  if (c == 0) return 0;
-  code = c;
-  std::size_t i = 3;
-  for (; i < line.size() && (c = kTagBytes[static_cast<unsigned char>(line[i])]) != 0; ++i) {
-    if (i < 10) code |= c << (8 * (i - 2));
+/// `tag_end` set to where its tag ends; 0 for any other line (which may still be one).
+inline int usual_level(std::string_view line, std::size_t& tag_end) {
+  if (line.size() < 3 || line[0] < '1' || line[0] > '9' || line[1] != ' ' ||
+      kTagBytes[static_cast<unsigned char>(line[2])] == 0) {
+    return 0;
   }
+  std::size_t i = 3;
+  while (i < line.size() && kTagBytes[static_cast<unsigned char>(line[i])] != 0) ++i;
   if (i < line.size() && line[i] != ' ' && line[i] != '\t') return 0;
+  tag_end = i;
   return line[0] - '0';
 }
 

@@ -89,13 +89,13 @@ TEST(ParseGedcomLine, TheShortcutReadsAsTheGeneralReading) {
     for (int k = 0; k < count; ++k) line += pieces[rng() % std::size(pieces)];
     EXPECT_EQ(parsed(line), parsed(line, true)) << "line: " << line;
     // The index's quick look at a line gives what the reading gives, when it gives anything.
-    std::uint64_t code = 0;
-    const int level = usual_level(line, code);
+    std::size_t tag_end = 0;
+    const int level = usual_level(line, tag_end);
     GedcomLine l;
     if (level != 0) {
       ASSERT_EQ(parse_gedcom_line_general(line, l), LineKind::kLine) << "line: " << line;
       EXPECT_EQ(level, l.level) << "line: " << line;
-      EXPECT_EQ(code, l.code) << "line: " << line;
+      EXPECT_EQ(line.substr(2, tag_end - 2), l.tag) << "line: " << line;
       EXPECT_TRUE(l.xref.empty()) << "line: " << line;
     } else if (line.size() >= 3 && line[0] >= '1' && line[1] == ' ' && line[2] != ' ' &&
                line[2] != '\t' && line[2] != '@' &&
