@@ -186,7 +186,12 @@ void scan_part(std::string_view text, bool first, Part& part) {
         continue;
       }
     }
-    const LineKind kind = parse_gedcom_line(raw, l);
+    // A record's first line, with its identifier, is read apart: the general reading took 178
+    // instructions for it (1,201 to 1,194 million, callgrind, 100,000 individuals on one thread).
+    const LineKind kind =
+        !part.general && raw.size() > 2 && raw[2] == '@' && read_record_line(raw, l)
+            ? LineKind::kLine
+            : parse_gedcom_line(raw, l);
     if (kind == LineKind::kBlank) continue;
     const std::uint64_t number = scan.line_number();
     if (part.first_line == 0) part.first_line = number;

@@ -2,6 +2,7 @@
 #include "import/gedcom_line.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "import/unicode_text.h"
 
@@ -60,6 +61,31 @@ LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
     }
   }
   return parse_gedcom_line_general(line, out);
+}
+
+bool read_record_line(std::string_view line, GedcomLine& out) {
+  const char* const s = line.data();
+  const std::size_t n = line.size();
+  if (n < 4 || !is_digit(s[0]) || s[1] != ' ' || s[2] != '@') return false;
+  const void* close = std::memchr(s + 3, '@', n - 3);
+  if (close == nullptr) return false;
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(close) - s);
+  if (at == 3 || at + 2 >= n || s[at + 1] != ' ') return false;
+  std::size_t i = at + 2;
+  std::uint64_t code = 0;
+  for (; i < n; ++i) {
+    const std::uint64_t c = kTagBytes[static_cast<unsigned char>(s[i])];
+    if (c == 0) break;
+    if (i < at + 10) code |= c << (8 * (i - at - 2));
+  }
+  if (i == at + 2 || (i < n && !is_space(s[i]))) return false;
+  out.level = s[0] - '0';
+  out.xref = std::string_view(s + 3, at - 3);
+  out.tag = std::string_view(s + at + 2, i - at - 2);
+  out.code = code;
+  if (i < n) ++i;  // the one delimiter; further blanks belong to the value
+  out.value = std::string_view(s + i, n - i);
+  return true;
 }
 
 LineKind parse_gedcom_line_general(std::string_view line, GedcomLine& out) {

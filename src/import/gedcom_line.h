@@ -83,6 +83,10 @@ inline int usual_level(std::string_view line, std::size_t& tag_end) {
   return line[0] - '0';
 }
 
+/// Reads a record's usual first line, one digit, one blank, an identifier, one blank and a tag
+/// ("0 @I12@ INDI"), as parse_gedcom_line() reads it; false for any other line.
+bool read_record_line(std::string_view line, GedcomLine& out);
+
 /// parse_gedcom_line() without its shortcut for the usual line; the same result, for the tests.
 LineKind parse_gedcom_line_general(std::string_view line, GedcomLine& out);
 

@@ -78,10 +78,10 @@ TEST(ParseGedcomLine, Forms) {
 // bytes no tag may have, and lines that end anywhere.
 TEST(ParseGedcomLine, TheShortcutReadsAsTheGeneralReading) {
   const std::string pieces[] = {
-      "0",        "1",    "9",        " ", "\t",           "@", "N", "a", "_", "-",
-      "\xC3\xA9", "NAME", "ABCDEFGH", "X", "\xEF\xBB\xBF", "/", "12"};
+      "0",        "1",    "9",        " ", "\t",           "@", "N",  "a",     "_",   "-",
+      "\xC3\xA9", "NAME", "ABCDEFGH", "X", "\xEF\xBB\xBF", "/", "12", "@I1@ ", "@I12"};
   std::mt19937 rng(7);
-  int taken = 0, others = 0;
+  int taken = 0, others = 0, records = 0;
   for (int round = 0; round < 20000; ++round) {
     std::string line = rng() % 4 == 0 ? "" : std::string(1, static_cast<char>('0' + rng() % 10));
     if (rng() % 4 != 0) line += ' ';
@@ -103,10 +103,21 @@ TEST(ParseGedcomLine, TheShortcutReadsAsTheGeneralReading) {
       ADD_FAILURE() << "a usual line not taken: " << line;
     }
     ++(level != 0 ? taken : others);
+    GedcomLine first;
+    if (read_record_line(line, first)) {
+      ++records;
+      ASSERT_EQ(parse_gedcom_line_general(line, l), LineKind::kLine) << "line: " << line;
+      EXPECT_EQ(first.level, l.level) << "line: " << line;
+      EXPECT_EQ(first.xref, l.xref) << "line: " << line;
+      EXPECT_EQ(first.tag, l.tag) << "line: " << line;
+      EXPECT_EQ(first.code, l.code) << "line: " << line;
+      EXPECT_EQ(first.value, l.value) << "line: " << line;
+    }
   }
   // The pieces make both kinds of line often.
   EXPECT_GT(taken, 1000);
   EXPECT_GT(others, 1000);
+  EXPECT_GT(records, 100);
 }
 
 TEST(PointerValue, PointersAndTextThatLooksLikeThem) {
