@@ -27,11 +27,11 @@ bool continues(std::uint64_t code) {
 // taken apart: an identifier makes it the longest line to read (1,218 to 1,201 million
 // instructions, callgrind, 100,000 individuals on one thread).
 void read_record(std::string_view text, const RecordSpan& record, std::vector<Line>& lines,
-                 bool skip_first = false) {
+                 bool skip_first = false, bool no_cr = false) {
   lines.clear();
   // The scanner ends at the record's end, so its line-end searches never run past it.
   LineScanner scan(text.substr(0, static_cast<std::size_t>(record.end)),
-                   static_cast<std::size_t>(record.begin), record.line);
+                   static_cast<std::size_t>(record.begin), record.line, no_cr);
   std::string_view raw;
   GedcomLine l;
   int previous = 0;
@@ -286,7 +286,7 @@ void NoteTexts::read(std::uint32_t n) {
 
 const KvrValues& BlockBuilder::build(std::size_t i) {
   const RecordSpan& record = index_.individuals[i];
-  read_record(index_.text, record, lines_, !general_);
+  read_record(index_.text, record, lines_, !general_, !general_ && index_.no_cr);
   for (auto& v : values_) v.clear();
   for (auto& v : views_) v = {};
 

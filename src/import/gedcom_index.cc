@@ -116,6 +116,8 @@ struct Part {
   // What the HEAD records said, the last VERS below a GEDC deciding.
   GedcomHeaderReader header;
   bool not_gedcom = false;
+  // No CR in the part.
+  bool no_cr = false;
   bool seen_trailer = false;
   // Lines followed the trailer within the part (and were warned about).
   bool after_trailer = false;
@@ -142,6 +144,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
   part.husbands.reserve(bytes / 640);
   part.wives.reserve(bytes / 640);
   LineScanner scan(text.substr(0, part.end), part.begin, 1);
+  part.no_cr = scan.no_cr_ahead();
   std::string_view raw;
   GedcomLine l;
   bool seen_head = !first;
@@ -523,6 +526,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   fams_lines.assign(take(&Part::fams_lines));
   husbands.assign(take(&Part::husbands));
   wives.assign(take(&Part::wives));
+  index.no_cr = std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.no_cr; });
   free_list(parts);
   index.has_trailer = seen_trailer;
   if (!seen_trailer) {
