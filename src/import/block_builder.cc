@@ -22,15 +22,22 @@ bool continues(std::uint64_t code) {
 }
 
 // The lines of one record, read again with the first pass's rules (broken lines skipped,
-// level jumps taken one level down), so both passes see the same structure.
-void read_record(std::string_view text, const RecordSpan& record, std::vector<Line>& lines) {
+// level jumps taken one level down), so both passes see the same structure. With `skip_first`
+// the record's level-0 line, which the first pass read and nothing here reads again, is not
+// taken apart: an identifier makes it the longest line to read (1,218 to 1,201 million
+// instructions, callgrind, 100,000 individuals on one thread).
+void read_record(std::string_view text, const RecordSpan& record, std::vector<Line>& lines,
+                 bool skip_first = false, bool no_cr = false) {
   lines.clear();
   // The scanner ends at the record's end, so its line-end searches never run past it.
   LineScanner scan(text.substr(0, static_cast<std::size_t>(record.end)),
-                   static_cast<std::size_t>(record.begin), record.line);
+                   static_cast<std::size_t>(record.begin), record.line, no_cr);
   std::string_view raw;
   GedcomLine l;
   int previous = 0;
+  if (skip_first && scan.next(raw)) {
+    lines.push_back(Line{0, false, false, {}, {}, 0, scan.line_number()});
+  }
   while (scan.next(raw)) {
     if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
     const int level = lines.empty() ? 0 : clamp_level(previous, l.level);
@@ -42,11 +49,18 @@ void read_record(std::string_view text, const RecordSpan& record, std::vector<Li
             std::string_view(last.value.data(),
                              static_cast<std::size_t>(raw.data() + raw.size() - last.value.data()));
       } else {
-        lines.push_back(Line{level, true, l.tag, raw, 0, scan.line_number()});
+        // The line it continues is the last one above its level (levels only ever go one down).
+        for (std::size_t k = lines.size(); k-- > 0;) {
+          if (lines[k].level < level) {
+            lines[k].has_run = true;
+            break;
+          }
+        }
+        lines.push_back(Line{level, true, false, l.tag, raw, 0, scan.line_number()});
       }
       continue;
     }
-    lines.push_back(Line{level, false, l.tag, l.value, l.code, scan.line_number()});
+    lines.push_back(Line{level, false, false, l.tag, l.value, l.code, scan.line_number()});
   }
 }
 
@@ -252,7 +266,9 @@ constexpr std::size_t kNoteLimit =
 // CONC or CONT line below it. Most values are, and the line writes such a value the same as
 // the joining would give it (the joining keeps what the line shows: the tests and the fuzz
 // target compare it with the whole value), so it is taken as it stands, without a copy. Joining
-// every value took 12% of a run on one thread.
+// every value took 12% of a run on one thread. Whether a run lies below a line is marked as the
+// lines are read, instead of looking through the line's children: 1,152 to 1,138 million
+// instructions (callgrind, 100,000 individuals on one thread).
 // The joining also drops what the line loses at its start (blanks, control characters), which a
 // masked individual's SEX, whose first character is all that is written, would otherwise keep;
 // so a value that may begin so is joined.
@@ -261,11 +277,7 @@ bool plain_value(const std::vector<Line>& lines, std::size_t i) {
   if (v.empty()) return false;
   const auto lead = static_cast<unsigned char>(v[0]);
   if (lead <= 0x20 || lead == 0x7F || lead == 0xC2 || lead == 0xE2) return false;
-  if (v.find('@') != std::string_view::npos) return false;
-  for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
-    if (lines[j].level == lines[i].level + 1 && lines[j].run) return false;
-  }
-  return true;
+  return v.find('@') == std::string_view::npos && !lines[i].has_run;
 }
 
 }  // namespace
@@ -281,7 +293,7 @@ void NoteTexts::read(std::uint32_t n) {
 
 const KvrValues& BlockBuilder::build(std::size_t i) {
   const RecordSpan& record = index_.individuals[i];
-  read_record(index_.text, record, lines_);
+  read_record(index_.text, record, lines_, !general_, !general_ && index_.no_cr);
   for (auto& v : values_) v.clear();
   for (auto& v : views_) v = {};
 

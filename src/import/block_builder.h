@@ -25,6 +25,8 @@ namespace genlist::import {
 struct RecordLine {
   int level = 0;
   bool run = false;
+  /// A run lies directly below this line.
+  bool has_run = false;
   std::string_view tag, value;
   std::uint64_t code = 0;
   std::uint64_t number = 0;

@@ -41,6 +41,16 @@ bool says_it_happened(std::string_view value) {
   return v.empty() || v == "Y" || v == "y";
 }
 
+// True when the usual line `raw`, its tag ending at `tag_end`, is a FAMC, FAMS or RESN.
+bool family_or_restriction(std::string_view raw, std::size_t tag_end) {
+  if (tag_end != 6) return false;
+  std::uint64_t code = 0;
+  for (std::size_t i = 2; i < 6; ++i) {
+    code |= std::uint64_t{kTagBytes[static_cast<unsigned char>(raw[i])]} << (8 * (i - 2));
+  }
+  return code == tag_code("FAMC") || code == tag_code("FAMS") || code == tag_code("RESN");
+}
+
 // What the walk remembers of the record it is in.
 struct Current {
   enum class Kind : std::uint8_t { kOther, kHead, kIndividual, kFamily } kind = Kind::kOther;
@@ -94,6 +104,8 @@ struct Part {
   std::uint64_t lines = 0;
   // The events are gathered (for the privacy rule).
   bool events_wanted = true;
+  // Every line is taken apart, even those below an individual's level-1 lines.
+  bool general = false;
   std::vector<RecordSpan> individuals, families, notes;
   std::vector<PersonFacts> people;
   // The events of `people`, whose first_event counts from the part's first.
@@ -104,6 +116,8 @@ struct Part {
   // What the HEAD records said, the last VERS below a GEDC deciding.
   GedcomHeaderReader header;
   bool not_gedcom = false;
+  // No CR in the part.
+  bool no_cr = false;
   bool seen_trailer = false;
   // Lines followed the trailer within the part (and were warned about).
   bool after_trailer = false;
@@ -130,6 +144,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
   part.husbands.reserve(bytes / 640);
   part.wives.reserve(bytes / 640);
   LineScanner scan(text.substr(0, part.end), part.begin, 1);
+  part.no_cr = scan.no_cr_ahead();
   std::string_view raw;
   GedcomLine l;
   bool seen_head = !first;
@@ -157,8 +172,29 @@ void scan_part(std::string_view text, bool first, Part& part) {
     part.warnings.push_back(Warning{line, std::move(text_of)});
   };
 
+  // In an individual, without the events, a line tells this walk only its level, that it reads
+  // and, at level 1, whether it is a FAMC, FAMS or RESN: such a line of the usual form, at most
+  // one level deeper than the line before it, is taken at that without being taken apart: four
+  // lines in five, 1,251 to 1,218 million instructions (callgrind, 100,000 individuals on one
+  // thread).
+  const bool skim = !part.events_wanted && !part.general;
   while (scan.next(raw)) {
-    const LineKind kind = parse_gedcom_line(raw, l);
+    if (skim && cur.kind == Current::Kind::kIndividual) {
+      std::size_t tag_end = 0;
+      const int level = usual_level(raw, tag_end);
+      if (level != 0 && level <= previous + 1 &&
+          (level != 1 || !family_or_restriction(raw, tag_end))) {
+        previous = level;
+        part.last_line = scan.line_number();
+        continue;
+      }
+    }
+    // A record's first line, with its identifier, is read apart: the general reading took 178
+    // instructions for it (1,201 to 1,194 million, callgrind, 100,000 individuals on one thread).
+    const LineKind kind =
+        !part.general && raw.size() > 2 && raw[2] == '@' && read_record_line(raw, l)
+            ? LineKind::kLine
+            : parse_gedcom_line(raw, l);
     if (kind == LineKind::kBlank) continue;
     const std::uint64_t number = scan.line_number();
     if (part.first_line == 0) part.first_line = number;
@@ -410,6 +446,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     parts[k].begin = starts[k];
     parts[k].end = k + 1 < starts.size() ? starts[k + 1] : text.size();
     parts[k].events_wanted = events;
+    parts[k].general = general_path;
   }
   run_parallel(parts.size(), threads, [&](std::size_t k) { scan_part(text, k == 0, parts[k]); });
 
@@ -489,6 +526,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   fams_lines.assign(take(&Part::fams_lines));
   husbands.assign(take(&Part::husbands));
   wives.assign(take(&Part::wives));
+  index.no_cr = std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.no_cr; });
   free_list(parts);
   index.has_trailer = seen_trailer;
   if (!seen_trailer) {

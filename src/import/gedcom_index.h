@@ -47,6 +47,8 @@ struct GedcomIndex {
   std::vector<FamilyLinks> family_links;
   /// The text ends with its trailer (0 TRLR), so it was not cut short.
   bool has_trailer = false;
+  /// The text has no CR, so no scan of its lines needs to look for one.
+  bool no_cr = false;
   /// Links dropped because they point at no record of the right kind.
   std::size_t broken_links = 0;
 

@@ -1,8 +1,8 @@
 // Taking one GEDCOM line apart.
 #include "import/gedcom_line.h"
 
-#include <array>
 #include <cstddef>
+#include <cstring>
 
 #include "import/unicode_text.h"
 
@@ -18,19 +18,6 @@ bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
 
-// Each byte a tag may have (letters, digits and the underscore of extension tags) as it counts
-// in the tag's code, in capitals like tag_code; 0 for the others.
-constexpr std::array<unsigned char, 256> kTagByte = [] {
-  std::array<unsigned char, 256> t{};
-  for (int c = 0; c < 256; ++c) {
-    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
-      t[static_cast<std::size_t>(c)] =
-          static_cast<unsigned char>(ascii_upper(static_cast<char>(c)));
-    }
-  }
-  return t;
-}();
-
 }  // namespace
 
 LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
@@ -40,7 +27,7 @@ LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
   const char* const s = line.data();
   const std::size_t n = line.size();
   auto tag_byte = [s](std::size_t i) -> std::uint64_t {
-    return kTagByte[static_cast<unsigned char>(s[i])];
+    return kTagBytes[static_cast<unsigned char>(s[i])];
   };
   if (n >= 3 && is_digit(s[0]) && s[1] == ' ' && tag_byte(2) != 0) {
     std::uint64_t code = 0;
@@ -74,6 +61,31 @@ LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
     }
   }
   return parse_gedcom_line_general(line, out);
+}
+
+bool read_record_line(std::string_view line, GedcomLine& out) {
+  const char* const s = line.data();
+  const std::size_t n = line.size();
+  if (n < 4 || !is_digit(s[0]) || s[1] != ' ' || s[2] != '@') return false;
+  const void* close = std::memchr(s + 3, '@', n - 3);
+  if (close == nullptr) return false;
+  const auto at = static_cast<std::size_t>(static_cast<const char*>(close) - s);
+  if (at == 3 || at + 2 >= n || s[at + 1] != ' ') return false;
+  std::size_t i = at + 2;
+  std::uint64_t code = 0;
+  for (; i < n; ++i) {
+    const std::uint64_t c = kTagBytes[static_cast<unsigned char>(s[i])];
+    if (c == 0) break;
+    if (i < at + 10) code |= c << (8 * (i - at - 2));
+  }
+  if (i == at + 2 || (i < n && !is_space(s[i]))) return false;
+  out.level = s[0] - '0';
+  out.xref = std::string_view(s + 3, at - 3);
+  out.tag = std::string_view(s + at + 2, i - at - 2);
+  out.code = code;
+  if (i < n) ++i;  // the one delimiter; further blanks belong to the value
+  out.value = std::string_view(s + i, n - i);
+  return true;
 }
 
 LineKind parse_gedcom_line_general(std::string_view line, GedcomLine& out) {
@@ -111,7 +123,7 @@ LineKind parse_gedcom_line_general(std::string_view line, GedcomLine& out) {
   std::uint64_t code = 0;
   unsigned shift = 0;
   for (; p < e && !is_space(*p); ++p) {
-    const unsigned char c = kTagByte[static_cast<unsigned char>(*p)];
+    const unsigned char c = kTagBytes[static_cast<unsigned char>(*p)];
     if (c == 0) return LineKind::kBroken;
     if (shift < 64) {
       code |= static_cast<std::uint64_t>(c) << shift;

@@ -2,6 +2,8 @@
 #ifndef GENLIST_IMPORT_GEDCOM_LINE_H
 #define GENLIST_IMPORT_GEDCOM_LINE_H
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -53,6 +55,37 @@ inline constexpr int kMaxLevel = 99;
 /// Takes a line apart; leading blanks and tabs (indented files) are allowed. kBlank for a line
 /// of only white space, kBroken for one that is not "LEVEL [@XREF@] TAG [VALUE]".
 LineKind parse_gedcom_line(std::string_view line, GedcomLine& out);
+
+/// Each byte a tag may have (letters, digits, the underscore of extension tags), in capitals.
+inline constexpr std::array<unsigned char, 256> kTagBytes = [] {
+  std::array<unsigned char, 256> t{};
+  for (int c = 0; c < 256; ++c) {
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_') {
+      t[static_cast<std::size_t>(c)] =
+          static_cast<unsigned char>(ascii_upper(static_cast<char>(c)));
+    }
+  }
+  return t;
+}();
+
+/// The level of a line that parse_gedcom_line() reads as a line of level 1 to 9 without an
+/// identifier (one digit, one blank and a tag ending with a blank, a tab or the line), with
+/// `tag_end` set to where its tag ends; 0 for any other line (which may still be one).
+inline int usual_level(std::string_view line, std::size_t& tag_end) {
+  if (line.size() < 3 || line[0] < '1' || line[0] > '9' || line[1] != ' ' ||
+      kTagBytes[static_cast<unsigned char>(line[2])] == 0) {
+    return 0;
+  }
+  std::size_t i = 3;
+  while (i < line.size() && kTagBytes[static_cast<unsigned char>(line[i])] != 0) ++i;
+  if (i < line.size() && line[i] != ' ' && line[i] != '\t') return 0;
+  tag_end = i;
+  return line[0] - '0';
+}
+
+/// Reads a record's usual first line, one digit, one blank, an identifier, one blank and a tag
+/// ("0 @I12@ INDI"), as parse_gedcom_line() reads it; false for any other line.
+bool read_record_line(std::string_view line, GedcomLine& out);
 
 /// parse_gedcom_line() without its shortcut for the usual line; the same result, for the tests.
 LineKind parse_gedcom_line_general(std::string_view line, GedcomLine& out);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -22,22 +23,38 @@ bool may_be_rewritten(unsigned char u) {
   return u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2 || u == '&' || u == '<' || u == '>';
 }
 
+#ifdef __SSE2__
+// Bit i set when at[i] may_be_rewritten, for 16 bytes. Some of them may lie past the value read
+// (see below), which the address sanitizer would take for a fault.
+__attribute__((no_sanitize_address)) unsigned maybe_rewritten_mask(const unsigned char* at) {
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  auto eq = [b](char c) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(c)); };
+  const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b);
+  const __m128i hit = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(control, eq('\x7F')), _mm_or_si128(eq('\xC2'), eq('\xE2'))),
+      _mm_or_si128(eq('&'), _mm_or_si128(eq('<'), eq('>'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(hit));
+}
+#endif
+
 // Offset of the first byte of `v` that may_be_rewritten, or v.size(). Sixteen bytes at a time,
 // which saves 42 of the 1,538 million instructions of 100,000 individuals on one thread
-// (callgrind) against testing every byte.
+// (callgrind) against testing every byte. Most values are shorter than that: their last bytes
+// are read in one load too when the sixteen bytes from there lie in one page (which the
+// value's first byte shows readable), the bytes past the value left out of the answer; 1,194 to
+// 1,162 million instructions.
 std::size_t first_maybe_rewritten(std::string_view v) {
   const auto* p = reinterpret_cast<const unsigned char*>(v.data());
   std::size_t i = 0;
 #ifdef __SSE2__
   for (; i + 16 <= v.size(); i += 16) {
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-    auto eq = [b](char c) { return _mm_cmpeq_epi8(b, _mm_set1_epi8(c)); };
-    const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(b, _mm_set1_epi8(0x1F)), b);
-    const __m128i hit = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(control, eq('\x7F')), _mm_or_si128(eq('\xC2'), eq('\xE2'))),
-        _mm_or_si128(eq('&'), _mm_or_si128(eq('<'), eq('>'))));
-    const auto mask = static_cast<unsigned>(_mm_movemask_epi8(hit));
+    const unsigned mask = maybe_rewritten_mask(p + i);
     if (mask != 0) return i + static_cast<std::size_t>(__builtin_ctz(mask));
+  }
+  constexpr std::uintptr_t kPage = 4096;
+  if (i < v.size() && (reinterpret_cast<std::uintptr_t>(p + i) & (kPage - 1)) <= kPage - 16) {
+    const unsigned mask = maybe_rewritten_mask(p + i) & ((1u << (v.size() - i)) - 1);
+    return mask != 0 ? i + static_cast<std::size_t>(__builtin_ctz(mask)) : v.size();
   }
 #endif
   while (i < v.size() && !may_be_rewritten(p[i])) ++i;

@@ -16,8 +16,10 @@ namespace genlist::import {
 /// Hands out the lines of a text one by one, without their line ends, counting line numbers.
 class LineScanner {
  public:
-  /// Scans `text` from offset `start`, the first line there being number `first_line`.
-  explicit LineScanner(std::string_view text, std::size_t start = 0, std::uint64_t first_line = 1);
+  /// Scans `text` from offset `start`, the first line there being number `first_line`;
+  /// `no_cr`: the caller knows that no CR follows `start`, which is then not searched for.
+  explicit LineScanner(std::string_view text, std::size_t start = 0, std::uint64_t first_line = 1,
+                       bool no_cr = false);
 
   /// The next line (possibly empty); false when the text is used up.
   bool next(std::string_view& line) {
@@ -42,6 +44,8 @@ class LineScanner {
   std::uint64_t line_number() const { return line_; }
   /// Offset where the next line starts.
   std::size_t position() const { return pos_; }
+  /// True when no CR follows the offset the scan started from.
+  bool no_cr_ahead() const { return next_cr_ == text_.size(); }
 
  private:
   // Offset of the first `c` at or after `from`, or the text's size.

@@ -78,16 +78,46 @@ TEST(ParseGedcomLine, Forms) {
 // bytes no tag may have, and lines that end anywhere.
 TEST(ParseGedcomLine, TheShortcutReadsAsTheGeneralReading) {
   const std::string pieces[] = {
-      "0",        "1",    "9",        " ", "\t",           "@", "N", "a", "_", "-",
-      "\xC3\xA9", "NAME", "ABCDEFGH", "X", "\xEF\xBB\xBF", "/", "12"};
+      "0",        "1",    "9",        " ", "\t",           "@", "N",  "a",     "_",   "-",
+      "\xC3\xA9", "NAME", "ABCDEFGH", "X", "\xEF\xBB\xBF", "/", "12", "@I1@ ", "@I12"};
   std::mt19937 rng(7);
+  int taken = 0, others = 0, records = 0;
   for (int round = 0; round < 20000; ++round) {
     std::string line = rng() % 4 == 0 ? "" : std::string(1, static_cast<char>('0' + rng() % 10));
     if (rng() % 4 != 0) line += ' ';
     const int count = static_cast<int>(rng() % 8);
     for (int k = 0; k < count; ++k) line += pieces[rng() % std::size(pieces)];
     EXPECT_EQ(parsed(line), parsed(line, true)) << "line: " << line;
+    // The index's quick look at a line gives what the reading gives, when it gives anything.
+    std::size_t tag_end = 0;
+    const int level = usual_level(line, tag_end);
+    GedcomLine l;
+    if (level != 0) {
+      ASSERT_EQ(parse_gedcom_line_general(line, l), LineKind::kLine) << "line: " << line;
+      EXPECT_EQ(level, l.level) << "line: " << line;
+      EXPECT_EQ(line.substr(2, tag_end - 2), l.tag) << "line: " << line;
+      EXPECT_TRUE(l.xref.empty()) << "line: " << line;
+    } else if (line.size() >= 3 && line[0] >= '1' && line[1] == ' ' && line[2] != ' ' &&
+               line[2] != '\t' && line[2] != '@' &&
+               parse_gedcom_line_general(line, l) == LineKind::kLine) {
+      ADD_FAILURE() << "a usual line not taken: " << line;
+    }
+    ++(level != 0 ? taken : others);
+    GedcomLine first;
+    if (read_record_line(line, first)) {
+      ++records;
+      ASSERT_EQ(parse_gedcom_line_general(line, l), LineKind::kLine) << "line: " << line;
+      EXPECT_EQ(first.level, l.level) << "line: " << line;
+      EXPECT_EQ(first.xref, l.xref) << "line: " << line;
+      EXPECT_EQ(first.tag, l.tag) << "line: " << line;
+      EXPECT_EQ(first.code, l.code) << "line: " << line;
+      EXPECT_EQ(first.value, l.value) << "line: " << line;
+    }
   }
+  // The pieces make both kinds of line often.
+  EXPECT_GT(taken, 1000);
+  EXPECT_GT(others, 1000);
+  EXPECT_GT(records, 100);
 }
 
 TEST(PointerValue, PointersAndTextThatLooksLikeThem) {

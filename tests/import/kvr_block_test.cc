@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "support/test_util.h"
 
@@ -56,6 +59,30 @@ TEST(WriteBlock, SkippingPlainBytesChangesNothing) {
       const Written fast = write(values), general = write(values, false, true);
       EXPECT_EQ(fast.text, general.text) << at;
       EXPECT_EQ(fast.changes.cut, general.changes.cut) << at;
+    }
+  }
+}
+
+// A value's last bytes are read sixteen at a time only when they lie in one page: values that
+// end at every place before a page's end, with a byte to rewrite anywhere or nowhere in them,
+// give the same block as the byte-by-byte reading.
+TEST(WriteBlock, ValuesAtAPagesEnd) {
+  constexpr std::size_t kPage = 4096;
+  std::vector<char> memory(3 * kPage, 'a');
+  char* const page_end =
+      memory.data() + (kPage - reinterpret_cast<std::uintptr_t>(memory.data()) % kPage) + kPage;
+  for (std::size_t size = 1; size <= 20; ++size) {
+    for (std::size_t gap = 0; gap <= 17; ++gap) {
+      for (std::size_t special = 0; special <= size; ++special) {
+        char* const begin = page_end - gap - size;
+        std::fill(begin - 1, page_end + 1, 'a');
+        if (special < size) begin[special] = '<';
+        begin[size] = '&';  // just past the value: not part of it
+        KvrValues values{};
+        values[1] = std::string_view(begin, size);
+        const Written fast = write(values), general = write(values, false, true);
+        EXPECT_EQ(fast.text, general.text) << size << " " << gap << " " << special;
+      }
     }
   }
 }

@@ -88,8 +88,17 @@ TEST(LineScanner, LinesOfEveryLengthReadAsByteByByte) {
     LineScanner scan(text);
     std::vector<std::string> got;
     std::string_view line;
+    const bool no_cr = scan.no_cr_ahead();
+    EXPECT_EQ(no_cr, text.find('\r') == std::string::npos) << round;
     while (scan.next(line)) got.emplace_back(line);
     EXPECT_EQ(got, expected) << round;
+    if (no_cr) {
+      // Told that there is no CR, the scan reads the same lines.
+      LineScanner told(text, 0, 1, true);
+      got.clear();
+      while (told.next(line)) got.emplace_back(line);
+      EXPECT_EQ(got, expected) << round;
+    }
   }
 }
 
