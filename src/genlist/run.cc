@@ -255,26 +255,13 @@ class Run {
       write_page(table_, *page_, style_);
       return true;
     }
-    const std::string input(kInputName);
-    ReplaceOptions options;
-    options.keep = &data_file_;
-    options.keep_path = input;
-    options.keep_message = "will not write the page over its data file " + input;
-    options.may_replace = looks_like_page;
-    options.refuse_message = "will not replace " + page_name_ +
-                             ": it is not an HTML page (remove it first, or name another page)";
-    // The page shows the data as mapped, so a file changed meanwhile can give a page of neither
-    // the old data nor the new.
-    options.still_valid = [this, &input] {
-      return data_file_unchanged(input.c_str(), data_file_, diag_);
-    };
     return replace_file(
         page_name_,
         [this](Writer& out) {
           write_page(table_, out, style_);
           return true;
         },
-        diag_, options);
+        diag_, page_options());
   }
 
   std::string page_name_;
