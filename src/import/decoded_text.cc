@@ -18,19 +18,7 @@ namespace {
 // one are checked by several threads at once: on a 281 MB file eight threads took the check
 // from 0.3 s to 0.06 s.
 bool already_nfc(std::string_view text, unsigned threads) {
-  constexpr std::size_t kMinPiece = std::size_t{1} << 22;
-  const std::size_t pieces = threads <= 1 || text.size() < 2 * kMinPiece
-                                 ? 1
-                                 : std::min<std::size_t>(threads, text.size() / kMinPiece);
-  std::vector<std::string_view> parts;
-  std::size_t pos = 0;
-  for (std::size_t k = 1; k < pieces && pos < text.size(); ++k) {
-    const std::size_t lf = text.find('\n', std::max(pos, text.size() * k / pieces));
-    if (lf == std::string_view::npos) break;
-    parts.push_back(text.substr(pos, lf + 1 - pos));
-    pos = lf + 1;
-  }
-  parts.push_back(text.substr(pos));
+  const std::vector<std::string_view> parts = pieces_after_line_feeds(text, threads);
   std::vector<char> ok(parts.size(), 0);
   auto check = [&](std::size_t k) {
     ok[k] = static_cast<char>(valid_utf8(parts[k]) && nfc_unchanged(parts[k]) ? 1 : 0);

@@ -2,8 +2,10 @@
 #ifndef GENLIST_IMPORT_PARALLEL_H
 #define GENLIST_IMPORT_PARALLEL_H
 
+#include <algorithm>
 #include <cstddef>
 #include <exception>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -79,6 +81,27 @@ void run_parallel(std::size_t count, unsigned threads, const Fn& fn, const Then&
 template <class Fn>
 void run_parallel(std::size_t count, unsigned threads, const Fn& fn) {
   run_parallel(count, threads, fn, [](std::size_t) {});
+}
+
+/// `text` cut after line feeds into at most `threads` pieces of about equal size, none under
+/// 4 MiB (one piece for a smaller text or one thread), for a stage whose work never reaches
+/// across a line feed; the pieces joined give `text` back.
+inline std::vector<std::string_view> pieces_after_line_feeds(std::string_view text,
+                                                             unsigned threads) {
+  constexpr std::size_t kMinPiece = std::size_t{1} << 22;
+  const std::size_t pieces = threads <= 1 || text.size() < 2 * kMinPiece
+                                 ? 1
+                                 : std::min<std::size_t>(threads, text.size() / kMinPiece);
+  std::vector<std::string_view> parts;
+  std::size_t pos = 0;
+  for (std::size_t k = 1; k < pieces && pos < text.size(); ++k) {
+    const std::size_t lf = text.find('\n', std::max(pos, text.size() * k / pieces));
+    if (lf == std::string_view::npos) break;
+    parts.push_back(text.substr(pos, lf + 1 - pos));
+    pos = lf + 1;
+  }
+  parts.push_back(text.substr(pos));
+  return parts;
 }
 
 }  // namespace genlist::import

@@ -143,19 +143,7 @@ Utf8Facts utf8_facts_by_parts(std::string_view bytes) {
 
 const Utf8Facts& Utf8Judge::facts(std::string_view bytes) {
   if (known_ && bytes.data() == data_ && bytes.size() == size_) return facts_;
-  constexpr std::size_t kMinPiece = std::size_t{1} << 22;
-  const std::size_t pieces = threads_ <= 1 || bytes.size() < 2 * kMinPiece
-                                 ? 1
-                                 : std::min<std::size_t>(threads_, bytes.size() / kMinPiece);
-  std::vector<std::string_view> parts;
-  std::size_t pos = 0;
-  for (std::size_t k = 1; k < pieces && pos < bytes.size(); ++k) {
-    const std::size_t lf = bytes.find('\n', std::max(pos, bytes.size() * k / pieces));
-    if (lf == std::string_view::npos) break;
-    parts.push_back(bytes.substr(pos, lf + 1 - pos));
-    pos = lf + 1;
-  }
-  parts.push_back(bytes.substr(pos));
+  const std::vector<std::string_view> parts = pieces_after_line_feeds(bytes, threads_);
   std::vector<Utf8Facts> found(parts.size());
   run_parallel(parts.size(), threads_, [&](std::size_t k) {
     found[k] = by_parts_ ? utf8_facts_by_parts(parts[k]) : utf8_facts(parts[k]);

@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <new>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -70,6 +72,43 @@ TEST(RunParallel, PieceThatThrowsReachesTheCaller) {
     if (threads > 1) {
       for (const std::size_t k : {0U, 2U, 3U}) EXPECT_EQ(runs[k].load(), 1) << "piece " << k;
     }
+  }
+}
+
+// Pieces are cut only after a line feed, give the text back joined, and are not made smaller
+// than the stage's thread start-up is worth.
+TEST(PiecesAfterLineFeeds, CutAfterLineFeedsIntoAtMostThreadsPieces) {
+  const std::string line(99, 'x');
+  std::string lines;
+  while (lines.size() < (std::size_t{40} << 20)) lines += line + "\n";
+  const std::string one_line((std::size_t{40} << 20), 'y');
+  struct Case {
+    const char* what;
+    std::string_view text;
+    unsigned threads;
+    std::size_t pieces;
+  };
+  const Case cases[] = {
+      {"empty", "", 8, 1},
+      {"small", std::string_view(lines).substr(0, 1000), 8, 1},
+      {"one thread", lines, 1, 1},
+      {"40 MiB on 4 threads", lines, 4, 4},
+      {"40 MiB on 16 threads: pieces of 4 MiB at least", lines, 16, 10},
+      {"no line feed to cut after", one_line, 8, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<std::string_view> parts = pieces_after_line_feeds(c.text, c.threads);
+    EXPECT_EQ(parts.size(), c.pieces);
+    std::string joined;
+    for (std::size_t k = 0; k < parts.size(); ++k) {
+      if (k + 1 < parts.size()) {
+        ASSERT_FALSE(parts[k].empty());
+        EXPECT_EQ(parts[k].back(), '\n');
+      }
+      joined += parts[k];
+    }
+    EXPECT_TRUE(joined == c.text);
   }
 }
 
