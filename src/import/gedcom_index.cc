@@ -2,6 +2,7 @@
 #include "import/gedcom_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <string>
 #include <type_traits>
@@ -344,6 +345,133 @@ void free_list(std::vector<T>& list) {
   std::vector<T>().swap(list);
 }
 
+// An identifier the numbered arrays do not keep, left for the table once all are counted.
+struct DeferredXref {
+  std::string_view xref;
+  std::uint32_t packed;
+  std::size_t at;  // in the list of every record, individuals, families then notes
+};
+
+// Adds the records' numbered identifiers to `index.numbered` on several threads, marking in
+// `repeated` those a record before has, and gives the others to `deferred` in record order: what
+// adding them one by one in record order gives. False, having done nothing, where it cannot
+// tell that (one thread, many prefixes, or a budget that might refuse one).
+// One by one, a million individuals' identifiers took 60-80 ms of the run on 15 threads.
+bool route_in_parallel(GedcomIndex& index, unsigned threads, std::vector<unsigned char>& repeated,
+                       std::vector<DeferredXref>& deferred) {
+  const std::size_t records = repeated.size();
+  if (threads <= 1) return false;
+  const PartedList<RecordSpan>* lists[] = {&index.individuals, &index.families, &index.notes};
+  // Calls fn(record, packed value, at) for every record with an identifier in [begin, end).
+  auto for_each = [&](std::size_t begin, std::size_t end, auto&& fn) {
+    std::size_t first = 0;  // of the list
+    for (std::size_t kind = 0; kind < 3; ++kind) {
+      const PartedList<RecordSpan>& list = *lists[kind];
+      const std::size_t from = std::max(begin, first), to = std::min(end, first + list.size());
+      for (std::size_t at = from; at < to; ++at) {
+        const std::size_t r = at - first;
+        if (r + kAhead < list.size()) prefetch_xref(index.text, list[r + kAhead]);
+        const std::string_view xref = index.xref_of(list[r]);
+        if (xref.empty()) continue;
+        fn(xref, (static_cast<std::uint32_t>(kind) << kKindShift) | static_cast<std::uint32_t>(r),
+           at);
+      }
+      first += list.size();
+    }
+  };
+  struct Chunk {
+    std::size_t begin = 0, end = 0;
+    // Prefixes in the order they first come, with their highest numbers.
+    std::vector<std::pair<std::string_view, std::uint64_t>> highest;
+    bool too_many = false;
+    std::vector<DeferredXref> deferred;
+  };
+  constexpr std::size_t kMostPrefixes = 64;
+  std::vector<Chunk> chunks(threads);
+  for (std::size_t k = 0; k < chunks.size(); ++k) {
+    chunks[k].begin = records * k / chunks.size();
+    chunks[k].end = records * (k + 1) / chunks.size();
+  }
+  run_parallel(chunks.size(), threads, [&](std::size_t k) {
+    Chunk& c = chunks[k];
+    std::size_t last = 0;  // in `highest`, the prefix of the identifier before
+    for_each(c.begin, c.end, [&](std::string_view xref, std::uint32_t, std::size_t) {
+      std::string_view prefix;
+      std::uint64_t number = 0;
+      if (c.too_many || !NumberedXrefs::split(xref, prefix, number)) return;
+      if (last >= c.highest.size() || c.highest[last].first != prefix) {
+        last = 0;
+        while (last < c.highest.size() && c.highest[last].first != prefix) ++last;
+        if (last == c.highest.size()) {
+          if (last == kMostPrefixes) {
+            c.too_many = true;
+            return;
+          }
+          c.highest.emplace_back(prefix, number);
+        }
+      }
+      c.highest[last].second = std::max(c.highest[last].second, number);
+    });
+  });
+  std::vector<std::pair<std::string_view, std::uint64_t>> highest;
+  for (const Chunk& c : chunks) {
+    if (c.too_many) return false;
+    for (const auto& [prefix, number] : c.highest) {
+      auto same = [&p = prefix](const auto& h) { return h.first == p; };
+      const auto it = std::find_if(highest.begin(), highest.end(), same);
+      if (it == highest.end()) {
+        highest.emplace_back(prefix, number);
+      } else {
+        it->second = std::max(it->second, number);
+      }
+    }
+  }
+  if (!index.numbered.size_for(highest)) return false;
+  // The slot of a record's identifier, or null when the arrays do not keep it.
+  auto slot_of = [&index](std::string_view xref, std::string_view& last_prefix,
+                          std::uint32_t*& last_array) -> std::uint32_t* {
+    std::string_view prefix;
+    std::uint64_t number = 0;
+    if (!NumberedXrefs::split(xref, prefix, number)) return nullptr;
+    if (last_array == nullptr || prefix != last_prefix) {
+      last_prefix = prefix;
+      last_array = index.numbered.array_of(prefix);
+      if (last_array == nullptr) return nullptr;
+    }
+    return last_array + number;
+  };
+  // Each slot keeps the smallest value offered, which is the first record's (a value orders
+  // records as they are counted), then every other record with that identifier is a repeat.
+  run_parallel(chunks.size(), threads, [&](std::size_t k) {
+    Chunk& c = chunks[k];
+    std::string_view last_prefix;
+    std::uint32_t* last_array = nullptr;
+    for_each(c.begin, c.end, [&](std::string_view xref, std::uint32_t packed, std::size_t at) {
+      std::uint32_t* slot = slot_of(xref, last_prefix, last_array);
+      if (slot == nullptr) {
+        c.deferred.push_back(DeferredXref{xref, packed, at});
+        return;
+      }
+      std::atomic_ref<std::uint32_t> value(*slot);
+      std::uint32_t seen = value.load(std::memory_order_relaxed);
+      while (packed < seen &&
+             !value.compare_exchange_weak(seen, packed, std::memory_order_relaxed)) {
+      }
+    });
+  });
+  run_parallel(chunks.size(), threads, [&](std::size_t k) {
+    Chunk& c = chunks[k];
+    std::string_view last_prefix;
+    std::uint32_t* last_array = nullptr;
+    for_each(c.begin, c.end, [&](std::string_view xref, std::uint32_t packed, std::size_t at) {
+      const std::uint32_t* slot = slot_of(xref, last_prefix, last_array);
+      if (slot != nullptr && *slot != packed) repeated[at] = 1;
+    });
+  });
+  for (Chunk& c : chunks) deferred.insert(deferred.end(), c.deferred.begin(), c.deferred.end());
+  return true;
+}
+
 // Where the parts begin: near even shares of the text, each at a level-0 line that follows a
 // line feed (which always starts a line, whatever line end it belongs to).
 std::vector<std::size_t> part_starts(std::string_view text, unsigned parts, std::size_t min_part) {
@@ -540,12 +668,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   // again come in record order all the same.
   const std::size_t records = index.individuals.size() + index.families.size() + index.notes.size();
   index.numbered.reset(records, !general_path);
-  struct Deferred {
-    std::string_view xref;
-    std::uint32_t packed;
-    std::size_t at;  // in `repeated`
-  };
-  std::vector<Deferred> deferred;
+  std::vector<DeferredXref> deferred;
   std::vector<unsigned char> repeated(records, 0);
   std::size_t at = 0;
   auto route = [&](const PartedList<RecordSpan>& list, RecordKind rk) {
@@ -564,16 +687,19 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
           repeated[at] = 1;
           break;
         case NumberedXrefs::Added::kNotTaken:
-          deferred.push_back(Deferred{xref, packed, at});
+          deferred.push_back(DeferredXref{xref, packed, at});
           break;
       }
     }
   };
-  route(index.individuals, RecordKind::kIndividual);
-  route(index.families, RecordKind::kFamily);
-  route(index.notes, RecordKind::kNote);
+  if (general_path ||
+      !route_in_parallel(index, starts.size() > 1 ? threads : 1, repeated, deferred)) {
+    route(index.individuals, RecordKind::kIndividual);
+    route(index.families, RecordKind::kFamily);
+    route(index.notes, RecordKind::kNote);
+  }
   index.by_xref.reset(deferred.size());
-  for (const Deferred& d : deferred) {
+  for (const DeferredXref& d : deferred) {
     if (!index.by_xref.insert(d.xref, d.packed,
                               [&index](std::uint32_t v) { return index.key_of(v); })) {
       repeated[d.at] = 1;
