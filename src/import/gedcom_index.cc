@@ -440,8 +440,15 @@ bool route_in_parallel(GedcomIndex& index, unsigned threads, std::vector<unsigne
     }
     return last_array + number;
   };
-  // Each slot keeps the smallest value offered, which is the first record's (a value orders
-  // records as they are counted), then every other record with that identifier is a repeat.
+  // Each slot keeps the smallest value offered, which is the first record's (values order
+  // records as they are counted); a record that finds a smaller one there, or whose value is
+  // replaced by a smaller one, is a repeat. (A third walk marking the repeats once every slot
+  // was settled took 9 ms of the 28 of these walks on a million individuals.)
+  const std::size_t firsts[] = {0, index.individuals.size(),
+                                index.individuals.size() + index.families.size()};
+  auto at_of = [&firsts](std::uint32_t packed) {
+    return firsts[packed >> kKindShift] + (packed & kIndexMask);
+  };
   run_parallel(chunks.size(), threads, [&](std::size_t k) {
     Chunk& c = chunks[k];
     std::string_view last_prefix;
@@ -457,15 +464,10 @@ bool route_in_parallel(GedcomIndex& index, unsigned threads, std::vector<unsigne
       while (packed < seen &&
              !value.compare_exchange_weak(seen, packed, std::memory_order_relaxed)) {
       }
-    });
-  });
-  run_parallel(chunks.size(), threads, [&](std::size_t k) {
-    Chunk& c = chunks[k];
-    std::string_view last_prefix;
-    std::uint32_t* last_array = nullptr;
-    for_each(c.begin, c.end, [&](std::string_view xref, std::uint32_t packed, std::size_t at) {
-      const std::uint32_t* slot = slot_of(xref, last_prefix, last_array);
-      if (slot != nullptr && *slot != packed) repeated[at] = 1;
+      const std::size_t repeat =
+          packed < seen ? (seen == NumberedXrefs::kEmpty ? records : at_of(seen)) : at;
+      if (repeat < records)
+        std::atomic_ref<unsigned char>(repeated[repeat]).store(1, std::memory_order_relaxed);
     });
   });
   for (Chunk& c : chunks) deferred.insert(deferred.end(), c.deferred.begin(), c.deferred.end());
