@@ -99,6 +99,52 @@ struct Warning {
   std::string text;
 };
 
+// The prefixes of numbered identifiers in the order they first come, each with its highest
+// number, gathered as the records are found so that the arrays can be sized before any is
+// added; `too_many` once more prefixes come than are worth keeping track of.
+struct HighestNumbers {
+  std::vector<std::pair<std::string_view, std::uint64_t>> prefixes;
+  bool too_many = false;
+  std::size_t last = 0;  // in `prefixes`, the prefix of the identifier before
+
+  static constexpr std::size_t kMostPrefixes = 64;
+
+  void note(std::string_view xref) {
+    std::string_view prefix;
+    std::uint64_t number = 0;
+    if (too_many || !NumberedXrefs::split(xref, prefix, number)) return;
+    if (last >= prefixes.size() || prefixes[last].first != prefix) {
+      last = 0;
+      while (last < prefixes.size() && prefixes[last].first != prefix) ++last;
+      if (last == prefixes.size()) {
+        if (last == kMostPrefixes) {
+          too_many = true;
+          return;
+        }
+        prefixes.emplace_back(prefix, number);
+      }
+    }
+    prefixes[last].second = std::max(prefixes[last].second, number);
+  }
+
+  // Takes in what `later`, of the records after these, found.
+  void join(const HighestNumbers& later) {
+    too_many = too_many || later.too_many;
+    for (const auto& [prefix, number] : later.prefixes) {
+      if (too_many) return;
+      auto same = [&p = prefix](const auto& h) { return h.first == p; };
+      const auto it = std::find_if(prefixes.begin(), prefixes.end(), same);
+      if (it != prefixes.end()) {
+        it->second = std::max(it->second, number);
+      } else if (prefixes.size() == kMostPrefixes) {
+        too_many = true;
+      } else {
+        prefixes.emplace_back(prefix, number);
+      }
+    }
+  }
+};
+
 // What the walk over one part of the text found; line numbers count from the part's start.
 struct Part {
   std::size_t begin = 0, end = 0;
@@ -114,6 +160,9 @@ struct Part {
   std::vector<std::uint64_t> famc_lines, fams_lines;
   std::vector<Pending> husbands, wives;
   std::vector<Warning> warnings;
+  // Of the identifiers of `individuals`, `families` and `notes`, not gathered on the general
+  // path.
+  HighestNumbers highest[3];
   // What the HEAD records said, the last VERS below a GEDC deciding.
   GedcomHeaderReader header;
   bool not_gedcom = false;
@@ -254,6 +303,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
       if (list != nullptr) {
         list->push_back(RecordSpan{line_begin, part.end, number, TextSpan::of(text, l.xref)});
         open = &list->back();
+        if (!part.general) part.highest[static_cast<std::size_t>(rk)].note(open->xref.in(text));
         if (l.xref.empty() && rk != RecordKind::kNote) {
           warn(number, clipped(l.tag) + " record without an identifier; nothing can link to it");
         }
@@ -352,13 +402,14 @@ struct DeferredXref {
   std::size_t at;  // in the list of every record, individuals, families then notes
 };
 
-// Adds the records' numbered identifiers to `index.numbered` on several threads, marking in
+// Adds the records' numbered identifiers to `index.numbered` on several threads, its arrays
+// sized from `highest` (what the walk found of their prefixes and numbers), marking in
 // `repeated` those a record before has, and gives the others to `deferred` in record order: what
 // adding them one by one in record order gives. False, having done nothing, where it cannot
-// tell that (one thread, many prefixes, or a budget that might refuse one).
-// One by one, a million individuals' identifiers took 60-80 ms of the run on 15 threads.
-bool route_in_parallel(GedcomIndex& index, unsigned threads, std::vector<unsigned char>& repeated,
-                       std::vector<DeferredXref>& deferred) {
+// tell that (one thread, many prefixes, or a budget that might refuse one). One by one, a
+// million individuals' identifiers took 60-80 ms of the run on 15 threads, this 10-12 ms.
+bool route_in_parallel(GedcomIndex& index, const HighestNumbers& highest, unsigned threads,
+                       std::vector<unsigned char>& repeated, std::vector<DeferredXref>& deferred) {
   const std::size_t records = repeated.size();
   if (threads <= 1) return false;
   const PartedList<RecordSpan>* lists[] = {&index.individuals, &index.families, &index.notes};
@@ -379,54 +430,16 @@ bool route_in_parallel(GedcomIndex& index, unsigned threads, std::vector<unsigne
       first += list.size();
     }
   };
+  if (highest.too_many || !index.numbered.size_for(highest.prefixes)) return false;
   struct Chunk {
     std::size_t begin = 0, end = 0;
-    // Prefixes in the order they first come, with their highest numbers.
-    std::vector<std::pair<std::string_view, std::uint64_t>> highest;
-    bool too_many = false;
     std::vector<DeferredXref> deferred;
   };
-  constexpr std::size_t kMostPrefixes = 64;
   std::vector<Chunk> chunks(threads);
   for (std::size_t k = 0; k < chunks.size(); ++k) {
     chunks[k].begin = records * k / chunks.size();
     chunks[k].end = records * (k + 1) / chunks.size();
   }
-  run_parallel(chunks.size(), threads, [&](std::size_t k) {
-    Chunk& c = chunks[k];
-    std::size_t last = 0;  // in `highest`, the prefix of the identifier before
-    for_each(c.begin, c.end, [&](std::string_view xref, std::uint32_t, std::size_t) {
-      std::string_view prefix;
-      std::uint64_t number = 0;
-      if (c.too_many || !NumberedXrefs::split(xref, prefix, number)) return;
-      if (last >= c.highest.size() || c.highest[last].first != prefix) {
-        last = 0;
-        while (last < c.highest.size() && c.highest[last].first != prefix) ++last;
-        if (last == c.highest.size()) {
-          if (last == kMostPrefixes) {
-            c.too_many = true;
-            return;
-          }
-          c.highest.emplace_back(prefix, number);
-        }
-      }
-      c.highest[last].second = std::max(c.highest[last].second, number);
-    });
-  });
-  std::vector<std::pair<std::string_view, std::uint64_t>> highest;
-  for (const Chunk& c : chunks) {
-    if (c.too_many) return false;
-    for (const auto& [prefix, number] : c.highest) {
-      auto same = [&p = prefix](const auto& h) { return h.first == p; };
-      const auto it = std::find_if(highest.begin(), highest.end(), same);
-      if (it == highest.end()) {
-        highest.emplace_back(prefix, number);
-      } else {
-        it->second = std::max(it->second, number);
-      }
-    }
-  }
-  if (!index.numbered.size_for(highest)) return false;
   // The slot of a record's identifier, or null when the arrays do not keep it.
   auto slot_of = [&index](std::string_view xref, std::string_view& last_prefix,
                           std::uint32_t*& last_array) -> std::uint32_t* {
@@ -622,6 +635,10 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     last_line = std::max(last_line, shift(part.last_line));
     offset += part.lines;
   }
+  HighestNumbers highest;
+  for (std::size_t kind = 0; kind < 3; ++kind) {
+    for (std::size_t k = 0; k < places.size(); ++k) highest.join(parts[k].highest[kind]);
+  }
   // Then each part's line numbers and event numbers are made the file's, one part a thread,
   // and the index takes the parts' lists over as they are.
   auto renumber = [](Part& part, std::uint64_t lines, std::uint32_t events_before) {
@@ -695,7 +712,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     }
   };
   if (general_path ||
-      !route_in_parallel(index, starts.size() > 1 ? threads : 1, repeated, deferred)) {
+      !route_in_parallel(index, highest, starts.size() > 1 ? threads : 1, repeated, deferred)) {
     route(index.individuals, RecordKind::kIndividual);
     route(index.families, RecordKind::kFamily);
     route(index.notes, RecordKind::kNote);
