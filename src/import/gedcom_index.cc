@@ -2,6 +2,7 @@
 #include "import/gedcom_index.h"
 
 #include <algorithm>
+#include <atomic>
 #include <iterator>
 #include <string>
 #include <type_traits>
@@ -98,6 +99,52 @@ struct Warning {
   std::string text;
 };
 
+// The prefixes of numbered identifiers in the order they first come, each with its highest
+// number, gathered as the records are found so that the arrays can be sized before any is
+// added; `too_many` once more prefixes come than are worth keeping track of.
+struct HighestNumbers {
+  std::vector<std::pair<std::string_view, std::uint64_t>> prefixes;
+  bool too_many = false;
+  std::size_t last = 0;  // in `prefixes`, the prefix of the identifier before
+
+  static constexpr std::size_t kMostPrefixes = 64;
+
+  void note(std::string_view xref) {
+    std::string_view prefix;
+    std::uint64_t number = 0;
+    if (too_many || !NumberedXrefs::split(xref, prefix, number)) return;
+    if (last >= prefixes.size() || prefixes[last].first != prefix) {
+      last = 0;
+      while (last < prefixes.size() && prefixes[last].first != prefix) ++last;
+      if (last == prefixes.size()) {
+        if (last == kMostPrefixes) {
+          too_many = true;
+          return;
+        }
+        prefixes.emplace_back(prefix, number);
+      }
+    }
+    prefixes[last].second = std::max(prefixes[last].second, number);
+  }
+
+  // Takes in what `later`, of the records after these, found.
+  void join(const HighestNumbers& later) {
+    too_many = too_many || later.too_many;
+    for (const auto& [prefix, number] : later.prefixes) {
+      if (too_many) return;
+      auto same = [&p = prefix](const auto& h) { return h.first == p; };
+      const auto it = std::find_if(prefixes.begin(), prefixes.end(), same);
+      if (it != prefixes.end()) {
+        it->second = std::max(it->second, number);
+      } else if (prefixes.size() == kMostPrefixes) {
+        too_many = true;
+      } else {
+        prefixes.emplace_back(prefix, number);
+      }
+    }
+  }
+};
+
 // What the walk over one part of the text found; line numbers count from the part's start.
 struct Part {
   std::size_t begin = 0, end = 0;
@@ -113,6 +160,9 @@ struct Part {
   std::vector<std::uint64_t> famc_lines, fams_lines;
   std::vector<Pending> husbands, wives;
   std::vector<Warning> warnings;
+  // Of the identifiers of `individuals`, `families` and `notes`, not gathered on the general
+  // path.
+  HighestNumbers highest[3];
   // What the HEAD records said, the last VERS below a GEDC deciding.
   GedcomHeaderReader header;
   bool not_gedcom = false;
@@ -253,6 +303,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
       if (list != nullptr) {
         list->push_back(RecordSpan{line_begin, part.end, number, TextSpan::of(text, l.xref)});
         open = &list->back();
+        if (!part.general) part.highest[static_cast<std::size_t>(rk)].note(open->xref.in(text));
         if (l.xref.empty() && rk != RecordKind::kNote) {
           warn(number, clipped(l.tag) + " record without an identifier; nothing can link to it");
         }
@@ -342,6 +393,98 @@ void prefetch_xref(std::string_view text, const RecordSpan& record) {
 template <class T>
 void free_list(std::vector<T>& list) {
   std::vector<T>().swap(list);
+}
+
+// An identifier the numbered arrays do not keep, left for the table once all are counted.
+struct DeferredXref {
+  std::string_view xref;
+  std::uint32_t packed;
+  std::size_t at;  // in the list of every record, individuals, families then notes
+};
+
+// Adds the records' numbered identifiers to `index.numbered` on several threads, its arrays
+// sized from `highest` (what the walk found of their prefixes and numbers), marking in
+// `repeated` those a record before has, and gives the others to `deferred` in record order: what
+// adding them one by one in record order gives. False, having done nothing, where it cannot
+// tell that (one thread, many prefixes, or a budget that might refuse one). One by one, a
+// million individuals' identifiers took 60-80 ms of the run on 15 threads, this 10-12 ms.
+bool route_in_parallel(GedcomIndex& index, const HighestNumbers& highest, unsigned threads,
+                       std::vector<unsigned char>& repeated, std::vector<DeferredXref>& deferred) {
+  const std::size_t records = repeated.size();
+  if (threads <= 1) return false;
+  const PartedList<RecordSpan>* lists[] = {&index.individuals, &index.families, &index.notes};
+  // Calls fn(record, packed value, at) for every record with an identifier in [begin, end).
+  auto for_each = [&](std::size_t begin, std::size_t end, auto&& fn) {
+    std::size_t first = 0;  // of the list
+    for (std::size_t kind = 0; kind < 3; ++kind) {
+      const PartedList<RecordSpan>& list = *lists[kind];
+      const std::size_t from = std::max(begin, first), to = std::min(end, first + list.size());
+      for (std::size_t at = from; at < to; ++at) {
+        const std::size_t r = at - first;
+        if (r + kAhead < list.size()) prefetch_xref(index.text, list[r + kAhead]);
+        const std::string_view xref = index.xref_of(list[r]);
+        if (xref.empty()) continue;
+        fn(xref, (static_cast<std::uint32_t>(kind) << kKindShift) | static_cast<std::uint32_t>(r),
+           at);
+      }
+      first += list.size();
+    }
+  };
+  if (highest.too_many || !index.numbered.size_for(highest.prefixes)) return false;
+  struct Chunk {
+    std::size_t begin = 0, end = 0;
+    std::vector<DeferredXref> deferred;
+  };
+  std::vector<Chunk> chunks(threads);
+  for (std::size_t k = 0; k < chunks.size(); ++k) {
+    chunks[k].begin = records * k / chunks.size();
+    chunks[k].end = records * (k + 1) / chunks.size();
+  }
+  // The slot of a record's identifier, or null when the arrays do not keep it.
+  auto slot_of = [&index](std::string_view xref, std::string_view& last_prefix,
+                          std::uint32_t*& last_array) -> std::uint32_t* {
+    std::string_view prefix;
+    std::uint64_t number = 0;
+    if (!NumberedXrefs::split(xref, prefix, number)) return nullptr;
+    if (last_array == nullptr || prefix != last_prefix) {
+      last_prefix = prefix;
+      last_array = index.numbered.array_of(prefix);
+      if (last_array == nullptr) return nullptr;
+    }
+    return last_array + number;
+  };
+  // Each slot keeps the smallest value offered, which is the first record's (values order
+  // records as they are counted); a record that finds a smaller one there, or whose value is
+  // replaced by a smaller one, is a repeat. (A third walk marking the repeats once every slot
+  // was settled took 9 ms of the 28 of these walks on a million individuals.)
+  const std::size_t firsts[] = {0, index.individuals.size(),
+                                index.individuals.size() + index.families.size()};
+  auto at_of = [&firsts](std::uint32_t packed) {
+    return firsts[packed >> kKindShift] + (packed & kIndexMask);
+  };
+  run_parallel(chunks.size(), threads, [&](std::size_t k) {
+    Chunk& c = chunks[k];
+    std::string_view last_prefix;
+    std::uint32_t* last_array = nullptr;
+    for_each(c.begin, c.end, [&](std::string_view xref, std::uint32_t packed, std::size_t at) {
+      std::uint32_t* slot = slot_of(xref, last_prefix, last_array);
+      if (slot == nullptr) {
+        c.deferred.push_back(DeferredXref{xref, packed, at});
+        return;
+      }
+      std::atomic_ref<std::uint32_t> value(*slot);
+      std::uint32_t seen = value.load(std::memory_order_relaxed);
+      while (packed < seen &&
+             !value.compare_exchange_weak(seen, packed, std::memory_order_relaxed)) {
+      }
+      const std::size_t repeat =
+          packed < seen ? (seen == NumberedXrefs::kEmpty ? records : at_of(seen)) : at;
+      if (repeat < records)
+        std::atomic_ref<unsigned char>(repeated[repeat]).store(1, std::memory_order_relaxed);
+    });
+  });
+  for (Chunk& c : chunks) deferred.insert(deferred.end(), c.deferred.begin(), c.deferred.end());
+  return true;
 }
 
 // Where the parts begin: near even shares of the text, each at a level-0 line that follows a
@@ -492,6 +635,10 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     last_line = std::max(last_line, shift(part.last_line));
     offset += part.lines;
   }
+  HighestNumbers highest;
+  for (std::size_t kind = 0; kind < 3; ++kind) {
+    for (std::size_t k = 0; k < places.size(); ++k) highest.join(parts[k].highest[kind]);
+  }
   // Then each part's line numbers and event numbers are made the file's, one part a thread,
   // and the index takes the parts' lists over as they are.
   auto renumber = [](Part& part, std::uint64_t lines, std::uint32_t events_before) {
@@ -540,12 +687,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   // again come in record order all the same.
   const std::size_t records = index.individuals.size() + index.families.size() + index.notes.size();
   index.numbered.reset(records, !general_path);
-  struct Deferred {
-    std::string_view xref;
-    std::uint32_t packed;
-    std::size_t at;  // in `repeated`
-  };
-  std::vector<Deferred> deferred;
+  std::vector<DeferredXref> deferred;
   std::vector<unsigned char> repeated(records, 0);
   std::size_t at = 0;
   auto route = [&](const PartedList<RecordSpan>& list, RecordKind rk) {
@@ -564,16 +706,19 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
           repeated[at] = 1;
           break;
         case NumberedXrefs::Added::kNotTaken:
-          deferred.push_back(Deferred{xref, packed, at});
+          deferred.push_back(DeferredXref{xref, packed, at});
           break;
       }
     }
   };
-  route(index.individuals, RecordKind::kIndividual);
-  route(index.families, RecordKind::kFamily);
-  route(index.notes, RecordKind::kNote);
+  if (general_path ||
+      !route_in_parallel(index, highest, starts.size() > 1 ? threads : 1, repeated, deferred)) {
+    route(index.individuals, RecordKind::kIndividual);
+    route(index.families, RecordKind::kFamily);
+    route(index.notes, RecordKind::kNote);
+  }
   index.by_xref.reset(deferred.size());
-  for (const Deferred& d : deferred) {
+  for (const DeferredXref& d : deferred) {
     if (!index.by_xref.insert(d.xref, d.packed,
                               [&index](std::uint32_t v) { return index.key_of(v); })) {
       repeated[d.at] = 1;

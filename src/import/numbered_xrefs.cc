@@ -1,6 +1,8 @@
 // The arrays of numbered identifiers and the rule that decides which identifiers they keep.
 #include "import/numbered_xrefs.h"
 
+#include <algorithm>
+
 namespace genlist::import {
 
 void NumberedXrefs::reset(std::size_t count, bool enabled) {
@@ -12,8 +14,7 @@ void NumberedXrefs::reset(std::size_t count, bool enabled) {
   values_.clear();
 }
 
-bool NumberedXrefs::split(std::string_view key, std::string_view& prefix,
-                          std::uint64_t& number) const {
+bool NumberedXrefs::split(std::string_view key, std::string_view& prefix, std::uint64_t& number) {
   // The digits are read once, from the last: one loop instead of two took the identifiers'
   // lookups of 100,000 individuals from 37 to 32 million instructions (callgrind).
   std::size_t d = key.size();
@@ -59,6 +60,28 @@ std::size_t NumberedXrefs::slot_taking(std::string_view key, std::uint64_t& numb
   budget_ -= static_cast<std::size_t>(grow);
   values.resize(static_cast<std::size_t>(number + 1), kEmpty);
   return s;
+}
+
+bool NumberedXrefs::size_for(
+    const std::vector<std::pair<std::string_view, std::uint64_t>>& highest) {
+  if (!enabled_ || !prefixes_.empty()) return false;
+  // Each array grows only to its highest number, so when all of them fit in the budget at once
+  // none was ever refused.
+  const std::size_t kept = std::min(highest.size(), kMaxPrefixes);
+  std::uint64_t total = 0;
+  for (std::size_t s = 0; s < kept; ++s) total += highest[s].second + 1;
+  if (total > budget_) return false;
+  for (std::size_t s = 0; s < kept; ++s) {
+    prefixes_.emplace_back(highest[s].first);
+    values_.emplace_back(static_cast<std::size_t>(highest[s].second + 1), kEmpty);
+  }
+  budget_ -= static_cast<std::size_t>(total);
+  return true;
+}
+
+std::uint32_t* NumberedXrefs::array_of(std::string_view prefix) {
+  const std::size_t s = slot_of(prefix);
+  return s == kMaxPrefixes ? nullptr : values_[s].data();
 }
 
 bool NumberedXrefs::takes(std::string_view key) {

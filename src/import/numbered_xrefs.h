@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace genlist::import {
@@ -40,15 +41,26 @@ class NumberedXrefs {
   /// there; false when the key is the table's.
   bool find(std::string_view key, std::uint32_t& value) const;
 
+  /// Cuts `key` into its prefix and number when it has the form kept here; false otherwise.
+  static bool split(std::string_view key, std::string_view& prefix, std::uint64_t& number);
+
+  /// Sets the arrays up, before any key is added, as adding every key one by one would leave
+  /// them, given each prefix in the order the keys first have it with the highest number it
+  /// has; false, changing nothing, when the budget might refuse a key on the way.
+  bool size_for(const std::vector<std::pair<std::string_view, std::uint64_t>>& highest);
+
+  /// The array kept for `prefix`, indexed by number, or null when there is none.
+  std::uint32_t* array_of(std::string_view prefix);
+
+  /// Value of a slot that holds no key; every value is below it.
+  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
+
   /// Longest prefix kept, in bytes.
   static constexpr std::size_t kMaxPrefix = 8;
   /// Most prefixes kept.
   static constexpr std::size_t kMaxPrefixes = 8;
 
  private:
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
-  // The prefix's slot, or kMaxPrefixes, and the number, of a key of the form; false otherwise.
-  bool split(std::string_view key, std::string_view& prefix, std::uint64_t& number) const;
   std::size_t slot_of(std::string_view prefix) const;
   // The slot `key`'s array would be, registering its prefix; kMaxPrefixes when it is not kept.
   std::size_t slot_taking(std::string_view key, std::uint64_t& number);

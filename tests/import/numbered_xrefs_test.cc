@@ -3,7 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 namespace genlist::import {
 namespace {
@@ -71,6 +75,40 @@ TEST(NumberedXrefs, AtMostEightPrefixes) {
   std::uint32_t value = 0;
   EXPECT_FALSE(x.find("Z1", value));
   EXPECT_TRUE(x.takes("A2"));
+}
+
+// Arrays sized at once from each prefix's highest number keep and find what adding the keys one
+// by one does, and are refused where the budget could have refused a key on the way.
+TEST(NumberedXrefs, SizedAtOnceAsAddedOneByOne) {
+  using Highest = std::vector<std::pair<std::string_view, std::uint64_t>>;
+  const std::vector<std::string> keys = {"I7", "F2", "I3", "A1", "B1",  "C1", "D1",
+                                         "E1", "G1", "H1", "J1", "I01", "F40"};
+  const Highest highest = {{"I", 7}, {"F", 40}, {"A", 1}, {"B", 1}, {"C", 1},
+                           {"D", 1}, {"E", 1},  {"G", 1}, {"H", 1}, {"J", 1}};
+  NumberedXrefs one_by_one, at_once;
+  one_by_one.reset(10);
+  at_once.reset(10);
+  for (const std::string& key : keys) (void)one_by_one.takes(key);
+  ASSERT_TRUE(at_once.size_for(highest));
+  EXPECT_FALSE(at_once.size_for(highest));  // only before any key
+  for (const std::string& key : keys) {
+    std::string_view prefix;
+    std::uint64_t number = 0;
+    if (NumberedXrefs::split(key, prefix, number) && at_once.array_of(prefix) != nullptr) {
+      EXPECT_EQ(at_once.array_of(prefix)[number], kAbsent) << key;
+    }
+  }
+  for (const std::string key : {"I7", "I8", "F40", "F41", "H1", "J1", "I01", "X1"}) {
+    std::uint32_t a = 0, b = 0;
+    EXPECT_EQ(at_once.find(key, a), one_by_one.find(key, b)) << key;
+  }
+  NumberedXrefs small;
+  small.reset(0);  // a budget of 4096 slots
+  EXPECT_FALSE(small.size_for(Highest{{"I", 4000}, {"F", 100}}));
+  EXPECT_TRUE(small.size_for(Highest{{"I", 4000}, {"F", 94}}));
+  NumberedXrefs off;
+  off.reset(10, false);
+  EXPECT_FALSE(off.size_for(highest));
 }
 
 }  // namespace
