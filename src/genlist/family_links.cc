@@ -49,7 +49,8 @@ std::size_t hash_of(std::string_view id) {
 
 }  // namespace
 
-FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order) {
+FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order,
+                         IdLookup lookup) {
   const std::size_t count = table.num_of_entries();
   // Offsets are 32 bits: enough for the identifiers and names of 21 million people.
   if (count > std::numeric_limits<std::uint32_t>::max() / (49 + kMaxName)) throw std::bad_alloc();
@@ -59,6 +60,8 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   text_ = HugeArray<char>(count * (49 + kMaxName) + 16);
   texts_ = HugeArray<Text>(count);
   std::size_t at = 0;
+  std::size_t ids = 0;  // records with an identifier
+  const bool numbered = lookup == IdLookup::kNumberedWhereTheyFit;
   for (std::size_t n = 1; n <= count; ++n) {
     // Only the identifier and the names.
     const StoredShown stored = table.shown(n);
@@ -73,11 +76,16 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     char* out = Writer::copy(text_.data() + at, r[KvrLine::kId]);
     t.name_size = static_cast<std::uint8_t>(full_name(r, out));
     at += t.id_size + t.name_size;
+    if (t.id_size == 0) continue;
+    ++ids;
+    if (numbered) numbered_.note(r[KvrLine::kId]);
   }
-  index_identifiers();
+  numbered_.settle(count, numbered);
+  index_identifiers(ids - numbered_.kept());
 
   for (std::size_t n = 1; n <= count; ++n) {
-    if (texts_[n - 1].fallback == 0 && usable_as_anchor(id(n))) continue;
+    // Marked by the index: used before, or not usable as it is.
+    if (texts_[n - 1].fallback == 0) continue;
     // The record number, lengthened in the rare case that it is some record's identifier.
     std::string a = "r" + std::to_string(n);
     std::uint8_t f = 1;
@@ -96,6 +104,9 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     std::string_view text;
     std::size_t hash;
     std::uint32_t first;  // the record in the identifier's first slot, or 0
+    // For a numbered identifier: where its record is kept, or null when none can have it.
+    const std::uint32_t* kept;
+    bool numbered;
   };
   std::array<Lookup, 3 * kBlock> block;
   const std::size_t mask = slots_.size() - 1;
@@ -105,13 +116,24 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     for (std::size_t n = from; n < to; ++n) {
       for (const std::string_view line : stored_links(table, n)) {
         const std::string_view text = link_text(line);
-        const std::size_t h = text.empty() ? 0 : hash_of(text);
-        if (!text.empty()) __builtin_prefetch(slots_.data() + (h & mask));
-        block[k++] = {text, h, 0};
+        Lookup& l = block[k++];
+        l = {text, 0, 0, nullptr, false};
+        if (text.empty()) continue;
+        std::uint32_t number = 0;
+        const std::size_t p = numbered_.prefix_of(text, number);
+        if (p != NumberedIds::kNoPrefix) {
+          l.numbered = true;
+          l.kept = numbered_.slot(p, number);
+          if (l.kept != nullptr) __builtin_prefetch(l.kept);
+          continue;
+        }
+        l.hash = hash_of(text);
+        __builtin_prefetch(slots_.data() + (l.hash & mask));
       }
     }
     for (std::size_t j = 0; j < k; ++j) {
-      block[j].first = block[j].text.empty() ? 0 : candidate(block[j].hash);
+      if (block[j].text.empty() || block[j].numbered) continue;
+      block[j].first = candidate(block[j].hash);
       if (block[j].first != 0) prefetch_id(block[j].first);
     }
     for (std::size_t j = 0; j < k; ++j) {
@@ -122,7 +144,11 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
       std::uint32_t found[3];
       for (std::uint32_t& r : found) {
         const Lookup& l = block[k++];
-        r = find(l.text, l.hash);
+        if (l.numbered) {
+          r = l.kept != nullptr ? *l.kept : kNone;
+        } else {
+          r = find(l.text, l.hash);
+        }
         if (r == kNone && !l.text.empty()) r = kUnknown;
       }
       family_[n - 1] = {found[0], found[1], found[2]};
@@ -151,13 +177,39 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   }
 }
 
-void FamilyLinks::index_identifiers() {
+void FamilyLinks::index_identifiers(std::size_t in_table) {
   std::size_t size = 16;
-  while (size < 2 * texts_.size()) size *= 2;
+  while (size < 2 * in_table) size *= 2;
   slots_ = HugeArray<std::uint64_t>(size);
+  // Whether the identifiers of each kept prefix can be anchors: the digits after it are safe,
+  // and an identifier begins with "index" exactly when its prefix and a digit do.
+  bool usable[NumberedIds::kMaxPrefixes];
+  for (std::size_t p = 0; p < numbered_.kept_prefixes(); ++p) {
+    usable[p] = usable_as_anchor(std::string(numbered_.prefix(p)) + '1');
+  }
   for (std::size_t n = 1; n <= texts_.size(); ++n) {
     const std::string_view key = id(n);
-    if (key.empty()) continue;
+    // Marks what needs an anchor of its own: no identifier, one used before, or one that
+    // cannot be an anchor.
+    std::uint8_t& fallback = texts_[n - 1].fallback;
+    if (key.empty()) {
+      fallback = 1;
+      continue;
+    }
+    std::uint32_t number = 0;
+    const std::size_t p = numbered_.prefix_of(key, number);
+    if (p != NumberedIds::kNoPrefix) {
+      // Every number noted has its slot.
+      std::uint32_t& kept = *numbered_.slot(p, number);
+      if (kept == 0) {
+        kept = static_cast<std::uint32_t>(n);
+        if (!usable[p]) fallback = 1;
+      } else {
+        fallback = 1;
+      }
+      continue;
+    }
+    if (!usable_as_anchor(key)) fallback = 1;
     const std::size_t hash = hash_of(key);
     for (std::size_t s = hash & (size - 1);; s = (s + 1) & (size - 1)) {
       if (slots_[s] == 0) {
@@ -165,8 +217,8 @@ void FamilyLinks::index_identifiers() {
         break;
       }
       if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) {
-        texts_[n - 1].fallback =
-            1;  // the first record keeps the identifier; this one is linked by number
+        // The first record keeps the identifier; this one is linked by number.
+        fallback = 1;
         break;
       }
     }
@@ -182,7 +234,14 @@ std::uint32_t FamilyLinks::candidate(std::size_t hash) const {
 }
 
 std::uint32_t FamilyLinks::find(std::string_view key) const {
-  return key.empty() ? kNone : find(key, hash_of(key));
+  if (key.empty()) return kNone;
+  std::uint32_t number = 0;
+  const std::size_t p = numbered_.prefix_of(key, number);
+  if (p != NumberedIds::kNoPrefix) {
+    const std::uint32_t* kept = numbered_.slot(p, number);
+    return kept != nullptr ? *kept : kNone;
+  }
+  return find(key, hash_of(key));
 }
 
 std::uint32_t FamilyLinks::find(std::string_view key, std::size_t hash) const {

@@ -14,6 +14,7 @@
 #include "common/writer.h"
 #include "genlist/huge_array.h"
 #include "genlist/listing.h"
+#include "genlist/numbered_ids.h"
 #include "genlist/record_table.h"
 
 namespace genlist {
@@ -41,12 +42,18 @@ inline char* copy_padded(char* out, std::string_view text) {
 /// '.', and not one of the page's own anchors (those beginning with "index").
 bool usable_as_anchor(std::string_view id);
 
+/// How FamilyLinks finds the record an identifier names: identifiers of a prefix and a number
+/// in plain arrays where they fit and the others in the hash table, or all in the hash table;
+/// the links are the same.
+enum class IdLookup { kNumberedWhereTheyFit, kHashTableOnly };
+
 /// Every record's family links, resolved once for the whole page.
 class FamilyLinks {
  public:
   /// Resolves the links of every record; `page_order` lists the record numbers in page order,
   /// which is the order of each person's children.
-  FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order);
+  FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order,
+              IdLookup lookup = IdLookup::kNumberedWhereTheyFit);
 
   /// No record: the link line is empty.
   static constexpr std::uint32_t kNone = 0;
@@ -108,7 +115,7 @@ class FamilyLinks {
     const Text& t = texts_[n - 1];
     return {text_.data() + t.begin, t.id_size};
   }
-  void index_identifiers();
+  void index_identifiers(std::size_t in_table);
   std::uint32_t find(std::string_view id, std::size_t hash) const;
   void prefetch_id(std::size_t n) const;
 
@@ -129,6 +136,9 @@ class FamilyLinks {
   // identifier's hash; 0 for empty. Measured on a million people: without the hash, half the
   // lookups compared an identifier that was not theirs, each a read at random (0.05 s).
   HugeArray<std::uint64_t> slots_;
+  // The identifiers of the usual form, which the hash table then does not hold. Measured on a
+  // million people: see docs/performance.md.
+  NumberedIds numbered_;
   static std::uint64_t slot_of(std::size_t hash, std::size_t n) {
     return (static_cast<std::uint64_t>(hash) >> 32 << 32) | n;
   }
