@@ -49,6 +49,58 @@ std::size_t hash_of(std::string_view id) {
 
 }  // namespace
 
+// The link lines of every record as prefixes and numbers, taken while the records' bytes are in
+// the cache for their names, so that the links are resolved without reading the file again.
+// Measured on a million people: see docs/performance.md.
+class FamilyLinks::LinkNumbers {
+ public:
+  // A link line kept as nothing: it is empty.
+  static constexpr std::uint8_t kEmpty = 0;
+  // A link line not kept: read anew to be resolved.
+  static constexpr std::uint8_t kReadAnew = 0xFF;
+  // Most prefixes kept; a link of another prefix is read anew.
+  static constexpr std::size_t kMaxPrefixes = 16;
+
+  explicit LinkNumbers(std::size_t count) : numbers_(3 * count), codes_(3 * count) {}
+
+  // Keeps record n's link lines, as stored_links() gives them.
+  void add(std::size_t n, const std::array<std::string_view, 3>& lines) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t at = 3 * (n - 1) + k;
+      const std::string_view text = link_text(lines[k]);
+      if (text.empty()) continue;  // kEmpty
+      std::string_view prefix;
+      std::uint32_t number = 0;
+      if (!NumberedIds::split(text, prefix, number)) {
+        codes_[at] = kReadAnew;
+        continue;
+      }
+      std::size_t p = 0;
+      while (p < prefixes_.size() && prefixes_[p] != prefix) ++p;
+      if (p == prefixes_.size()) {
+        if (p == kMaxPrefixes) {
+          codes_[at] = kReadAnew;
+          continue;
+        }
+        prefixes_.push_back(prefix);
+      }
+      codes_[at] = static_cast<std::uint8_t>(p + 1);
+      numbers_[at] = number;
+    }
+  }
+  // The prefixes of the links, numbered from 1 in the codes.
+  const std::vector<std::string_view>& prefixes() const { return prefixes_; }
+  // Link k of record n: kEmpty, kReadAnew or 1 + its prefix, and its number.
+  std::uint8_t code(std::size_t n, std::size_t k) const { return codes_[3 * (n - 1) + k]; }
+  std::uint32_t number(std::size_t n, std::size_t k) const { return numbers_[3 * (n - 1) + k]; }
+
+ private:
+  HugeArray<std::uint32_t> numbers_;
+  HugeArray<std::uint8_t> codes_;
+  // Views into the records' bytes, which outlive this.
+  std::vector<std::string_view> prefixes_;
+};
+
 FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order,
                          IdLookup lookup) {
   const std::size_t count = table.num_of_entries();
@@ -62,6 +114,7 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   std::size_t at = 0;
   std::size_t ids = 0;  // records with an identifier
   const bool numbered = lookup == IdLookup::kNumberedWhereTheyFit;
+  LinkNumbers link_numbers(numbered ? count : 0);
   for (std::size_t n = 1; n <= count; ++n) {
     // Only the identifier and the names.
     const StoredShown stored = table.shown(n);
@@ -76,6 +129,7 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     char* out = Writer::copy(text_.data() + at, r[KvrLine::kId]);
     t.name_size = static_cast<std::uint8_t>(full_name(r, out));
     at += t.id_size + t.name_size;
+    if (numbered) link_numbers.add(n, stored_links(table, n));
     if (t.id_size == 0) continue;
     ++ids;
     if (numbered) numbered_.note(r[KvrLine::kId]);
@@ -95,6 +149,35 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
 
   family_ = HugeArray<Family>(count);
   child_start_ = HugeArray<std::uint32_t>(count + 1);
+  if (numbered) {
+    resolve(table, link_numbers);
+  } else {
+    resolve_read_anew(table);
+  }
+  for (std::size_t n = 1; n <= count; ++n) {
+    const Family& fam = family_[n - 1];
+    if (is_record(fam.father)) ++child_start_[fam.father - 1];
+    if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
+  }
+  // child_start_[p] counted p's children; made into where each run starts, then filled in
+  // page order so every run comes out in page order.
+  std::uint32_t total = 0;
+  for (std::size_t p = 0; p <= count; ++p) {
+    const std::uint32_t c = child_start_[p];
+    child_start_[p] = total;
+    total += c;
+  }
+  children_ = HugeArray<std::uint32_t>(total);
+  HugeArray<std::uint32_t> filled(count);
+  std::copy(child_start_.data(), child_start_.data() + count, filled.data());
+  for (const std::uint32_t n : page_order) {
+    const Family& fam = family_[n - 1];
+    if (is_record(fam.father)) children_[filled[fam.father - 1]++] = n;
+    if (is_record(fam.mother) && fam.mother != fam.father) children_[filled[fam.mother - 1]++] = n;
+  }
+}
+
+void FamilyLinks::resolve_read_anew(const RecordTable& table) {
   // The lookups go to random places of the identifier tables: done a block of records at a
   // time, each step first fetching what the next step reads, so that many misses are on their
   // way at once. Measured on a million people, with the page writer's fetches in three steps:
@@ -110,6 +193,7 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   };
   std::array<Lookup, 3 * kBlock> block;
   const std::size_t mask = slots_.size() - 1;
+  const std::size_t count = family_.size();
   for (std::size_t from = 1; from <= count; from += kBlock) {
     const std::size_t to = std::min(count + 1, from + kBlock);
     std::size_t k = 0;
@@ -154,26 +238,59 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
       family_[n - 1] = {found[0], found[1], found[2]};
     }
   }
-  for (std::size_t n = 1; n <= count; ++n) {
-    const Family& fam = family_[n - 1];
-    if (is_record(fam.father)) ++child_start_[fam.father - 1];
-    if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
+}
+
+void FamilyLinks::resolve(const RecordTable& table, const LinkNumbers& links) {
+  // The kept prefix of each link prefix, or none.
+  std::size_t kept[LinkNumbers::kMaxPrefixes + 1];
+  kept[0] = NumberedIds::kNoPrefix;
+  for (std::size_t l = 0; l < links.prefixes().size(); ++l) {
+    std::uint32_t number = 0;
+    kept[l + 1] = numbered_.prefix_of(std::string(links.prefixes()[l]) + '1', number);
   }
-  // child_start_[p] counted p's children; made into where each run starts, then filled in
-  // page order so every run comes out in page order.
-  std::uint32_t total = 0;
-  for (std::size_t p = 0; p <= count; ++p) {
-    const std::uint32_t c = child_start_[p];
-    child_start_[p] = total;
-    total += c;
-  }
-  children_ = HugeArray<std::uint32_t>(total);
-  HugeArray<std::uint32_t> filled(count);
-  std::copy(child_start_.data(), child_start_.data() + count, filled.data());
-  for (const std::uint32_t n : page_order) {
-    const Family& fam = family_[n - 1];
-    if (is_record(fam.father)) children_[filled[fam.father - 1]++] = n;
-    if (is_record(fam.mother) && fam.mother != fam.father) children_[filled[fam.mother - 1]++] = n;
+  // Looked up a block of records at a time: the slots of a block are fetched before any is read.
+  constexpr std::size_t kBlock = 64;
+  std::array<const std::uint32_t*, 3 * kBlock> slot;
+  const std::size_t count = family_.size();
+  for (std::size_t from = 1; from <= count; from += kBlock) {
+    const std::size_t to = std::min(count + 1, from + kBlock);
+    for (std::size_t n = from, j = 0; n < to; ++n) {
+      for (std::size_t k = 0; k < 3; ++k, ++j) {
+        const std::size_t p =
+            kept[links.code(n, k) == LinkNumbers::kReadAnew ? 0 : links.code(n, k)];
+        slot[j] = p == NumberedIds::kNoPrefix ? nullptr : numbered_.slot(p, links.number(n, k));
+        if (slot[j] != nullptr) __builtin_prefetch(slot[j]);
+      }
+    }
+    for (std::size_t n = from, j = 0; n < to; ++n, j += 3) {
+      std::uint32_t found[3];
+      bool read_anew = false;
+      for (std::size_t k = 0; k < 3; ++k) {
+        const std::uint8_t code = links.code(n, k);
+        if (code == LinkNumbers::kEmpty) {
+          found[k] = kNone;
+        } else if (code == LinkNumbers::kReadAnew || kept[code] == NumberedIds::kNoPrefix) {
+          // Not of a kept prefix: the hash table's, or no record's.
+          read_anew = true;
+        } else {
+          found[k] = slot[j + k] != nullptr && *slot[j + k] != 0 ? *slot[j + k] : kUnknown;
+        }
+      }
+      if (read_anew) {
+        const auto lines = stored_links(table, n);
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::uint8_t code = links.code(n, k);
+          if (code == LinkNumbers::kEmpty ||
+              (code != LinkNumbers::kReadAnew && kept[code] != NumberedIds::kNoPrefix)) {
+            continue;
+          }
+          const std::string_view text = link_text(lines[k]);
+          found[k] = find(text);
+          if (found[k] == kNone) found[k] = kUnknown;
+        }
+      }
+      family_[n - 1] = {found[0], found[1], found[2]};
+    }
   }
 }
 

@@ -115,7 +115,12 @@ class FamilyLinks {
     const Text& t = texts_[n - 1];
     return {text_.data() + t.begin, t.id_size};
   }
+  class LinkNumbers;
   void index_identifiers(std::size_t in_table);
+  // Resolves every record's link lines, read anew from the records.
+  void resolve_read_anew(const RecordTable& table);
+  // Resolves every record's link lines from `links`, reading anew only those it did not keep.
+  void resolve(const RecordTable& table, const LinkNumbers& links);
   std::uint32_t find(std::string_view id, std::size_t hash) const;
   void prefetch_id(std::size_t n) const;
 
