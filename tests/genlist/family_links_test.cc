@@ -105,12 +105,19 @@ TEST(FamilyLinks, NumberedIdentifiersFoundAsTheHashTableFindsThem) {
     many.push_back({"P" + std::to_string(i), "P" + std::to_string(i * 7 % 300 + 1),
                     "P" + std::to_string(i * 13 % 350 + 1), i % 5 == 0 ? "P1" : ""});
   }
+  // Identifiers and links of twenty prefixes, more than either kind of array keeps.
+  std::vector<Linked> prefixes;
+  for (char c = 'A'; c < 'U'; ++c) {
+    const std::string next(1, static_cast<char>(c + 1));
+    prefixes.push_back({std::string(1, c) + "1", next + "1", next + "2", std::string(1, c) + "1"});
+  }
   const struct {
     const char* what;
     std::string data;
   } cases[] = {
       {"identifiers of every form", linked_file(kMixed)},
       {"numbered, some links to no record", linked_file(many)},
+      {"twenty prefixes", linked_file(prefixes)},
       {"generated", test::generated_file(200, 3)},
       {"none", "EOF\n"},
   };
