@@ -109,6 +109,8 @@ class FamilyLinks {
   /// Asks the processor to fetch record n's identifier and name, once prefetch(n) has had time
   /// to bring where they lie.
   void prefetch_text(std::size_t n) const;
+  /// Asks the processor to fetch where record n's identifier and name lie, and nothing else.
+  void prefetch_id(std::size_t n) const;
 
  private:
   std::string_view id(std::size_t n) const {
@@ -122,7 +124,6 @@ class FamilyLinks {
   // Resolves every record's link lines from `links`, reading anew only those it did not keep.
   void resolve(const RecordTable& table, const LinkNumbers& links);
   std::uint32_t find(std::string_view id, std::size_t hash) const;
-  void prefetch_id(std::size_t n) const;
 
   // Each record's identifier and full name, one record after another: a copy far smaller than
   // the file for the lookups at random, where a relative's anchor and name are one read away.

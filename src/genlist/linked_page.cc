@@ -177,27 +177,39 @@ void put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks&
 
 // People are written in name order, which is no order of the file: each entry reads its own
 // record from anywhere in a large file, and the names and anchors of its family from anywhere
-// in the link tables. Fetching them some entries ahead, in three steps (where they lie, then
-// the record's lines and the family's places, then the family's bytes), keeps many of those
-// reads on their way at once.
+// in the link tables. Fetching them some entries ahead, in steps (where they lie, then the
+// record's lines and where the family's texts lie, then the family's texts), keeps many of
+// those reads on their way at once; a child's text is one step further away than a parent's.
 void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
                     std::span<const std::uint32_t> records, std::size_t i) {
-  constexpr std::size_t kFar = 24;
-  constexpr std::size_t kMid = 12;
-  constexpr std::size_t kNear = 6;
-  // A record's lines up to its death place.
-  constexpr std::size_t kRecordBytes = 320;
+  constexpr std::size_t kFar = 32;
+  constexpr std::size_t kMid = 16;
+  constexpr std::size_t kNear = 8;
+  constexpr std::size_t kNearest = 4;
   if (i + kFar < records.size()) {
     table.prefetch_index(records[i + kFar]);
     links.prefetch(records[i + kFar]);
   }
   if (i + kMid < records.size()) {
     const std::uint32_t n = records[i + kMid];
-    table.prefetch_lines(n, kRecordBytes);
+    // The lines an entry shows: from the first name to the birth place, and the death date and
+    // place, which follow the birth note.
+    const StoredShown shown = table.shown(n);
+    const char* first = shown[KvrLine::kFirstName].data();
+    const char* death = shown[KvrLine::kDeathDate].data();
+    if (first != nullptr) {
+      __builtin_prefetch(first);
+      __builtin_prefetch(first + 64);
+      __builtin_prefetch(first + 127);
+    }
+    if (death != nullptr) {
+      __builtin_prefetch(death);
+      __builtin_prefetch(death + 64);
+    }
     links.prefetch_text(n);
     const FamilyLinks::Family& f = links.family(n);
     for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
-      if (FamilyLinks::is_record(r)) links.prefetch(r);
+      if (FamilyLinks::is_record(r)) links.prefetch_id(r);
     }
     __builtin_prefetch(links.children(n).data());
   }
@@ -207,7 +219,10 @@ void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
     for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
       if (FamilyLinks::is_record(r)) links.prefetch_text(r);
     }
-    for (const std::uint32_t r : links.children(n)) links.prefetch(r);
+    for (const std::uint32_t r : links.children(n)) links.prefetch_id(r);
+  }
+  if (i + kNearest < records.size()) {
+    for (const std::uint32_t r : links.children(records[i + kNearest])) links.prefetch_text(r);
   }
 }
 
