@@ -10,6 +10,7 @@
 
 #include "genlist/link_lines.h"
 #include "genlist/listing.h"
+#include "genlist/shown_text.h"
 
 namespace genlist {
 
@@ -121,7 +122,7 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     CleanRecord r;
     for (const KvrLine f :
          {KvrLine::kId, KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
-      r.text[shown_place(f)] = clean_field(f, stored[f], stored.may_hold_zero);
+      r.text[shown_place(f)] = shown_text(stored, f);
     }
     Text& t = texts_[n - 1];
     t.begin = static_cast<std::uint32_t>(at);

@@ -17,6 +17,7 @@
 #include "genlist/listing.h"
 #include "genlist/page_charset.h"
 #include "genlist/person_order.h"
+#include "genlist/shown_text.h"
 
 namespace genlist {
 
@@ -118,9 +119,7 @@ void put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks&
   // Only the shown fields an entry takes from its record itself; the name comes from the link
   // tables.
   const EntryLines lines = entry_lines(table, n);
-  const auto text = [&lines](KvrLine f) {
-    return clean_field(f, lines.shown[f], lines.shown.may_hold_zero);
-  };
+  const auto text = [&lines](KvrLine f) { return shown_text(lines.shown, f); };
   const auto children = links.children(n);
   char* out = buffer.reserve(kMostEntry + (3 + children.size()) * kMostLink);
   out = copy(out, "<p id=\"");

@@ -12,6 +12,7 @@
 
 #include "genlist/html_text.h"
 #include "genlist/listing.h"
+#include "genlist/shown_text.h"
 
 namespace genlist {
 
@@ -219,9 +220,7 @@ PersonOrder person_order(const RecordTable& table, const Collation& collation, b
   for (std::size_t n = 1; n <= count; ++n) {
     // Only the four fields the order takes.
     const StoredShown stored = table.shown(n);
-    const auto text = [&stored](KvrLine f) {
-      return clean_field(f, stored[f], stored.may_hold_zero);
-    };
+    const auto text = [&stored](KvrLine f) { return shown_text(stored, f); };
     SortEntry& e = entries[n - 1];
     const std::string_view surname = text(KvrLine::kSurname);
     e.surname_id = blank(surname) ? kNoSurname : surnames.add(surname);
