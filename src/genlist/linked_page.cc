@@ -290,24 +290,31 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
   // order. Visited in page order, which is no order of the file, every entry's lines were reads
   // at random over the whole file. Measured on a million people (alternated): 2.40 s, against
   // 3.30 s with passes of one entry, which is page order.
-  HugeArray<std::uint32_t> position(count + 1);
-  for (std::size_t i = 0; i < count; ++i)
-    position[order.records[i]] = static_cast<std::uint32_t>(i);
   // A sixteenth of everyone at a time keeps each pass's records close together in a large file
   // for about a fourteenth of its size in memory. Measured on ten million people: with passes of
   // 65,536 entries, 1.4 s longer.
   const std::size_t per_pass =
       entries_per_pass > 0 ? entries_per_pass : std::max(kEntriesPerPass, count / 16);
   const std::size_t passes = (count + per_pass - 1) / per_pass;
-  // The records of each pass in file order: pass p's are in_pass[pass_start[p]..pass_start[p+1]).
+  // The records of each pass in file order: pass p's are in_pass[pass_start[p]..pass_start[p+1]),
+  // each beside its page position, so that the entries need no table of positions by record.
+  // Measured on a million people: the position of each entry looked up by its record number
+  // was a read at random, about 0.04 s of the entries (docs/performance.md).
   std::vector<std::uint32_t> pass_start(passes + 1, 0);
-  for (std::size_t n = 1; n <= count; ++n) ++pass_start[position[n] / per_pass + 1];
-  for (std::size_t p = 0; p < passes; ++p) pass_start[p + 1] += pass_start[p];
   HugeArray<std::uint32_t> in_pass(count);
+  HugeArray<std::uint32_t> pass_position(count);
   {
+    HugeArray<std::uint32_t> position(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      position[order.records[i]] = static_cast<std::uint32_t>(i);
+    }
+    for (std::size_t n = 1; n <= count; ++n) ++pass_start[position[n] / per_pass + 1];
+    for (std::size_t p = 0; p < passes; ++p) pass_start[p + 1] += pass_start[p];
     std::vector<std::uint32_t> next(pass_start.begin(), pass_start.end() - 1);
     for (std::size_t n = 1; n <= count; ++n) {
-      in_pass[next[position[n] / per_pass]++] = static_cast<std::uint32_t>(n);
+      const std::uint32_t at = next[position[n] / per_pass]++;
+      in_pass[at] = static_cast<std::uint32_t>(n);
+      pass_position[at] = position[n];
     }
   }
   EntryBuffer buffer;
@@ -320,12 +327,13 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
                                                  pass_start[p + 1] - pass_start[p]);
     const std::size_t first = p * per_pass;
     buffer.clear();
+    const std::uint32_t* positions = pass_position.data() + pass_start[p];
     for (std::size_t k = 0; k < records.size(); ++k) {
       prefetch_ahead(table, links, records, k);
-      const std::uint32_t n = records[k];
-      start[position[n] - first] = buffer.size();
-      put_entry(buffer, table, links, n);
-      end[position[n] - first] = buffer.size();
+      const std::size_t i = positions[k] - first;
+      start[i] = buffer.size();
+      put_entry(buffer, table, links, records[k]);
+      end[i] = buffer.size();
     }
     for (std::size_t i = first; i < first + records.size(); ++i) {
       if (i + 8 < first + records.size()) __builtin_prefetch(buffer.data() + start[i + 8 - first]);
