@@ -44,31 +44,45 @@ constexpr std::string_view kStyle =
 constexpr std::size_t kEntriesPerBlock = 128;
 
 // Where the entries of one pass are written in file order before they go to the page in page
-// order: grows as needed, and keeps its memory from one pass to the next.
+// order: pieces of memory filled one after another, each entry whole in one piece, kept from one
+// pass to the next. Measured on a million people: one buffer doubled as it filled took 16 MB more
+// at its peak and its copies, and fresh memory is slow to touch on this machine (the kernel's
+// clearing of pages was 5% of the run).
 class EntryBuffer {
  public:
-  // Room for `size` bytes at the end, to be written and handed back with commit().
+  // Room for `size` bytes, to be written and handed back with commit().
   char* reserve(std::size_t size) {
-    if (size > cap_ - used_) grow(size);
-    return bytes_.get() + used_;
+    if (size > static_cast<std::size_t>(end_ - at_)) next_piece(size);
+    return at_;
   }
-  void commit(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
-  std::size_t size() const { return used_; }
-  const char* data() const { return bytes_.get(); }
-  void clear() { used_ = 0; }
+  void commit(char* end) { at_ = end; }
+  // Empties it, keeping its memory.
+  void clear() {
+    piece_ = 0;
+    at_ = end_ = nullptr;
+  }
 
  private:
-  void grow(std::size_t more) {
-    std::size_t cap = std::max<std::size_t>(cap_ * 2, std::size_t{1} << 16);
-    while (cap - used_ < more) cap *= 2;
-    auto bigger = std::make_unique_for_overwrite<char[]>(cap);
-    if (used_ > 0) std::char_traits<char>::copy(bigger.get(), bytes_.get(), used_);
-    bytes_ = std::move(bigger);
-    cap_ = cap;
+  static constexpr std::size_t kPiece = std::size_t{4} << 20;
+  void next_piece(std::size_t size) {
+    // Skips a kept piece too small for an entry longer than a piece.
+    while (piece_ < pieces_.size() && pieces_[piece_].size < size) ++piece_;
+    if (piece_ == pieces_.size()) {
+      const std::size_t bytes = std::max(kPiece, size);
+      pieces_.push_back({std::make_unique_for_overwrite<char[]>(bytes), bytes});
+    }
+    at_ = pieces_[piece_].bytes.get();
+    end_ = at_ + pieces_[piece_].size;
+    ++piece_;
   }
-  std::unique_ptr<char[]> bytes_;
-  std::size_t used_ = 0;
-  std::size_t cap_ = 0;
+  struct Piece {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+  std::vector<Piece> pieces_;
+  std::size_t piece_ = 0;  // the next piece to fill
+  char* at_ = nullptr;
+  char* end_ = nullptr;
 };
 
 // The most bytes an entry's link to a relative takes: the markup, an anchor of "r", ten digits
@@ -114,22 +128,27 @@ char* put_event(char* out, std::string_view label, std::string_view date, std::s
   return out;
 }
 
-void put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks& links,
-               std::size_t n) {
+// Writes record n's entry into `buffer`; returns where it is.
+std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks& links,
+                           std::size_t n) {
   // Only the shown fields an entry takes from its record itself; the name comes from the link
   // tables.
   const EntryLines lines = entry_lines(table, n);
   const auto text = [&lines](KvrLine f) { return shown_text(lines.shown, f); };
   const auto children = links.children(n);
   char* out = buffer.reserve(kMostEntry + (3 + children.size()) * kMostLink);
+  const char* const begin = out;
+  const auto done = [&buffer, begin](char* end) {
+    buffer.commit(end);
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+  };
   out = copy(out, "<p id=\"");
   out = links.put_anchor(out, n);
   out = copy(out, "\">");
   if (text(KvrLine::kFirstName) == "Living") {
     // Masked as living: the name and nothing else.
     out = put_name(out, links.name(n));
-    buffer.commit(copy(out, "</p>\n"));
-    return;
+    return done(copy(out, "</p>\n"));
   }
   const std::string_view sex = text(KvrLine::kSex);
   if (!sex.empty() && sex[0] == 'F') {
@@ -171,7 +190,7 @@ void put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks&
     }
     *out++ = '\n';
   }
-  buffer.commit(copy(out, "</p>\n"));
+  return done(copy(out, "</p>\n"));
 }
 
 // People are written in name order, which is no order of the file: each entry reads its own
@@ -318,9 +337,8 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
     }
   }
   EntryBuffer buffer;
-  // Where each entry of the pass starts in the buffer, by page position within the pass.
-  std::vector<std::size_t> start(std::min(per_pass, count) + 1);
-  std::vector<std::size_t> end(start.size());
+  // Where each entry of the pass is in the buffer, by page position within the pass.
+  std::vector<std::string_view> entry(std::min(per_pass, count));
   std::size_t group = 0;
   for (std::size_t p = 0; p < passes; ++p) {
     const std::span<const std::uint32_t> records(in_pass.data() + pass_start[p],
@@ -331,12 +349,10 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
     for (std::size_t k = 0; k < records.size(); ++k) {
       prefetch_ahead(table, links, records, k);
       const std::size_t i = positions[k] - first;
-      start[i] = buffer.size();
-      put_entry(buffer, table, links, records[k]);
-      end[i] = buffer.size();
+      entry[i] = put_entry(buffer, table, links, records[k]);
     }
     for (std::size_t i = first; i < first + records.size(); ++i) {
-      if (i + 8 < first + records.size()) __builtin_prefetch(buffer.data() + start[i + 8 - first]);
+      if (i + 8 < first + records.size()) __builtin_prefetch(entry[i + 8 - first].data());
       if (i % kEntriesPerBlock == 0) page.put(i == 0 ? "<div>\n" : "</div>\n<div>\n");
       if (group < order.surnames.size() && order.surnames[group].first == i) {
         page.put("<h2>");
@@ -346,8 +362,7 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
       } else if (i == order.named) {
         page.put("<h2 id=\"index-none\">No surname</h2>\n");
       }
-      page.put(
-          std::string_view(buffer.data() + start[i - first], end[i - first] - start[i - first]));
+      page.put(entry[i - first]);
     }
   }
   if (count > 0) page.put("</div>\n");
