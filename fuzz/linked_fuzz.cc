@@ -45,6 +45,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(packed.records == tuples.records && packed.named == tuples.named &&
             packed.surnames.size() == tuples.surnames.size(),
         "the order by packed keys is the order by tuples");
+  for (std::size_t g = 0; g < packed.surnames.size(); ++g) {
+    check(packed.surnames[g].first == tuples.surnames[g].first &&
+              packed.surnames[g].count == tuples.surnames[g].count &&
+              packed.surnames[g].bucket == tuples.surnames[g].bucket,
+          "the surname groups by packed keys are the groups by tuples");
+  }
 
   const genlist::FamilyLinks numbered(table, packed.records);
   const genlist::FamilyLinks hashed(table, packed.records, genlist::IdLookup::kHashTableOnly);
