@@ -48,6 +48,18 @@ std::size_t hash_of(std::string_view id) {
   return std::hash<std::string_view>{}(id);
 }
 
+// link_text() in one loop, for the short lines link lines are: the text after the prefix and
+// before the line feed, up to its first zero byte or blank.
+std::string_view short_link_text(std::string_view stored) {
+  constexpr std::size_t kPrefix = 4;
+  if (stored.size() <= kPrefix) return {};
+  std::size_t end = stored.size() - (stored.back() == '\n' ? 1 : 0);
+  for (std::size_t i = kPrefix; i < end; ++i) {
+    if (stored[i] == ' ' || stored[i] == '\0') end = i;
+  }
+  return stored.substr(kPrefix, end - kPrefix);
+}
+
 }  // namespace
 
 // The link lines of every record as prefixes and numbers, taken while the records' bytes are in
@@ -68,7 +80,7 @@ class FamilyLinks::LinkNumbers {
   void add(std::size_t n, const std::array<std::string_view, 3>& lines) {
     for (std::size_t k = 0; k < 3; ++k) {
       const std::size_t at = 3 * (n - 1) + k;
-      const std::string_view text = link_text(lines[k]);
+      const std::string_view text = short_link_text(lines[k]);
       if (text.empty()) continue;  // kEmpty
       std::string_view prefix;
       std::uint32_t number = 0;

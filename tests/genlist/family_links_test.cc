@@ -33,7 +33,7 @@ std::string linked_file(const std::vector<Linked>& people) {
 
 // Identifiers of every form beside each other: numbered, with leading zeros, too long a number
 // or prefix, used twice, past the records' numbers, blanks, the page's own anchors, the
-// fallback anchors of other records, and nine prefixes.
+// fallback anchors of other records, nine prefixes, and zero bytes.
 const std::vector<Linked> kMixed = {
     {"I1", "I2", "I3", "I01"},
     {"I2", "", "", "I1"},
@@ -63,6 +63,7 @@ const std::vector<Linked> kMixed = {
      "\xC3\x98"
      "4",
      ""},
+    {"Z1", std::string("I2\0 9", 5), std::string("\0I1", 3), "I1 "},
 };
 
 std::vector<std::uint32_t> file_order(std::size_t count) {
@@ -148,6 +149,8 @@ TEST(FamilyLinks, WhatTheLinksOfMixedIdentifiersAre) {
     EXPECT_EQ(family(13), (std::vector<std::uint32_t>{19, 20, 21}));
     EXPECT_EQ(family(22), (std::vector<std::uint32_t>{7, 22, kU}));
     EXPECT_EQ(family(23), (std::vector<std::uint32_t>{3, 23, 0}));
+    // A zero byte ends a link as a blank does.
+    EXPECT_EQ(family(24), (std::vector<std::uint32_t>{2, 0, 1}));
     EXPECT_EQ(links.find("I4"), FamilyLinks::kNone);
     const struct {
       std::size_t n;
