@@ -167,7 +167,17 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   } else {
     resolve_read_anew(table);
   }
+  // Both loops go to their parents' counts at random: fetched some records ahead, so that
+  // many are on their way at once. Measured on ten million people, where the counts are 40 MB:
+  // see docs/performance.md.
+  constexpr std::size_t kAhead = 16;
+  const auto fetch_parents = [this](std::size_t n, const HugeArray<std::uint32_t>& of) {
+    const Family& fam = family_[n - 1];
+    if (is_record(fam.father)) __builtin_prefetch(of.data() + fam.father - 1, 1);
+    if (is_record(fam.mother)) __builtin_prefetch(of.data() + fam.mother - 1, 1);
+  };
   for (std::size_t n = 1; n <= count; ++n) {
+    if (n + kAhead <= count) fetch_parents(n + kAhead, child_start_);
     const Family& fam = family_[n - 1];
     if (is_record(fam.father)) ++child_start_[fam.father - 1];
     if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
@@ -183,7 +193,19 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   children_ = HugeArray<std::uint32_t>(total);
   HugeArray<std::uint32_t> filled(count);
   std::copy(child_start_.data(), child_start_.data() + count, filled.data());
-  for (const std::uint32_t n : page_order) {
+  // In page order, each step fetching what the next reads: the record's family, then its
+  // parents' places in the runs, then the places themselves.
+  const std::size_t people = page_order.size();
+  for (std::size_t i = 0; i < people; ++i) {
+    if (i + 3 * kAhead < people)
+      __builtin_prefetch(family_.data() + page_order[i + 3 * kAhead] - 1);
+    if (i + 2 * kAhead < people) fetch_parents(page_order[i + 2 * kAhead], filled);
+    if (i + kAhead < people) {
+      const Family& fam = family_[page_order[i + kAhead] - 1];
+      if (is_record(fam.father)) __builtin_prefetch(children_.data() + filled[fam.father - 1], 1);
+      if (is_record(fam.mother)) __builtin_prefetch(children_.data() + filled[fam.mother - 1], 1);
+    }
+    const std::uint32_t n = page_order[i];
     const Family& fam = family_[n - 1];
     if (is_record(fam.father)) children_[filled[fam.father - 1]++] = n;
     if (is_record(fam.mother) && fam.mother != fam.father) children_[filled[fam.mother - 1]++] = n;
