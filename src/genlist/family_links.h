@@ -143,7 +143,7 @@ class FamilyLinks {
   // lookups compared an identifier that was not theirs, each a read at random (0.05 s).
   HugeArray<std::uint64_t> slots_;
   // The identifiers of the usual form, which the hash table then does not hold. Measured on a
-  // million people: see docs/performance.md.
+  // million people: the link tables 0.59 s to 0.41 s (clock times in the program).
   NumberedIds numbered_;
   static std::uint64_t slot_of(std::size_t hash, std::size_t n) {
     return (static_cast<std::uint64_t>(hash) >> 32 << 32) | n;

@@ -45,9 +45,9 @@ constexpr std::size_t kEntriesPerBlock = 128;
 
 // Where the entries of one pass are written in file order before they go to the page in page
 // order: pieces of memory filled one after another, each entry whole in one piece, kept from one
-// pass to the next. Measured on a million people: one buffer doubled as it filled took 16 MB more
-// at its peak and its copies, and fresh memory is slow to touch on this machine (the kernel's
-// clearing of pages was 5% of the run).
+// pass to the next. Measured on a million people: one buffer doubled as it filled took 8 MiB more
+// at the run's peak, and its copies and the fresh memory it touched (the kernel's clearing of
+// pages was 5% of the run) about 0.04 s.
 class EntryBuffer {
  public:
   // Room for `size` bytes, to be written and handed back with commit().
@@ -198,6 +198,8 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
 // in the link tables. Fetching them some entries ahead, in steps (where they lie, then the
 // record's lines and where the family's texts lie, then the family's texts), keeps many of
 // those reads on their way at once; a child's text is one step further away than a parent's.
+// Measured on a million people: writing the entries in file order 0.75 s to 0.58 s, against
+// fetching the first 320 bytes of each record, the relatives' families and no child's text.
 void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
                     std::span<const std::uint32_t> records, std::size_t i) {
   constexpr std::size_t kFar = 32;

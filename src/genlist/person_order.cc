@@ -59,7 +59,8 @@ std::uint64_t text_hash(std::string_view text) {
 // The distinct texts of one field and, once ranked, their places in the collation's order.
 // Texts are numbered through open addressing over slots that hold a number and the high half
 // of its text's hash, so that a lookup compares only a text likely to be its own. Measured on a
-// million people: the order's pass over the records took 0.15 s with a node-based map.
+// million people: with a node-based map (and the sort below sorting the record numbers too) the
+// order took 0.255 s, now 0.21 s.
 class Ranks {
  public:
   std::uint32_t add(std::string_view text) {
