@@ -1,7 +1,9 @@
 // Arbitrary bytes as the data file, through the linked page's quick paths and their slow twins,
 // which must agree: the link lines found from the death place on and read anew, the places
-// found behind their dates and by stored_after(), the order by packed keys and by tuples, and
+// found behind their dates and by stored_after(), the order by packed keys and by tuples, the
+// family links through the arrays of numbered identifiers and through the hash table alone, and
 // the page gathered a pass at a time and one entry at a time.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -10,6 +12,7 @@
 #include "common/diagnostics.h"
 #include "common/writer.h"
 #include "genlist/collation.h"
+#include "genlist/family_links.h"
 #include "genlist/link_lines.h"
 #include "genlist/linked_page.h"
 #include "genlist/page_charset.h"
@@ -42,6 +45,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(packed.records == tuples.records && packed.named == tuples.named &&
             packed.surnames.size() == tuples.surnames.size(),
         "the order by packed keys is the order by tuples");
+  for (std::size_t g = 0; g < packed.surnames.size(); ++g) {
+    check(packed.surnames[g].first == tuples.surnames[g].first &&
+              packed.surnames[g].count == tuples.surnames[g].count &&
+              packed.surnames[g].bucket == tuples.surnames[g].bucket,
+          "the surname groups by packed keys are the groups by tuples");
+  }
+
+  const genlist::FamilyLinks numbered(table, packed.records);
+  const genlist::FamilyLinks hashed(table, packed.records, genlist::IdLookup::kHashTableOnly);
+  for (std::size_t n = 1; n <= table.num_of_entries(); ++n) {
+    const genlist::FamilyLinks::Family& a = numbered.family(n);
+    const genlist::FamilyLinks::Family& b = hashed.family(n);
+    const auto ca = numbered.children(n);
+    const auto cb = hashed.children(n);
+    check(a.father == b.father && a.mother == b.mother && a.spouse == b.spouse &&
+              std::equal(ca.begin(), ca.end(), cb.begin(), cb.end()) &&
+              numbered.anchor(n) == hashed.anchor(n) && numbered.name(n) == hashed.name(n),
+          "the links found through numbered identifiers are the hash table's");
+  }
 
   genlist::Writer whole;
   genlist::write_linked_page(table, root, genlist::kDefaultTitle, whole);

@@ -10,6 +10,7 @@
 
 #include "genlist/link_lines.h"
 #include "genlist/listing.h"
+#include "genlist/shown_text.h"
 
 namespace genlist {
 
@@ -47,9 +48,76 @@ std::size_t hash_of(std::string_view id) {
   return std::hash<std::string_view>{}(id);
 }
 
+// link_text() in one loop, for the short lines link lines are: the text after the prefix and
+// before the line feed, up to its first zero byte or blank. Measured: taking the link lines
+// apart went from 579 to 420 instructions a person (callgrind, 100,000 people).
+std::string_view short_link_text(std::string_view stored) {
+  constexpr std::size_t kPrefix = 4;
+  if (stored.size() <= kPrefix) return {};
+  std::size_t end = stored.size() - (stored.back() == '\n' ? 1 : 0);
+  for (std::size_t i = kPrefix; i < end; ++i) {
+    if (stored[i] == ' ' || stored[i] == '\0') end = i;
+  }
+  return stored.substr(kPrefix, end - kPrefix);
+}
+
 }  // namespace
 
-FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order) {
+// The link lines of every record as prefixes and numbers, taken while the records' bytes are in
+// the cache for their names, so that the links are resolved without reading the file again.
+// Measured on a million people: resolving the links 0.20 s to 0.03 s, the pass that copies the
+// names 0.17 s to 0.25 s (clock times in the program).
+class FamilyLinks::LinkNumbers {
+ public:
+  // A link line kept as nothing: it is empty.
+  static constexpr std::uint8_t kEmpty = 0;
+  // A link line not kept: read anew to be resolved.
+  static constexpr std::uint8_t kReadAnew = 0xFF;
+  // Most prefixes kept; a link of another prefix is read anew.
+  static constexpr std::size_t kMaxPrefixes = 16;
+
+  explicit LinkNumbers(std::size_t count) : numbers_(3 * count), codes_(3 * count) {}
+
+  // Keeps record n's link lines, as stored_links() gives them.
+  void add(std::size_t n, const std::array<std::string_view, 3>& lines) {
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t at = 3 * (n - 1) + k;
+      const std::string_view text = short_link_text(lines[k]);
+      if (text.empty()) continue;  // kEmpty
+      std::string_view prefix;
+      std::uint32_t number = 0;
+      if (!NumberedIds::split(text, prefix, number)) {
+        codes_[at] = kReadAnew;
+        continue;
+      }
+      std::size_t p = 0;
+      while (p < prefixes_.size() && prefixes_[p] != prefix) ++p;
+      if (p == prefixes_.size()) {
+        if (p == kMaxPrefixes) {
+          codes_[at] = kReadAnew;
+          continue;
+        }
+        prefixes_.push_back(prefix);
+      }
+      codes_[at] = static_cast<std::uint8_t>(p + 1);
+      numbers_[at] = number;
+    }
+  }
+  // The prefixes of the links, numbered from 1 in the codes.
+  const std::vector<std::string_view>& prefixes() const { return prefixes_; }
+  // Link k of record n: kEmpty, kReadAnew or 1 + its prefix, and its number.
+  std::uint8_t code(std::size_t n, std::size_t k) const { return codes_[3 * (n - 1) + k]; }
+  std::uint32_t number(std::size_t n, std::size_t k) const { return numbers_[3 * (n - 1) + k]; }
+
+ private:
+  HugeArray<std::uint32_t> numbers_;
+  HugeArray<std::uint8_t> codes_;
+  // Views into the records' bytes, which outlive this.
+  std::vector<std::string_view> prefixes_;
+};
+
+FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order,
+                         IdLookup lookup) {
   const std::size_t count = table.num_of_entries();
   // Offsets are 32 bits: enough for the identifiers and names of 21 million people.
   if (count > std::numeric_limits<std::uint32_t>::max() / (49 + kMaxName)) throw std::bad_alloc();
@@ -59,13 +127,16 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   text_ = HugeArray<char>(count * (49 + kMaxName) + 16);
   texts_ = HugeArray<Text>(count);
   std::size_t at = 0;
+  std::size_t ids = 0;  // records with an identifier
+  const bool numbered = lookup == IdLookup::kNumberedWhereTheyFit;
+  LinkNumbers link_numbers(numbered ? count : 0);
   for (std::size_t n = 1; n <= count; ++n) {
     // Only the identifier and the names.
     const StoredShown stored = table.shown(n);
     CleanRecord r;
     for (const KvrLine f :
          {KvrLine::kId, KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
-      r.text[shown_place(f)] = clean_field(f, stored[f], stored.may_hold_zero);
+      r.text[shown_place(f)] = shown_text(stored, f);
     }
     Text& t = texts_[n - 1];
     t.begin = static_cast<std::uint32_t>(at);
@@ -73,11 +144,17 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     char* out = Writer::copy(text_.data() + at, r[KvrLine::kId]);
     t.name_size = static_cast<std::uint8_t>(full_name(r, out));
     at += t.id_size + t.name_size;
+    if (numbered) link_numbers.add(n, stored_links(table, n));
+    if (t.id_size == 0) continue;
+    ++ids;
+    if (numbered) numbered_.note(r[KvrLine::kId]);
   }
-  index_identifiers();
+  numbered_.settle(count, numbered);
+  index_identifiers(ids - numbered_.kept());
 
   for (std::size_t n = 1; n <= count; ++n) {
-    if (texts_[n - 1].fallback == 0 && usable_as_anchor(id(n))) continue;
+    // Marked by the index: used before, or not usable as it is.
+    if (texts_[n - 1].fallback == 0) continue;
     // The record number, lengthened in the rare case that it is some record's identifier.
     std::string a = "r" + std::to_string(n);
     std::uint8_t f = 1;
@@ -87,48 +164,22 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
 
   family_ = HugeArray<Family>(count);
   child_start_ = HugeArray<std::uint32_t>(count + 1);
-  // The lookups go to random places of the identifier tables: done a block of records at a
-  // time, each step first fetching what the next step reads, so that many misses are on their
-  // way at once. Measured on a million people, with the page writer's fetches in three steps:
-  // the whole run 7.24 s to 6.08 s (docs/performance.md).
-  constexpr std::size_t kBlock = 64;
-  struct Lookup {
-    std::string_view text;
-    std::size_t hash;
-    std::uint32_t first;  // the record in the identifier's first slot, or 0
-  };
-  std::array<Lookup, 3 * kBlock> block;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t from = 1; from <= count; from += kBlock) {
-    const std::size_t to = std::min(count + 1, from + kBlock);
-    std::size_t k = 0;
-    for (std::size_t n = from; n < to; ++n) {
-      for (const std::string_view line : stored_links(table, n)) {
-        const std::string_view text = link_text(line);
-        const std::size_t h = text.empty() ? 0 : hash_of(text);
-        if (!text.empty()) __builtin_prefetch(slots_.data() + (h & mask));
-        block[k++] = {text, h, 0};
-      }
-    }
-    for (std::size_t j = 0; j < k; ++j) {
-      block[j].first = block[j].text.empty() ? 0 : candidate(block[j].hash);
-      if (block[j].first != 0) prefetch_id(block[j].first);
-    }
-    for (std::size_t j = 0; j < k; ++j) {
-      if (block[j].first != 0) prefetch_text(block[j].first);
-    }
-    k = 0;
-    for (std::size_t n = from; n < to; ++n) {
-      std::uint32_t found[3];
-      for (std::uint32_t& r : found) {
-        const Lookup& l = block[k++];
-        r = find(l.text, l.hash);
-        if (r == kNone && !l.text.empty()) r = kUnknown;
-      }
-      family_[n - 1] = {found[0], found[1], found[2]};
-    }
+  if (numbered) {
+    resolve(table, link_numbers);
+  } else {
+    resolve_read_anew(table);
   }
+  // Both loops go to their parents' counts at random: fetched some records ahead, so that
+  // many are on their way at once. Measured on ten million people, where the counts are 40 MB:
+  // finding the children 1.10 s to 0.69 s (a million: 0.068 s to 0.045 s).
+  constexpr std::size_t kAhead = 16;
+  const auto fetch_parents = [this](std::size_t n, const HugeArray<std::uint32_t>& of) {
+    const Family& fam = family_[n - 1];
+    if (is_record(fam.father)) __builtin_prefetch(of.data() + fam.father - 1, 1);
+    if (is_record(fam.mother)) __builtin_prefetch(of.data() + fam.mother - 1, 1);
+  };
   for (std::size_t n = 1; n <= count; ++n) {
+    if (n + kAhead <= count) fetch_parents(n + kAhead, child_start_);
     const Family& fam = family_[n - 1];
     if (is_record(fam.father)) ++child_start_[fam.father - 1];
     if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
@@ -144,20 +195,175 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   children_ = HugeArray<std::uint32_t>(total);
   HugeArray<std::uint32_t> filled(count);
   std::copy(child_start_.data(), child_start_.data() + count, filled.data());
-  for (const std::uint32_t n : page_order) {
+  // In page order, each step fetching what the next reads: the record's family, then its
+  // parents' places in the runs, then the places themselves.
+  const std::size_t people = page_order.size();
+  for (std::size_t i = 0; i < people; ++i) {
+    if (i + 3 * kAhead < people)
+      __builtin_prefetch(family_.data() + page_order[i + 3 * kAhead] - 1);
+    if (i + 2 * kAhead < people) fetch_parents(page_order[i + 2 * kAhead], filled);
+    if (i + kAhead < people) {
+      const Family& fam = family_[page_order[i + kAhead] - 1];
+      if (is_record(fam.father)) __builtin_prefetch(children_.data() + filled[fam.father - 1], 1);
+      if (is_record(fam.mother)) __builtin_prefetch(children_.data() + filled[fam.mother - 1], 1);
+    }
+    const std::uint32_t n = page_order[i];
     const Family& fam = family_[n - 1];
     if (is_record(fam.father)) children_[filled[fam.father - 1]++] = n;
     if (is_record(fam.mother) && fam.mother != fam.father) children_[filled[fam.mother - 1]++] = n;
   }
 }
 
-void FamilyLinks::index_identifiers() {
+void FamilyLinks::resolve_read_anew(const RecordTable& table) {
+  // The lookups go to random places of the identifier tables: done a block of records at a
+  // time, each step first fetching what the next step reads, so that many misses are on their
+  // way at once. Measured on a million people, with the page writer's fetches in three steps:
+  // the whole run 7.24 s to 6.08 s (docs/performance.md).
+  constexpr std::size_t kBlock = 64;
+  struct Lookup {
+    std::string_view text;
+    std::size_t hash;
+    std::uint32_t first;  // the record in the identifier's first slot, or 0
+    // For a numbered identifier: where its record is kept, or null when none can have it.
+    const std::uint32_t* kept;
+    bool numbered;
+  };
+  std::array<Lookup, 3 * kBlock> block;
+  const std::size_t mask = slots_.size() - 1;
+  const std::size_t count = family_.size();
+  for (std::size_t from = 1; from <= count; from += kBlock) {
+    const std::size_t to = std::min(count + 1, from + kBlock);
+    std::size_t k = 0;
+    for (std::size_t n = from; n < to; ++n) {
+      for (const std::string_view line : stored_links(table, n)) {
+        const std::string_view text = link_text(line);
+        Lookup& l = block[k++];
+        l = {text, 0, 0, nullptr, false};
+        if (text.empty()) continue;
+        std::uint32_t number = 0;
+        const std::size_t p = numbered_.prefix_of(text, number);
+        if (p != NumberedIds::kNoPrefix) {
+          l.numbered = true;
+          l.kept = numbered_.slot(p, number);
+          if (l.kept != nullptr) __builtin_prefetch(l.kept);
+          continue;
+        }
+        l.hash = hash_of(text);
+        __builtin_prefetch(slots_.data() + (l.hash & mask));
+      }
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (block[j].text.empty() || block[j].numbered) continue;
+      block[j].first = candidate(block[j].hash);
+      if (block[j].first != 0) prefetch_id(block[j].first);
+    }
+    for (std::size_t j = 0; j < k; ++j) {
+      if (block[j].first != 0) prefetch_text(block[j].first);
+    }
+    k = 0;
+    for (std::size_t n = from; n < to; ++n) {
+      std::uint32_t found[3];
+      for (std::uint32_t& r : found) {
+        const Lookup& l = block[k++];
+        if (l.numbered) {
+          r = l.kept != nullptr ? *l.kept : kNone;
+        } else {
+          r = find(l.text, l.hash);
+        }
+        if (r == kNone && !l.text.empty()) r = kUnknown;
+      }
+      family_[n - 1] = {found[0], found[1], found[2]};
+    }
+  }
+}
+
+void FamilyLinks::resolve(const RecordTable& table, const LinkNumbers& links) {
+  // The kept prefix of each link prefix, or none.
+  std::size_t kept[LinkNumbers::kMaxPrefixes + 1];
+  kept[0] = NumberedIds::kNoPrefix;
+  for (std::size_t l = 0; l < links.prefixes().size(); ++l) {
+    std::uint32_t number = 0;
+    kept[l + 1] = numbered_.prefix_of(std::string(links.prefixes()[l]) + '1', number);
+  }
+  // Looked up a block of records at a time: the slots of a block are fetched before any is read.
+  constexpr std::size_t kBlock = 64;
+  std::array<const std::uint32_t*, 3 * kBlock> slot;
+  const std::size_t count = family_.size();
+  for (std::size_t from = 1; from <= count; from += kBlock) {
+    const std::size_t to = std::min(count + 1, from + kBlock);
+    for (std::size_t n = from, j = 0; n < to; ++n) {
+      for (std::size_t k = 0; k < 3; ++k, ++j) {
+        const std::size_t p =
+            kept[links.code(n, k) == LinkNumbers::kReadAnew ? 0 : links.code(n, k)];
+        slot[j] = p == NumberedIds::kNoPrefix ? nullptr : numbered_.slot(p, links.number(n, k));
+        if (slot[j] != nullptr) __builtin_prefetch(slot[j]);
+      }
+    }
+    for (std::size_t n = from, j = 0; n < to; ++n, j += 3) {
+      std::uint32_t found[3];
+      bool read_anew = false;
+      for (std::size_t k = 0; k < 3; ++k) {
+        const std::uint8_t code = links.code(n, k);
+        if (code == LinkNumbers::kEmpty) {
+          found[k] = kNone;
+        } else if (code == LinkNumbers::kReadAnew || kept[code] == NumberedIds::kNoPrefix) {
+          // Not of a kept prefix: the hash table's, or no record's.
+          read_anew = true;
+        } else {
+          found[k] = slot[j + k] != nullptr && *slot[j + k] != 0 ? *slot[j + k] : kUnknown;
+        }
+      }
+      if (read_anew) {
+        const auto lines = stored_links(table, n);
+        for (std::size_t k = 0; k < 3; ++k) {
+          const std::uint8_t code = links.code(n, k);
+          if (code == LinkNumbers::kEmpty ||
+              (code != LinkNumbers::kReadAnew && kept[code] != NumberedIds::kNoPrefix)) {
+            continue;
+          }
+          const std::string_view text = link_text(lines[k]);
+          found[k] = find(text);
+          if (found[k] == kNone) found[k] = kUnknown;
+        }
+      }
+      family_[n - 1] = {found[0], found[1], found[2]};
+    }
+  }
+}
+
+void FamilyLinks::index_identifiers(std::size_t in_table) {
   std::size_t size = 16;
-  while (size < 2 * texts_.size()) size *= 2;
+  while (size < 2 * in_table) size *= 2;
   slots_ = HugeArray<std::uint64_t>(size);
+  // Whether the identifiers of each kept prefix can be anchors: the digits after it are safe,
+  // and an identifier begins with "index" exactly when its prefix and a digit do.
+  bool usable[NumberedIds::kMaxPrefixes];
+  for (std::size_t p = 0; p < numbered_.kept_prefixes(); ++p) {
+    usable[p] = usable_as_anchor(std::string(numbered_.prefix(p)) + '1');
+  }
   for (std::size_t n = 1; n <= texts_.size(); ++n) {
     const std::string_view key = id(n);
-    if (key.empty()) continue;
+    // Marks what needs an anchor of its own: no identifier, one used before, or one that
+    // cannot be an anchor.
+    std::uint8_t& fallback = texts_[n - 1].fallback;
+    if (key.empty()) {
+      fallback = 1;
+      continue;
+    }
+    std::uint32_t number = 0;
+    const std::size_t p = numbered_.prefix_of(key, number);
+    if (p != NumberedIds::kNoPrefix) {
+      // Every number noted has its slot.
+      std::uint32_t& kept = *numbered_.slot(p, number);
+      if (kept == 0) {
+        kept = static_cast<std::uint32_t>(n);
+        if (!usable[p]) fallback = 1;
+      } else {
+        fallback = 1;
+      }
+      continue;
+    }
+    if (!usable_as_anchor(key)) fallback = 1;
     const std::size_t hash = hash_of(key);
     for (std::size_t s = hash & (size - 1);; s = (s + 1) & (size - 1)) {
       if (slots_[s] == 0) {
@@ -165,8 +371,8 @@ void FamilyLinks::index_identifiers() {
         break;
       }
       if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) {
-        texts_[n - 1].fallback =
-            1;  // the first record keeps the identifier; this one is linked by number
+        // The first record keeps the identifier; this one is linked by number.
+        fallback = 1;
         break;
       }
     }
@@ -182,7 +388,14 @@ std::uint32_t FamilyLinks::candidate(std::size_t hash) const {
 }
 
 std::uint32_t FamilyLinks::find(std::string_view key) const {
-  return key.empty() ? kNone : find(key, hash_of(key));
+  if (key.empty()) return kNone;
+  std::uint32_t number = 0;
+  const std::size_t p = numbered_.prefix_of(key, number);
+  if (p != NumberedIds::kNoPrefix) {
+    const std::uint32_t* kept = numbered_.slot(p, number);
+    return kept != nullptr ? *kept : kNone;
+  }
+  return find(key, hash_of(key));
 }
 
 std::uint32_t FamilyLinks::find(std::string_view key, std::size_t hash) const {

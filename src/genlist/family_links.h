@@ -14,6 +14,7 @@
 #include "common/writer.h"
 #include "genlist/huge_array.h"
 #include "genlist/listing.h"
+#include "genlist/numbered_ids.h"
 #include "genlist/record_table.h"
 
 namespace genlist {
@@ -41,12 +42,18 @@ inline char* copy_padded(char* out, std::string_view text) {
 /// '.', and not one of the page's own anchors (those beginning with "index").
 bool usable_as_anchor(std::string_view id);
 
+/// How FamilyLinks finds the record an identifier names: identifiers of a prefix and a number
+/// in plain arrays where they fit and the others in the hash table, or all in the hash table;
+/// the links are the same.
+enum class IdLookup { kNumberedWhereTheyFit, kHashTableOnly };
+
 /// Every record's family links, resolved once for the whole page.
 class FamilyLinks {
  public:
   /// Resolves the links of every record; `page_order` lists the record numbers in page order,
   /// which is the order of each person's children.
-  FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order);
+  FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order,
+              IdLookup lookup = IdLookup::kNumberedWhereTheyFit);
 
   /// No record: the link line is empty.
   static constexpr std::uint32_t kNone = 0;
@@ -102,15 +109,21 @@ class FamilyLinks {
   /// Asks the processor to fetch record n's identifier and name, once prefetch(n) has had time
   /// to bring where they lie.
   void prefetch_text(std::size_t n) const;
+  /// Asks the processor to fetch where record n's identifier and name lie, and nothing else.
+  void prefetch_id(std::size_t n) const;
 
  private:
   std::string_view id(std::size_t n) const {
     const Text& t = texts_[n - 1];
     return {text_.data() + t.begin, t.id_size};
   }
-  void index_identifiers();
+  class LinkNumbers;
+  void index_identifiers(std::size_t in_table);
+  // Resolves every record's link lines, read anew from the records.
+  void resolve_read_anew(const RecordTable& table);
+  // Resolves every record's link lines from `links`, reading anew only those it did not keep.
+  void resolve(const RecordTable& table, const LinkNumbers& links);
   std::uint32_t find(std::string_view id, std::size_t hash) const;
-  void prefetch_id(std::size_t n) const;
 
   // Each record's identifier and full name, one record after another: a copy far smaller than
   // the file for the lookups at random, where a relative's anchor and name are one read away.
@@ -129,6 +142,9 @@ class FamilyLinks {
   // identifier's hash; 0 for empty. Measured on a million people: without the hash, half the
   // lookups compared an identifier that was not theirs, each a read at random (0.05 s).
   HugeArray<std::uint64_t> slots_;
+  // The identifiers of the usual form, which the hash table then does not hold. Measured on a
+  // million people: the link tables 0.59 s to 0.41 s (clock times in the program).
+  NumberedIds numbered_;
   static std::uint64_t slot_of(std::size_t hash, std::size_t n) {
     return (static_cast<std::uint64_t>(hash) >> 32 << 32) | n;
   }

@@ -17,6 +17,7 @@
 #include "genlist/listing.h"
 #include "genlist/page_charset.h"
 #include "genlist/person_order.h"
+#include "genlist/shown_text.h"
 
 namespace genlist {
 
@@ -43,31 +44,45 @@ constexpr std::string_view kStyle =
 constexpr std::size_t kEntriesPerBlock = 128;
 
 // Where the entries of one pass are written in file order before they go to the page in page
-// order: grows as needed, and keeps its memory from one pass to the next.
+// order: pieces of memory filled one after another, each entry whole in one piece, kept from one
+// pass to the next. Measured on a million people: one buffer doubled as it filled took 8 MiB more
+// at the run's peak, and its copies and the fresh memory it touched (the kernel's clearing of
+// pages was 5% of the run) about 0.04 s.
 class EntryBuffer {
  public:
-  // Room for `size` bytes at the end, to be written and handed back with commit().
+  // Room for `size` bytes, to be written and handed back with commit().
   char* reserve(std::size_t size) {
-    if (size > cap_ - used_) grow(size);
-    return bytes_.get() + used_;
+    if (size > static_cast<std::size_t>(end_ - at_)) next_piece(size);
+    return at_;
   }
-  void commit(const char* end) { used_ = static_cast<std::size_t>(end - bytes_.get()); }
-  std::size_t size() const { return used_; }
-  const char* data() const { return bytes_.get(); }
-  void clear() { used_ = 0; }
+  void commit(char* end) { at_ = end; }
+  // Empties it, keeping its memory.
+  void clear() {
+    piece_ = 0;
+    at_ = end_ = nullptr;
+  }
 
  private:
-  void grow(std::size_t more) {
-    std::size_t cap = std::max<std::size_t>(cap_ * 2, std::size_t{1} << 16);
-    while (cap - used_ < more) cap *= 2;
-    auto bigger = std::make_unique_for_overwrite<char[]>(cap);
-    if (used_ > 0) std::char_traits<char>::copy(bigger.get(), bytes_.get(), used_);
-    bytes_ = std::move(bigger);
-    cap_ = cap;
+  static constexpr std::size_t kPiece = std::size_t{4} << 20;
+  void next_piece(std::size_t size) {
+    // Skips a kept piece too small for an entry longer than a piece.
+    while (piece_ < pieces_.size() && pieces_[piece_].size < size) ++piece_;
+    if (piece_ == pieces_.size()) {
+      const std::size_t bytes = std::max(kPiece, size);
+      pieces_.push_back({std::make_unique_for_overwrite<char[]>(bytes), bytes});
+    }
+    at_ = pieces_[piece_].bytes.get();
+    end_ = at_ + pieces_[piece_].size;
+    ++piece_;
   }
-  std::unique_ptr<char[]> bytes_;
-  std::size_t used_ = 0;
-  std::size_t cap_ = 0;
+  struct Piece {
+    std::unique_ptr<char[]> bytes;
+    std::size_t size;
+  };
+  std::vector<Piece> pieces_;
+  std::size_t piece_ = 0;  // the next piece to fill
+  char* at_ = nullptr;
+  char* end_ = nullptr;
 };
 
 // The most bytes an entry's link to a relative takes: the markup, an anchor of "r", ten digits
@@ -113,24 +128,27 @@ char* put_event(char* out, std::string_view label, std::string_view date, std::s
   return out;
 }
 
-void put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks& links,
-               std::size_t n) {
+// Writes record n's entry into `buffer`; returns where it is.
+std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks& links,
+                           std::size_t n) {
   // Only the shown fields an entry takes from its record itself; the name comes from the link
   // tables.
   const EntryLines lines = entry_lines(table, n);
-  const auto text = [&lines](KvrLine f) {
-    return clean_field(f, lines.shown[f], lines.shown.may_hold_zero);
-  };
+  const auto text = [&lines](KvrLine f) { return shown_text(lines.shown, f); };
   const auto children = links.children(n);
   char* out = buffer.reserve(kMostEntry + (3 + children.size()) * kMostLink);
+  const char* const begin = out;
+  const auto done = [&buffer, begin](char* end) {
+    buffer.commit(end);
+    return std::string_view(begin, static_cast<std::size_t>(end - begin));
+  };
   out = copy(out, "<p id=\"");
   out = links.put_anchor(out, n);
   out = copy(out, "\">");
   if (text(KvrLine::kFirstName) == "Living") {
     // Masked as living: the name and nothing else.
     out = put_name(out, links.name(n));
-    buffer.commit(copy(out, "</p>\n"));
-    return;
+    return done(copy(out, "</p>\n"));
   }
   const std::string_view sex = text(KvrLine::kSex);
   if (!sex.empty() && sex[0] == 'F') {
@@ -172,32 +190,46 @@ void put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks&
     }
     *out++ = '\n';
   }
-  buffer.commit(copy(out, "</p>\n"));
+  return done(copy(out, "</p>\n"));
 }
 
 // People are written in name order, which is no order of the file: each entry reads its own
 // record from anywhere in a large file, and the names and anchors of its family from anywhere
-// in the link tables. Fetching them some entries ahead, in three steps (where they lie, then
-// the record's lines and the family's places, then the family's bytes), keeps many of those
-// reads on their way at once.
+// in the link tables. Fetching them some entries ahead, in steps (where they lie, then the
+// record's lines and where the family's texts lie, then the family's texts), keeps many of
+// those reads on their way at once; a child's text is one step further away than a parent's.
+// Measured on a million people: writing the entries in file order 0.75 s to 0.58 s, against
+// fetching the first 320 bytes of each record, the relatives' families and no child's text.
 void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
                     std::span<const std::uint32_t> records, std::size_t i) {
-  constexpr std::size_t kFar = 24;
-  constexpr std::size_t kMid = 12;
-  constexpr std::size_t kNear = 6;
-  // A record's lines up to its death place.
-  constexpr std::size_t kRecordBytes = 320;
+  constexpr std::size_t kFar = 32;
+  constexpr std::size_t kMid = 16;
+  constexpr std::size_t kNear = 8;
+  constexpr std::size_t kNearest = 4;
   if (i + kFar < records.size()) {
     table.prefetch_index(records[i + kFar]);
     links.prefetch(records[i + kFar]);
   }
   if (i + kMid < records.size()) {
     const std::uint32_t n = records[i + kMid];
-    table.prefetch_lines(n, kRecordBytes);
+    // The lines an entry shows: from the first name to the birth place, and the death date and
+    // place, which follow the birth note.
+    const StoredShown shown = table.shown(n);
+    const char* first = shown[KvrLine::kFirstName].data();
+    const char* death = shown[KvrLine::kDeathDate].data();
+    if (first != nullptr) {
+      __builtin_prefetch(first);
+      __builtin_prefetch(first + 64);
+      __builtin_prefetch(first + 127);
+    }
+    if (death != nullptr) {
+      __builtin_prefetch(death);
+      __builtin_prefetch(death + 64);
+    }
     links.prefetch_text(n);
     const FamilyLinks::Family& f = links.family(n);
     for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
-      if (FamilyLinks::is_record(r)) links.prefetch(r);
+      if (FamilyLinks::is_record(r)) links.prefetch_id(r);
     }
     __builtin_prefetch(links.children(n).data());
   }
@@ -207,7 +239,10 @@ void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
     for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
       if (FamilyLinks::is_record(r)) links.prefetch_text(r);
     }
-    for (const std::uint32_t r : links.children(n)) links.prefetch(r);
+    for (const std::uint32_t r : links.children(n)) links.prefetch_id(r);
+  }
+  if (i + kNearest < records.size()) {
+    for (const std::uint32_t r : links.children(records[i + kNearest])) links.prefetch_text(r);
   }
 }
 
@@ -276,45 +311,50 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
   // order. Visited in page order, which is no order of the file, every entry's lines were reads
   // at random over the whole file. Measured on a million people (alternated): 2.40 s, against
   // 3.30 s with passes of one entry, which is page order.
-  HugeArray<std::uint32_t> position(count + 1);
-  for (std::size_t i = 0; i < count; ++i)
-    position[order.records[i]] = static_cast<std::uint32_t>(i);
   // A sixteenth of everyone at a time keeps each pass's records close together in a large file
   // for about a fourteenth of its size in memory. Measured on ten million people: with passes of
   // 65,536 entries, 1.4 s longer.
   const std::size_t per_pass =
       entries_per_pass > 0 ? entries_per_pass : std::max(kEntriesPerPass, count / 16);
   const std::size_t passes = (count + per_pass - 1) / per_pass;
-  // The records of each pass in file order: pass p's are in_pass[pass_start[p]..pass_start[p+1]).
+  // The records of each pass in file order: pass p's are in_pass[pass_start[p]..pass_start[p+1]),
+  // each beside its page position, so that the entries need no table of positions by record.
+  // Measured on a million people: the position of each entry looked up by its record number
+  // was a read at random, about 0.04 s of the entries (docs/performance.md).
   std::vector<std::uint32_t> pass_start(passes + 1, 0);
-  for (std::size_t n = 1; n <= count; ++n) ++pass_start[position[n] / per_pass + 1];
-  for (std::size_t p = 0; p < passes; ++p) pass_start[p + 1] += pass_start[p];
   HugeArray<std::uint32_t> in_pass(count);
+  HugeArray<std::uint32_t> pass_position(count);
   {
+    HugeArray<std::uint32_t> position(count + 1);
+    for (std::size_t i = 0; i < count; ++i) {
+      position[order.records[i]] = static_cast<std::uint32_t>(i);
+    }
+    for (std::size_t n = 1; n <= count; ++n) ++pass_start[position[n] / per_pass + 1];
+    for (std::size_t p = 0; p < passes; ++p) pass_start[p + 1] += pass_start[p];
     std::vector<std::uint32_t> next(pass_start.begin(), pass_start.end() - 1);
     for (std::size_t n = 1; n <= count; ++n) {
-      in_pass[next[position[n] / per_pass]++] = static_cast<std::uint32_t>(n);
+      const std::uint32_t at = next[position[n] / per_pass]++;
+      in_pass[at] = static_cast<std::uint32_t>(n);
+      pass_position[at] = position[n];
     }
   }
   EntryBuffer buffer;
-  // Where each entry of the pass starts in the buffer, by page position within the pass.
-  std::vector<std::size_t> start(std::min(per_pass, count) + 1);
-  std::vector<std::size_t> end(start.size());
+  // Where each entry of the pass is in the buffer, by page position within the pass.
+  std::vector<std::string_view> entry(std::min(per_pass, count));
   std::size_t group = 0;
   for (std::size_t p = 0; p < passes; ++p) {
     const std::span<const std::uint32_t> records(in_pass.data() + pass_start[p],
                                                  pass_start[p + 1] - pass_start[p]);
     const std::size_t first = p * per_pass;
     buffer.clear();
+    const std::uint32_t* positions = pass_position.data() + pass_start[p];
     for (std::size_t k = 0; k < records.size(); ++k) {
       prefetch_ahead(table, links, records, k);
-      const std::uint32_t n = records[k];
-      start[position[n] - first] = buffer.size();
-      put_entry(buffer, table, links, n);
-      end[position[n] - first] = buffer.size();
+      const std::size_t i = positions[k] - first;
+      entry[i] = put_entry(buffer, table, links, records[k]);
     }
     for (std::size_t i = first; i < first + records.size(); ++i) {
-      if (i + 8 < first + records.size()) __builtin_prefetch(buffer.data() + start[i + 8 - first]);
+      if (i + 8 < first + records.size()) __builtin_prefetch(entry[i + 8 - first].data());
       if (i % kEntriesPerBlock == 0) page.put(i == 0 ? "<div>\n" : "</div>\n<div>\n");
       if (group < order.surnames.size() && order.surnames[group].first == i) {
         page.put("<h2>");
@@ -324,8 +364,7 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
       } else if (i == order.named) {
         page.put("<h2 id=\"index-none\">No surname</h2>\n");
       }
-      page.put(
-          std::string_view(buffer.data() + start[i - first], end[i - first] - start[i - first]));
+      page.put(entry[i - first]);
     }
   }
   if (count > 0) page.put("</div>\n");

@@ -4,14 +4,15 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <numeric>
 #include <string>
 #include <tuple>
-#include <unordered_map>
 #include <utility>
 
 #include "genlist/html_text.h"
 #include "genlist/listing.h"
+#include "genlist/shown_text.h"
 
 namespace genlist {
 
@@ -36,13 +37,48 @@ int birth_year(std::string_view date) {
 
 namespace {
 
+// A hash of a short text, read eight bytes at a time.
+std::uint64_t text_hash(std::string_view text) {
+  std::uint64_t h = 0x9E3779B97F4A7C15u ^ text.size();
+  const char* p = text.data();
+  std::size_t left = text.size();
+  for (; left >= 8; p += 8, left -= 8) {
+    std::uint64_t word;
+    std::memcpy(&word, p, 8);
+    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
+    h ^= h >> 32;
+  }
+  std::uint64_t word = 0;
+  for (std::size_t i = 0; i < left; ++i) {
+    word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
+  h = (h ^ word) * 0xC4CEB9FE1A85EC53u;
+  return h ^ (h >> 29);
+}
+
 // The distinct texts of one field and, once ranked, their places in the collation's order.
+// Texts are numbered through open addressing over slots that hold a number and the high half
+// of its text's hash, so that a lookup compares only a text likely to be its own. Measured on a
+// million people: with a node-based map (and the sort below sorting the record numbers too) the
+// order took 0.255 s, now 0.21 s.
 class Ranks {
  public:
   std::uint32_t add(std::string_view text) {
-    const auto [it, added] = ids_.try_emplace(text, static_cast<std::uint32_t>(texts_.size()));
-    if (added) texts_.push_back(text);
-    return it->second;
+    if (2 * (texts_.size() + 1) > slots_.size()) grow();
+    const std::uint64_t h = text_hash(text);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t s = h & mask;; s = (s + 1) & mask) {
+      const std::uint64_t slot = slots_[s];
+      if (slot == 0) {
+        const auto id = static_cast<std::uint32_t>(texts_.size());
+        texts_.push_back(text);
+        hashes_.push_back(h);
+        slots_[s] = (h >> 32 << 32) | (id + 1);
+        return id;
+      }
+      const auto id = static_cast<std::uint32_t>(slot) - 1;
+      if ((slot >> 32) == (h >> 32) && texts_[id] == text) return id;
+    }
   }
   // Ranks every distinct text; texts that collate as equal share a rank.
   void rank(const Collation& collation, bool utf8) {
@@ -70,8 +106,21 @@ class Ranks {
   std::string_view text(std::uint32_t id) const { return texts_[id]; }
 
  private:
-  std::unordered_map<std::string_view, std::uint32_t> ids_;
+  void grow() {
+    std::vector<std::uint64_t> slots(std::max<std::size_t>(64, 2 * slots_.size()), 0);
+    const std::size_t mask = slots.size() - 1;
+    for (std::size_t id = 0; id < texts_.size(); ++id) {
+      const std::uint64_t h = hashes_[id];
+      std::size_t s = h & mask;
+      while (slots[s] != 0) s = (s + 1) & mask;
+      slots[s] = (h >> 32 << 32) | (id + 1);
+    }
+    slots_.swap(slots);
+  }
+
+  std::vector<std::uint64_t> slots_;
   std::vector<std::string_view> texts_;
+  std::vector<std::uint64_t> hashes_;
   std::vector<std::uint32_t> rank_;
 };
 
@@ -96,22 +145,29 @@ unsigned bits_for(std::uint64_t most) {
   return b;
 }
 
-// The records in page order, sorted by their keys as tuples.
-std::vector<std::uint32_t> sorted_by_tuples(std::vector<SortEntry> entries) {
+// The records in page order, sorted by their keys as tuples, and the surname rank of each.
+std::vector<std::uint32_t> sorted_by_tuples(std::vector<SortEntry> entries,
+                                            std::vector<std::uint32_t>& surnames) {
   std::sort(entries.begin(), entries.end(),
             [](const SortEntry& a, const SortEntry& b) { return a.key() < b.key(); });
   std::vector<std::uint32_t> records;
   records.reserve(entries.size());
-  for (const SortEntry& e : entries) records.push_back(e.record);
+  surnames.clear();
+  surnames.reserve(entries.size());
+  for (const SortEntry& e : entries) {
+    records.push_back(e.record);
+    surnames.push_back(e.surname);
+  }
   return records;
 }
 
-// Sorts integers whose set bits all lie below `bits` by their digits, least significant first.
-void radix_sort(std::vector<std::uint64_t>& keys, unsigned bits) {
+// Sorts integers whose set bits all lie below `bits` by their digits from bit `from` on, least
+// significant first; keys equal in those bits keep their order.
+void radix_sort(std::vector<std::uint64_t>& keys, unsigned from, unsigned bits) {
   constexpr unsigned kDigit = 11;
   constexpr std::size_t kValues = std::size_t{1} << kDigit;
   std::vector<std::uint64_t> other(keys.size());
-  for (unsigned shift = 0; shift < bits; shift += kDigit) {
+  for (unsigned shift = from; shift < bits; shift += kDigit) {
     std::array<std::size_t, kValues> start{};
     for (const std::uint64_t k : keys) ++start[(k >> shift) & (kValues - 1)];
     // A digit all keys share leaves the order as it is.
@@ -128,7 +184,8 @@ void radix_sort(std::vector<std::uint64_t>& keys, unsigned bits) {
 // Measured on a million people: the sort by tuples took 850 of the page's 7,800 instructions a
 // person (callgrind); std::sort of the packed keys took 0.085 s, packing and the radix sort
 // 0.045 s.
-std::vector<std::uint32_t> sorted_by_packed_keys(const std::vector<SortEntry>& entries) {
+std::vector<std::uint32_t> sorted_by_packed_keys(const std::vector<SortEntry>& entries,
+                                                 std::vector<std::uint32_t>& surnames) {
   std::uint64_t most[5] = {0, 0, 0, 0, entries.size()};
   for (const SortEntry& e : entries) {
     const std::uint32_t key[] = {e.surname, e.first, e.middle, e.year};
@@ -146,12 +203,22 @@ std::vector<std::uint32_t> sorted_by_packed_keys(const std::vector<SortEntry>& e
     for (std::size_t k = 0; k < 5; ++k) p = width[k] == 0 ? p : (p << width[k]) | key[k];
     packed.push_back(p);
   }
-  radix_sort(packed, total);
+  // The record numbers, the lowest bits, are in order already: the keys were packed in record
+  // order, and the sort keeps the order of keys equal in the bits it sorts by. Measured on a
+  // million people: 6 passes of the sort, now 4.
+  radix_sort(packed, width[4], total);
   const std::uint64_t mask =
       width[4] == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width[4]) - 1;
+  // The surname ranks, the highest bits; none when every rank is 0.
+  const unsigned below_surname = total - width[0];
   std::vector<std::uint32_t> records;
   records.reserve(entries.size());
-  for (const std::uint64_t p : packed) records.push_back(static_cast<std::uint32_t>(p & mask));
+  surnames.clear();
+  surnames.reserve(entries.size());
+  for (const std::uint64_t p : packed) {
+    records.push_back(static_cast<std::uint32_t>(p & mask));
+    surnames.push_back(width[0] == 0 ? 0 : static_cast<std::uint32_t>(p >> below_surname));
+  }
   return records;
 }
 
@@ -168,9 +235,7 @@ PersonOrder person_order(const RecordTable& table, const Collation& collation, b
   for (std::size_t n = 1; n <= count; ++n) {
     // Only the four fields the order takes.
     const StoredShown stored = table.shown(n);
-    const auto text = [&stored](KvrLine f) {
-      return clean_field(f, stored[f], stored.may_hold_zero);
-    };
+    const auto text = [&stored](KvrLine f) { return shown_text(stored, f); };
     SortEntry& e = entries[n - 1];
     const std::string_view surname = text(KvrLine::kSurname);
     e.surname_id = blank(surname) ? kNoSurname : surnames.add(surname);
@@ -193,16 +258,22 @@ PersonOrder person_order(const RecordTable& table, const Collation& collation, b
     e.year = std::min(e.year, kNoYear);
   }
   PersonOrder order;
-  if (keys == SortKeys::kPackedWhereTheyFit) order.records = sorted_by_packed_keys(entries);
-  if (order.records.size() != count) order.records = sorted_by_tuples(entries);
+  // The surname rank at each page position, so that the groups are found going forward; only
+  // the first of each group is looked up by its record. Measured on a million people: with
+  // every position's entry looked up by its record, 0.025 s.
+  std::vector<std::uint32_t> surname_at;
+  if (keys == SortKeys::kPackedWhereTheyFit) {
+    order.records = sorted_by_packed_keys(entries, surname_at);
+  }
+  if (order.records.size() != count) order.records = sorted_by_tuples(entries, surname_at);
 
   for (std::size_t i = 0; i < count; ++i) {
-    const SortEntry& e = entries[order.records[i] - 1];
-    if (e.surname == no_surname) continue;
+    if (surname_at[i] == no_surname) continue;
     ++order.named;
-    if (i > 0 && entries[order.records[i - 1] - 1].surname == e.surname) {
+    if (i > 0 && surname_at[i - 1] == surname_at[i]) {
       ++order.surnames.back().count;
     } else {
+      const SortEntry& e = entries[order.records[i] - 1];
       const auto bucket = collation.bucket(decode_html_text(surnames.text(e.surname_id), utf8));
       order.surnames.push_back(
           {static_cast<std::uint32_t>(i), 1, static_cast<std::uint32_t>(bucket)});

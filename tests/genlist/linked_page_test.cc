@@ -168,6 +168,45 @@ TEST(LinkedPage, SameForAnySizeOfPass) {
   }
 }
 
+// The entries of a pass are gathered in pieces of a few megabytes; an entry of more than a
+// piece's worth of children comes whole, after entries of any size, in any size of pass.
+TEST(LinkedPage, AnEntryLargerThanAPieceOfTheBuffer) {
+  std::vector<Entry> family;
+  constexpr std::size_t kChildren = 25000;
+  // Last on the page, so that passes of few entries have filled a piece before it.
+  family.push_back({{"I1", "Per", "", "Zahl", "M", "", ""}, "", "", "", "", ""});
+  for (std::size_t i = 2; i <= kChildren + 1; ++i) {
+    family.push_back({{std::string(35, 'x') + std::to_string(i), std::string(40, 'a'),
+                       std::string(40, 'b'), std::string(40, 'c'), "F", "", ""},
+                      "",
+                      "",
+                      "I1",
+                      i % 2 ? "I1" : "",
+                      ""});
+  }
+  const std::string data = family_file(family);
+  const test::ReadOutcome read = test::read(data);
+  const Collation root("");
+  Writer whole;
+  write_linked_page(read.table, root, kDefaultTitle, whole, read.table.num_of_entries());
+  const std::string& text = whole.str();
+  const std::size_t at = text.find("<p id=\"I1\">");
+  ASSERT_NE(at, std::string::npos);
+  const std::string entry = text.substr(at, text.find("</p>", at) - at);
+  std::size_t links = 0;
+  for (std::size_t p = entry.find("<a href="); p != std::string::npos;
+       p = entry.find("<a href=", p + 1)) {
+    ++links;
+  }
+  EXPECT_EQ(links, kChildren);
+  EXPECT_GT(entry.size(), std::size_t{4} << 20);
+  for (const std::size_t per_pass : {std::size_t{1}, std::size_t{5000}, std::size_t{0}}) {
+    Writer page;
+    write_linked_page(read.table, root, kDefaultTitle, page, per_pass);
+    EXPECT_EQ(page.str(), text) << per_pass;
+  }
+}
+
 // The entries come in blocks of 128, each whole, headings wherever their surname begins.
 TEST(LinkedPage, EntriesInBlocksOf128) {
   for (const std::size_t people :
