@@ -197,7 +197,9 @@ void judge_by_rule(const char* data, const std::size_t* e, PageCharset& charset)
 
 // The entries of the records the quick test took from `from` to `to` in the data, as the page
 // holds them, judged for the character set: as one text, since the page's texts stand between
-// ASCII bytes in them, and when that cannot tell, each record by the rule.
+// ASCII bytes in them, and when that cannot tell, each record by the rule. Measured (callgrind,
+// 100,000 generated individuals): 34 instructions a record, against 64 for a check of each
+// record's lines in the loop (docs/performance.md).
 [[gnu::noinline]] void judge_entries(std::string_view entries, const char* data, std::size_t from,
                                      std::size_t to, PageCharset& charset) {
   if (charset.add_joined(entries)) return;
