@@ -189,7 +189,9 @@ TEST(PageCharset, JoinedTextsAsTheRecordsOneByOne) {
   const Case cases[] = {
       {"ASCII", {ascii, ascii}, true},
       {"UTF-8", {ascii, utf8, ascii}, true},
-      {"three- and four-byte characters", {utf8, {"I3", "\xE2\x82\xAC", "\xF0\x9F\x8C\xB3", "B", "M", "", ""}}, true},
+      {"three- and four-byte characters",
+       {utf8, {"I3", "\xE2\x82\xAC", "\xF0\x9F\x8C\xB3", "B", "M", "", ""}},
+       true},
       {"Latin-1", {utf8, {"I3", "S\xF8ren", "", "B", "M", "", ""}}, false},
       {"an overlong pair", {utf8, {"I3", "\xC0\xAF", "", "B", "M", "", ""}}, false},
       {"a character cut at the end of a name",
