@@ -130,16 +130,17 @@ __attribute__((target("avx2"))) Kind judge_avx2(const char* p, std::size_t n) {
   if (n <= 32) return kind_of_bytes(p, n);
   __m256i wrong = _mm256_setzero_si256();
   __m256i high = _mm256_setzero_si256();
-  std::size_t i = 1;
-  for (; i + 128 <= n; i += 128) {
-    judge32<Seen>(p + i, wrong, high);
-    judge32<Seen>(p + i + 32, wrong, high);
-    judge32<Seen>(p + i + 64, wrong, high);
-    judge32<Seen>(p + i + 96, wrong, high);
+  const char* at = p + 1;
+  const char* const end = p + n;
+  for (; end - at >= 128; at += 128) {
+    judge32<Seen>(at, wrong, high);
+    judge32<Seen>(at + 32, wrong, high);
+    judge32<Seen>(at + 64, wrong, high);
+    judge32<Seen>(at + 96, wrong, high);
   }
-  for (; i + 32 <= n; i += 32) judge32<Seen>(p + i, wrong, high);
+  for (; end - at >= 32; at += 32) judge32<Seen>(at, wrong, high);
   // The last bytes, some of them judged twice.
-  if (i < n) judge32<Seen>(p + n - 32, wrong, high);
+  if (at < end) judge32<Seen>(end - 32, wrong, high);
   // The first byte is judged only as the one before the next, the last only after the one before.
   const auto first = static_cast<unsigned char>(p[0]);
   const auto last = static_cast<unsigned char>(p[n - 1]);
