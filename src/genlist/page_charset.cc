@@ -123,7 +123,7 @@ __attribute__((target("avx2"), always_inline)) inline void judge32(const char* p
 // kind_of() 32 bytes at a time for text whose characters take at most two bytes, without a branch
 // on the bytes; anything else, or a doubt, is left to kind_of(). Without `Seen` (the caller needs
 // only whether the text is UTF-8), valid text is called kUtf8 even when it is ASCII. Measured
-// (callgrind): 42 instructions for 128 bytes of the listing's entries, 34 a record, where the
+// (callgrind): 37 instructions for 128 bytes of the listing's entries, 34 a record, where the
 // judgement of each record's lines in the listing's loop took 64 (docs/performance.md).
 template <bool Seen>
 __attribute__((target("avx2"))) Kind judge_avx2(const char* p, std::size_t n) {
