@@ -10,7 +10,9 @@
 #include "check.h"
 #include "common/diagnostics.h"
 #include "common/writer.h"
+#include "genlist/line_reader.h"
 #include "genlist/listing.h"
+#include "genlist/page_charset.h"
 #include "genlist/reader.h"
 #include "genlist/record_table.h"
 #include "genlist/run.h"
@@ -211,6 +213,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     genlist::write_page(table, listing);
     check(report.str() == r.console && listing.str() == r.page && diagnostics == r.diagnostics,
           "the two stages give what the one pass gives");
+  }
+
+  // The input as one text, judged every way this processor can, against the plain decoder: the
+  // judgement the listing makes of each batch of its page's entries.
+  {
+    bool beyond_ascii = false;
+    for (const char c : input) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
+    const genlist::TextKind kind = !utf8_to_its_end(std::string(input))
+                                       ? genlist::TextKind::kInvalid
+                                   : beyond_ascii ? genlist::TextKind::kUtf8
+                                                  : genlist::TextKind::kAscii;
+    for (const genlist::LineEndScan scan :
+         {genlist::LineEndScan::kScalar, genlist::LineEndScan::kSse2,
+          genlist::LineEndScan::kAvx2}) {
+      if (!genlist::can_scan(scan)) continue;
+      check(genlist::text_kind(input, scan) == kind, "the text's kind as the decoder finds it");
+      check(genlist::is_utf8_to_its_end(input, scan) == (kind != genlist::TextKind::kInvalid),
+            "the text's validity as the decoder finds it");
+    }
   }
 
   // The same bytes give the same run.

@@ -48,25 +48,15 @@ struct QuickLayout {
   std::uint64_t start_word = 0, start_mask = 0;
   std::uint64_t end_word = 0, end_mask = 0;
   std::array<std::uint32_t, kKvrLineCount> prefix{};
-  // Every prefix is ASCII, so a text's first byte never continues a character of its prefix.
-  bool ascii_prefixes = false;
 };
 
 // The most a field line may hold beyond its prefix and still be read whole, with the sign bit
-// turned, so that numbers compared as signed compare as unsigned; in the second table, for a
-// record whose texts the character set's quick check judges, a date holds at most 31 bytes, so
-// that the check needs no test of its own for them (6 instructions a record, callgrind).
-constexpr std::size_t kMostJudgedDate = 31;
-alignas(32) constexpr std::array<std::array<std::int64_t, kKvrLineCount>, 2> kMostSigned = [] {
-  std::array<std::array<std::int64_t, kKvrLineCount>, 2> most{};
+// turned, so that numbers compared as signed compare as unsigned.
+alignas(32) constexpr std::array<std::int64_t, kKvrLineCount> kMostSigned = [] {
+  std::array<std::int64_t, kKvrLineCount> most{};
   for (std::size_t f = 0; f < kKvrLineCount; ++f) {
-    const std::size_t whole = kKvrLines[f].limit - 6;
-    const bool date = f == static_cast<std::size_t>(KvrLine::kBirthDate) ||
-                      f == static_cast<std::size_t>(KvrLine::kDeathDate);
-    most[0][f] = static_cast<std::int64_t>(whole) + std::numeric_limits<std::int64_t>::min();
-    most[1][f] =
-        static_cast<std::int64_t>(date && whole > kMostJudgedDate ? kMostJudgedDate : whole) +
-        std::numeric_limits<std::int64_t>::min();
+    most[f] = static_cast<std::int64_t>(kKvrLines[f].limit - 6) +
+              std::numeric_limits<std::int64_t>::min();
   }
   return most;
 }();
@@ -92,8 +82,6 @@ std::optional<QuickLayout> quick_layout(const RecordLayout& first) {
   line_word(first.start, q.start_word, q.start_mask);
   line_word(first.end, q.end_word, q.end_mask);
   q.prefix = first.prefix;
-  q.ascii_prefixes = true;
-  for (const std::uint32_t p : q.prefix) q.ascii_prefixes &= (p & 0x80808080u) == 0;
   return q;
 }
 
@@ -182,120 +170,20 @@ __attribute__((target("avx2"), always_inline)) inline bool fields_fit(
   return _mm256_testz_si256(too_long, too_long) && _mm_testz_si128(other, other);
 }
 
-// From byte 64 - span on, 64 bytes that keep the first `span` bytes of a window.
-constexpr std::array<char, 128> kWindowKeep = [] {
-  std::array<char, 128> k{};
-  for (std::size_t i = 0; i < 64; ++i) k[i] = char{-1};
-  return k;
-}();
+// Whether the records the quick test takes are judged for the character set: not once the
+// answer is final (a text was not UTF-8).
+enum class Judging : std::uint8_t { kNone, kJoined };
 
-// From byte `size` on, 32 bytes that keep the last `size` bytes of 32.
-constexpr std::array<char, 64> kDateKeep = [] {
-  std::array<char, 64> k{};
-  for (std::size_t i = 32; i < 64; ++i) k[i] = char{-1};
-  return k;
-}();
-
-// -64, -98 and -0x42, 32 of each, for the character set's quick check.
-alignas(32) constexpr std::array<std::array<char, 32>, 3> kCheckConstants = [] {
-  std::array<std::array<char, 32>, 3> k{};
-  for (std::size_t i = 0; i < 32; ++i) {
-    k[0][i] = -64;
-    k[1][i] = -98;
-    k[2][i] = -0x42;
-  }
-  return k;
-}();
-
-// The character set's quick check, for a record the quick test takes, whose prefixes are ASCII:
-// true when its shown texts cannot change what the page declares, since each is valid UTF-8 of
-// characters of at most two bytes and, unless the page text is known to be UTF-8 already
-// (`utf8`), all of them are ASCII. The identifier and the names lie in the 64 bytes from the
-// identifier line's start, in nearly every record: there every byte beyond ASCII must be a first
-// byte of two followed by a continuation byte or such a continuation byte (the identifier's bytes
-// after its blank, which the page does not show, are judged as well, so a record can only be
-// sent on to the rule for nothing). The dates' 32 bytes before their line feeds must be ASCII.
-// False sends the record to PageCharset::add(), whose answer is the same.
-// Measured (callgrind, 100,000 generated individuals): the run takes 796 instructions a record
-// with this check (846 before the changes noted at each step), 994 with PageCharset::add() for
-// every record, 731 with no check at all.
-__attribute__((target("avx2"), always_inline)) inline bool texts_change_nothing(
-    const char* data, const std::size_t* e, bool utf8) {
-  const char* names = data + e[0] + 1;
-  const std::size_t span = e[4] - e[0];  // to the surname's line feed and one byte beyond
-  // The dates hold at most 31 bytes (kMostJudgedDate).
-  const std::size_t birth = e[6] - e[5] - 5;
-  const std::size_t death = e[9] - e[8] - 5;
-  if (span > 64) return false;
-  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names));
-  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(names + 32));
-  // Signed: 0x80..0xBF are -128..-65; less 0x42, 0xC2..0xDF are the only bytes below -98.
-  // The constants come from memory: the empty asm hides the table's contents from the
-  // optimiser, which otherwise builds each from an immediate for every record (8 instructions,
-  // callgrind).
-  const auto* k = reinterpret_cast<const __m256i*>(kCheckConstants.data());
-  asm("" : "+r"(k));
-  const __m256i cont_below = _mm256_load_si256(k);
-  const __m256i lead_below = _mm256_load_si256(k + 1);
-  const __m256i shift = _mm256_load_si256(k + 2);
-  const __m256i lead_a = _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(a, shift));
-  const __m256i lead_b = _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(b, shift));
-  const __m256i cont_a = _mm256_cmpgt_epi8(cont_below, a);
-  const __m256i cont_b = _mm256_cmpgt_epi8(cont_below, b);
-  // Whether the byte before each is a first byte: the masks moved up by one byte.
-  const __m256i after_a =
-      _mm256_alignr_epi8(lead_a, _mm256_permute2x128_si256(lead_a, lead_a, 0x08), 15);
-  const __m256i after_b =
-      _mm256_alignr_epi8(lead_b, _mm256_permute2x128_si256(lead_a, lead_b, 0x21), 15);
-  // Wrong where a continuation byte and a first byte before it disagree, or where a byte beyond
-  // ASCII is neither (its sign bit).
-  const __m256i wrong_a = _mm256_or_si256(_mm256_xor_si256(cont_a, after_a),
-                                          _mm256_andnot_si256(_mm256_or_si256(cont_a, lead_a), a));
-  const __m256i wrong_b = _mm256_or_si256(_mm256_xor_si256(cont_b, after_b),
-                                          _mm256_andnot_si256(_mm256_or_si256(cont_b, lead_b), b));
-  // From the identifier line's start to the surname's line feed; the prefixes are ASCII, so
-  // they are neither wrong nor beyond ASCII.
-  const char* keep = kWindowKeep.data() + 64 - span;
-  const __m256i keep_a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep));
-  const __m256i keep_b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(keep + 32));
-  // The dates' texts: the last bytes of the 32 before their line feeds.
-  const __m256i birth_text = _mm256_and_si256(
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + e[6] - 32)),
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDateKeep.data() + birth)));
-  const __m256i death_text = _mm256_and_si256(
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + e[9] - 32)),
-      _mm256_loadu_si256(reinterpret_cast<const __m256i*>(kDateKeep.data() + death)));
-  const __m256i dates = _mm256_or_si256(birth_text, death_text);
-  // Once the page text is known to be UTF-8, the bytes of the window after the surname's line
-  // are judged as well, which can only send a record to the rule for nothing, as they rarely
-  // do (8 instructions a record fewer); before, a text must not go beyond ASCII either.
-  const __m256i judged =
-      utf8 ? _mm256_or_si256(_mm256_or_si256(wrong_a, wrong_b), dates)
-           : _mm256_or_si256(_mm256_or_si256(_mm256_and_si256(_mm256_or_si256(wrong_a, a), keep_a),
-                                             _mm256_and_si256(_mm256_or_si256(wrong_b, b), keep_b)),
-                             dates);
-  return _mm256_movemask_epi8(judged) == 0;
-}
-
-// How the records the quick test takes are judged for the character set: not at all (the answer
-// is final), all by PageCharset::add() (a prefix is not ASCII), or by the quick check first,
-// with the page text ASCII so far or known to be UTF-8. Each way is a loop of its own, so that
-// a record reads no state of the judgement (measured: see docs/performance.md).
-enum class Judging : std::uint8_t { kNone, kRule, kAscii, kUtf8 };
-
-Judging judging_for(const PageCharset& charset, const QuickLayout& q) {
-  if (charset.settled()) return Judging::kNone;
-  if (!q.ascii_prefixes) return Judging::kRule;
-  return charset.is_utf8() ? Judging::kUtf8 : Judging::kAscii;
+Judging judging_for(const PageCharset& charset) {
+  return charset.settled() ? Judging::kNone : Judging::kJoined;
 }
 
 std::size_t quick_records_judging(Judging judging, std::string_view bytes, const QuickLayout& q,
                                   RecordReader& reader, PageCharset& charset, Writer& console,
                                   Writer& page);
 
-// A record the quick check leaves to PageCharset::add(), whose line feeds are at `e`: a function
-// of its own, so that the loop keeps none of the slots it needs (16 instructions a record).
-[[gnu::noinline]] void judge_by_rule(const char* data, const std::size_t* e, PageCharset& charset) {
+// A record the quick test took, whose line feeds are at `e`, judged by PageCharset::add().
+void judge_by_rule(const char* data, const std::size_t* e, PageCharset& charset) {
   auto slot = [&](KvrLine f) {
     const auto i = static_cast<std::size_t>(f);
     return std::string_view(data + e[i] + 1, e[i + 1] - e[i]);
@@ -307,12 +195,38 @@ std::size_t quick_records_judging(Judging judging, std::string_view bytes, const
                false});
 }
 
+// The entries of the records the quick test took from `from` to `to` in the data, as the page
+// holds them, judged for the character set: as one text, since the page's texts stand between
+// ASCII bytes in them, and when that cannot tell, each record by the rule. Measured (callgrind,
+// 100,000 generated individuals): 34 instructions a record, against 64 for a check of each
+// record's lines in the loop (docs/performance.md).
+[[gnu::noinline]] void judge_entries(std::string_view entries, const char* data, std::size_t from,
+                                     std::size_t to, PageCharset& charset) {
+  if (charset.add_joined(entries)) return;
+  for (std::size_t rec = from; rec < to && !charset.settled();) {
+    // Every record here is whole: its start line, twenty field lines and its end line.
+    std::size_t e[kKvrLineCount + 2];
+    for (std::size_t& end : e) {
+      end = static_cast<std::size_t>(
+          static_cast<const char*>(std::memchr(data + rec, '\n', to - rec)) - data);
+      rec = end + 1;
+    }
+    judge_by_rule(data, e, charset);
+  }
+}
+
+// The page's room for a batch of entries, judged together when the batch is full, and the most
+// one entry of a record the quick test takes needs (the room behind its last copy included).
+constexpr std::size_t kBatchRoom = Writer::kMaxReserve;
+constexpr std::size_t kEntryRoom = 512;
+
 // Takes the records from `pos` on that pass the quick test, writing their echoes and entries,
 // and stops at the first that does not (or too near the end of the data to scan in blocks).
 // The line feeds of each 64-byte block are kept as a bit mask from one record to the next, so
 // a record's 22 line ends cost a bit each; the blocks' zero bytes are noted by where the last
 // of them lies. Measured against the two stages on a million generated individuals (the I/O
-// floor's ratio from 1.38 to below 1): see docs/performance.md.
+// floor's ratio from 1.38 to below 1): see docs/performance.md. The entries are written in
+// batches of the page's room, each judged for the character set as a whole once it is full.
 template <Judging J>
 __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes,
                                                           const QuickLayout& q,
@@ -324,6 +238,18 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
   std::size_t pos = reader.position();
   const std::size_t first = reader.records();
   if (pos + 64 > size) return 0;
+  char* batch = page.reserve(kBatchRoom);
+  char* entry = batch;
+  std::size_t batch_from = pos;
+  // Judges and keeps the batch; the records taken so far.
+  auto done = [&]() {
+    if constexpr (J != Judging::kNone) {
+      judge_entries(std::string_view(batch, static_cast<std::size_t>(entry - batch)), data,
+                    batch_from, pos, charset);
+    }
+    page.commit(entry);
+    return reader.records() - first;
+  };
   BlockScan scan;
   std::size_t& base = scan.base;
   std::uint64_t& feeds = scan.feeds;
@@ -335,7 +261,7 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     for (std::size_t& end : e) {
       while (feeds == 0) {
         base += 64;
-        if (base + 64 > size || base > rec + kMostRecordBytes) return reader.records() - first;
+        if (base + 64 > size || base > rec + kMostRecordBytes) return done();
         scan.load(data);
       }
       end = base + static_cast<std::size_t>(__builtin_ctzll(feeds));
@@ -343,16 +269,24 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     }
     const std::size_t last = e[kKvrLineCount + 1];
     // Every copy below reads at most 64 bytes from a place before the last line feed.
-    if (last + 64 > size || scan.zero_end > rec) return reader.records() - first;
+    if (last + 64 > size || scan.zero_end > rec) return done();
     std::uint64_t start;
     std::memcpy(&start, data + rec, sizeof start);
     std::uint64_t bad = (start ^ q.start_word) & q.start_mask;
     std::uint64_t word;
     std::memcpy(&word, data + e[kKvrLineCount] + 1, sizeof word);
     bad |= (word ^ q.end_word) & q.end_mask;
-    if (bad != 0 ||
-        !fields_fit(data, e, q, kMostSigned[J == Judging::kAscii || J == Judging::kUtf8].data()))
-      return reader.records() - first;
+    if (bad != 0 || !fields_fit(data, e, q, kMostSigned.data())) return done();
+    if (static_cast<std::size_t>(batch + kBatchRoom - entry) < kEntryRoom) {
+      const std::size_t taken = done();
+      if (judging_for(charset) != J) {
+        return taken + quick_records_judging(judging_for(charset), bytes, q, reader, charset,
+                                             console, page);
+      }
+      batch = page.reserve(kBatchRoom);
+      entry = batch;
+      batch_from = rec;
+    }
 
     // The line of field f from its first byte, and its size with the line feed.
     auto line = [&](KvrLine f) { return data + e[static_cast<std::size_t>(f)] + 1; };
@@ -370,7 +304,7 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     *out++ = '\n';
     console.commit(out);
 
-    out = page.reserve(512);
+    out = entry;
     out = put_fixed(out, "Individual: ");
     {
       // The identifier ends at its first blank.
@@ -401,41 +335,20 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     out = put_fixed(out, " - ");
     out = copy_text(out, line(KvrLine::kDeathDate), stored(KvrLine::kDeathDate));
     out = put_fixed(out, ")<br />\n<br />\n");
-    page.commit(out);
+    entry = out;
 
-    // Judged after the copies: before them, the copies' places were worked out ahead of the
-    // judgement and kept on the stack (8 instructions a record more, callgrind).
-    bool judged_anew = false;
-    if constexpr (J != Judging::kNone) {
-      if (J == Judging::kRule || !texts_change_nothing(data, e, J == Judging::kUtf8)) {
-        judge_by_rule(data, e, charset);
-        judged_anew = judging_for(charset, q) != J;
-      }
-    }
     pos = last + 1;
     reader.took(start, q.start_mask, pos);
-    if (judged_anew) {
-      return reader.records() - first +
-             quick_records_judging(judging_for(charset, q), bytes, q, reader, charset, console,
-                                   page);
-    }
   }
 }
 
 std::size_t quick_records_judging(Judging judging, std::string_view bytes, const QuickLayout& q,
                                   RecordReader& reader, PageCharset& charset, Writer& console,
                                   Writer& page) {
-  switch (judging) {
-    case Judging::kNone:
-      return quick_records<Judging::kNone>(bytes, q, reader, charset, console, page);
-    case Judging::kRule:
-      return quick_records<Judging::kRule>(bytes, q, reader, charset, console, page);
-    case Judging::kAscii:
-      return quick_records<Judging::kAscii>(bytes, q, reader, charset, console, page);
-    case Judging::kUtf8:
-      break;
+  if (judging == Judging::kNone) {
+    return quick_records<Judging::kNone>(bytes, q, reader, charset, console, page);
   }
-  return quick_records<Judging::kUtf8>(bytes, q, reader, charset, console, page);
+  return quick_records<Judging::kJoined>(bytes, q, reader, charset, console, page);
 }
 
 #endif
@@ -460,8 +373,8 @@ ListingPass write_listing_in_one_pass(std::string_view bytes, Writer& console, W
   for (;;) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (layout) {
-      result.quick += quick_records_judging(judging_for(charset, *layout), bytes, *layout, reader,
-                                            charset, console, page);
+      result.quick += quick_records_judging(judging_for(charset), bytes, *layout, reader, charset,
+                                            console, page);
     }
 #endif
     const RecordReader::Step step = reader.read(r);

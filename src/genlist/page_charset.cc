@@ -45,7 +45,7 @@ std::size_t skip_ascii(const unsigned char* p, std::size_t i, std::size_t n) {
   return i;
 }
 
-enum class Kind { kAscii, kUtf8, kInvalid };
+using Kind = TextKind;
 
 // What bytes are: ASCII, UTF-8 beyond ASCII (the last sequence may stop short), or neither.
 Kind kind_of(std::string_view text) {
@@ -82,6 +82,83 @@ Kind kind_of(std::string_view text) {
     if (i == n) return Kind::kUtf8;
   }
 }
+
+Kind kind_of_bytes(const char* p, std::size_t n) {
+  return kind_of(std::string_view(p, n));
+}
+
+bool valid_bytes(const char* p, std::size_t n) {
+  return kind_of(std::string_view(p, n)) != Kind::kInvalid;
+}
+
+#if defined(__x86_64__) && defined(__GNUC__)
+// kind_of() 32 bytes at a time, for text whose characters take at most two bytes, without a
+// branch on the bytes; anything else, or a doubt, is left to kind_of(). Each byte is judged with
+// the one before it: a continuation byte (0x80 to 0xBF) must follow a first byte of two (0xC2 to
+// 0xDF) and nothing else may, and no other byte from 0xC0 up may stand before it. Measured
+// against the same judgement of each record's texts in the listing's loop: see
+// docs/performance.md.
+// Bytes p[0] to p[31], each with the byte before it: `wrong` takes a bit where they are not UTF-8
+// of one- and two-byte characters, and with `Seen`, `high` the bytes themselves.
+template <bool Seen>
+__attribute__((target("avx2"), always_inline)) inline void judge32(const char* p, __m256i& wrong,
+                                                                   __m256i& high) {
+  // Signed: less 0x42, 0xC2..0xDF are the only bytes below -98; 0x80..0xBF are -128..-65.
+  const __m256i lead_below = _mm256_set1_epi8(-98);
+  const __m256i shift = _mm256_set1_epi8(-0x42);
+  const __m256i cont_below = _mm256_set1_epi8(-64);
+  const __m256i to_c0 = _mm256_set1_epi8(static_cast<char>(0xBF));
+  const __m256i bytes = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i before = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p - 1));
+  const __m256i lead = _mm256_cmpgt_epi8(lead_below, _mm256_add_epi8(before, shift));
+  // Not zero where the byte before is 0xC0 or above.
+  const __m256i above = _mm256_subs_epu8(before, to_c0);
+  const __m256i cont = _mm256_cmpgt_epi8(cont_below, bytes);
+  // Zero where a first byte of two stands before a continuation byte (`lead` and `cont` all
+  // ones, `above` lost in the or) or where neither stands and the byte before is below 0xC0.
+  wrong = _mm256_or_si256(wrong, _mm256_xor_si256(_mm256_or_si256(cont, above), lead));
+  if constexpr (Seen) high = _mm256_or_si256(high, bytes);
+}
+
+// kind_of() 32 bytes at a time for text whose characters take at most two bytes, without a branch
+// on the bytes; anything else, or a doubt, is left to kind_of(). Without `Seen` (the caller needs
+// only whether the text is UTF-8), valid text is called kUtf8 even when it is ASCII. Measured
+// (callgrind): 37 instructions for 128 bytes of the listing's entries, 34 a record, where the
+// judgement of each record's lines in the listing's loop took 64 (docs/performance.md).
+template <bool Seen>
+__attribute__((target("avx2"))) Kind judge_avx2(const char* p, std::size_t n) {
+  if (n <= 32) return kind_of_bytes(p, n);
+  __m256i wrong = _mm256_setzero_si256();
+  __m256i high = _mm256_setzero_si256();
+  const char* at = p + 1;
+  const char* const end = p + n;
+  for (; end - at >= 128; at += 128) {
+    judge32<Seen>(at, wrong, high);
+    judge32<Seen>(at + 32, wrong, high);
+    judge32<Seen>(at + 64, wrong, high);
+    judge32<Seen>(at + 96, wrong, high);
+  }
+  for (; end - at >= 32; at += 32) judge32<Seen>(at, wrong, high);
+  // The last bytes, some of them judged twice.
+  if (at < end) judge32<Seen>(end - 32, wrong, high);
+  // The first byte is judged only as the one before the next, the last only after the one before.
+  const auto first = static_cast<unsigned char>(p[0]);
+  const auto last = static_cast<unsigned char>(p[n - 1]);
+  if (!_mm256_testz_si256(wrong, wrong) || (first & 0xC0) == 0x80 || last >= 0xC0) {
+    return kind_of_bytes(p, n);
+  }
+  if constexpr (!Seen) return Kind::kUtf8;
+  return _mm256_movemask_epi8(high) != 0 ? Kind::kUtf8 : Kind::kAscii;
+}
+
+Kind kind_avx2(const char* p, std::size_t n) {
+  return judge_avx2<true>(p, n);
+}
+
+bool valid_avx2(const char* p, std::size_t n) {
+  return judge_avx2<false>(p, n) != Kind::kInvalid;
+}
+#endif
 
 // A block of 16 bytes as bit masks, bit i for byte i.
 struct BlockMasks {
@@ -400,7 +477,54 @@ QuickLook quick_for(LineEndScan scan) {
   return quick_scalar;
 }
 
+using KindOf = Kind (*)(const char*, std::size_t);
+using ValidOf = bool (*)(const char*, std::size_t);
+
+KindOf kind_for(LineEndScan scan) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (scan == LineEndScan::kAvx2) return kind_avx2;
+#else
+  (void)scan;
+#endif
+  return kind_of_bytes;
+}
+
+ValidOf valid_for(LineEndScan scan) {
+#if defined(__x86_64__) && defined(__GNUC__)
+  if (scan == LineEndScan::kAvx2) return valid_avx2;
+#else
+  (void)scan;
+#endif
+  return valid_bytes;
+}
+
 }  // namespace
+
+TextKind text_kind(std::string_view text, LineEndScan scan) {
+  return kind_for(scan)(text.data(), text.size());
+}
+
+bool is_utf8_to_its_end(std::string_view text, LineEndScan scan) {
+  return valid_for(scan)(text.data(), text.size());
+}
+
+PageCharset::Joined PageCharset::fastest_joined() {
+  return kind_for(fastest_scan());
+}
+
+PageCharset::Valid PageCharset::fastest_valid() {
+  return valid_for(fastest_scan());
+}
+
+bool PageCharset::add_joined(std::string_view joined) {
+  if (other_) return true;
+  // Once the page text is known to hold a byte beyond ASCII, only whether it is valid counts.
+  if (beyond_ascii_) return valid_(joined.data(), joined.size());
+  const TextKind kind = joined_(joined.data(), joined.size());
+  if (kind == TextKind::kInvalid) return false;
+  if (kind == TextKind::kUtf8) beyond_ascii_ = true;
+  return true;
+}
 
 QuickVerdict quick_verdict(const StoredShown& stored, LineEndScan scan) {
   return quick_for(scan)(stored);

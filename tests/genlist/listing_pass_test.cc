@@ -219,6 +219,30 @@ TEST(ListingPass, GivesWhatTheTwoStagesGive) {
                many({"I1", "Ann", "", "Berg", "F", "", std::string(40, 'x') + "\xC3\xA9"}, 3) +
                many(kAscii, 10)),
        true},
+      // The page's entries are judged a batch at a time, as one text: what a batch far into the
+      // file leaves to the records one by one.
+      {"Latin-1 in a later batch, the page UTF-8",
+       records(many(kUtf8, 300) + many(kLatin1, 1) + many(kUtf8, 60)), true},
+      {"three-byte characters in a later batch, the page UTF-8",
+       records(many(kUtf8, 300) + many(kThreeBytes, 2) + many(kUtf8, 60)), true},
+      {"UTF-8 only in a later batch",
+       records(many(kAscii, 300) + many(kUtf8, 1) + many(kAscii, 60)), true},
+      {"a name cut inside a character in a later batch, the page UTF-8",
+       records(many(kUtf8, 300) + many({"I1", "Kj\xC3", "", "B", "M", "", ""}, 1) +
+               many(kUtf8, 60)),
+       true},
+      {"a date cut inside a character, the page otherwise ASCII",
+       records(many(kAscii, 300) + many({"I1", "A", "", "B", "M", "", "1 \xE2\x82"}, 1) +
+               many(kAscii, 60)),
+       true},
+      {"an overlong pair in a later batch",
+       records(many(kUtf8, 300) + many({"I1", "\xC0\xAF", "", "B", "M", "", ""}, 1) +
+               many(kUtf8, 60)),
+       true},
+      {"UTF-8 only after the identifier's blank, in a later batch",
+       records(many(kAscii, 300) + many({"I1 \xC3\xB8", "A", "", "B", "M", "", ""}, 1) +
+               many(kAscii, 60)),
+       true},
       {"prefixes beyond ASCII", replace_all(records(many(kUtf8, 30)), "MN: ", "M\xC3\x91 "), true},
       {"prefixes beyond ASCII, then a Latin-1 name",
        replace_all(records(many(kUtf8, 30) + many(kLatin1, 1) + many(kUtf8, 5)),

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "common/writer.h"
 #include "genlist/listing.h"
 #include "genlist/record_table.h"
 #include "support/test_util.h"
@@ -102,6 +103,135 @@ TEST(IsUtf8ToItsEnd, AgreesWithTheConverterOnShortStrings) {
   for (const std::string& t : texts) {
     const std::string shifted = std::string(t.size() % 9, 'a') + t;
     ASSERT_EQ(is_utf8_to_its_end(shifted), oracle(shifted)) << test::escape(shifted);
+  }
+}
+
+// The kind of a text with every way of comparing bytes this processor has, against the converter:
+// each awkward sequence at every place in ASCII runs of lengths that put it at the first and the
+// last byte of a 32-byte step, across two steps and in the last bytes judged a second time.
+TEST(TextKind, EveryWayAgreesWithTheConverter) {
+  const std::string kPieces[] = {"\xC3\xB8",
+                                 "\xC2\x80",
+                                 "\xDF\xBF",
+                                 "\xC3",
+                                 "\xB8",
+                                 "\xC3\xB8\xB8",
+                                 "\xC3\xC3\xB8",
+                                 "\xC0\xAF",
+                                 "\xC1\xBF",
+                                 "\xE2\x82\xAC",
+                                 "\xE2\x82",
+                                 "\xE0\x80",
+                                 "\xED\xA0\x80",
+                                 "\xF0\x9F\x8C\xB3",
+                                 "\xF4\x90\x80\x80",
+                                 "\xF5\x80",
+                                 "\xF8",
+                                 "\xFF"};
+  std::vector<LineEndScan> scans;
+  for (const LineEndScan scan : {LineEndScan::kScalar, LineEndScan::kSse2, LineEndScan::kAvx2}) {
+    if (can_scan(scan)) scans.push_back(scan);
+  }
+  auto expected = [](const std::string& t) {
+    if (!oracle(t)) return TextKind::kInvalid;
+    for (const char c : t) {
+      if (static_cast<unsigned char>(c) >= 0x80) return TextKind::kUtf8;
+    }
+    return TextKind::kAscii;
+  };
+  auto check = [&](const std::string& t) {
+    const TextKind kind = expected(t);
+    for (const LineEndScan scan : scans) {
+      ASSERT_EQ(text_kind(t, scan), kind) << static_cast<int>(scan) << " " << test::escape(t);
+      ASSERT_EQ(is_utf8_to_its_end(t, scan), kind != TextKind::kInvalid)
+          << static_cast<int>(scan) << " " << test::escape(t);
+    }
+  };
+  for (const std::size_t size : {1u, 31u, 32u, 33u, 34u, 64u, 65u, 96u, 127u, 128u, 129u, 200u}) {
+    check(std::string(size, 'a'));
+    for (const std::string& piece : kPieces) {
+      for (std::size_t at = 0; at <= size; ++at) {
+        std::string t(size, 'a');
+        t.insert(at, piece);
+        check(t);
+        // Beside valid two-byte characters all through, which alone say UTF-8.
+        std::string rich;
+        while (rich.size() < size) rich += rich.size() % 5 == 0 ? "\xC5\x81" : "b";
+        rich.insert(at < rich.size() ? at : rich.size(), piece);
+        check(rich);
+      }
+    }
+  }
+  std::mt19937 rng(41);
+  for (int round = 0; round < 3000; ++round) {
+    std::string t;
+    const std::size_t n = rng() % 300;
+    while (t.size() < n) {
+      const auto pick = rng() % 100;
+      t += pick == 0   ? kPieces[rng() % std::size(kPieces)]
+           : pick < 20 ? std::string(kPieces[rng() % 3])
+                       : std::string(1, "ab <>()-\n"[rng() % 9]);
+    }
+    check(t);
+  }
+}
+
+// Entries of many records judged as one text, as the listing judges each batch of its page:
+// the same answer as the records one by one, or no answer where only they can give it.
+TEST(PageCharset, JoinedTextsAsTheRecordsOneByOne) {
+  struct Case {
+    const char* name;
+    std::vector<test::Person> people;
+    bool joined_tells;  // add_joined() answers for the records judged before
+  };
+  const test::Person ascii{"I1", "Anna", "Maria", "Berg", "F", "1 JAN 1900", "2 FEB 1980"};
+  const test::Person utf8{"I2", "S\xC3\xB8ren", "", "Kj\xC3\xA6r", "M", "", "3 MAR 1990"};
+  const Case cases[] = {
+      {"ASCII", {ascii, ascii}, true},
+      {"UTF-8", {ascii, utf8, ascii}, true},
+      {"three- and four-byte characters",
+       {utf8, {"I3", "\xE2\x82\xAC", "\xF0\x9F\x8C\xB3", "B", "M", "", ""}},
+       true},
+      {"Latin-1", {utf8, {"I3", "S\xF8ren", "", "B", "M", "", ""}}, false},
+      {"an overlong pair", {utf8, {"I3", "\xC0\xAF", "", "B", "M", "", ""}}, false},
+      {"a character cut at the end of a name",
+       {utf8, {"I3", "Kj\xC3", "", "B", "M", "", ""}},
+       false},
+      {"a character cut at the end of a date",
+       {{"I3", "A", "", "B", "M", "", "1 \xE2\x82"}},
+       false},
+      {"Latin-1 after the identifier's blank, not shown",
+       {utf8, {"I3 (adopt\xE9)", "A", "", "B", "M", "", ""}},
+       true},
+  };
+  for (const Case& c : cases) {
+    const std::string data = test::data_file(c.people);
+    const RecordTable table = test::read(data).table;
+    for (const bool utf8_before : {false, true}) {
+      PageCharset one_by_one, joined;
+      if (utf8_before) {
+        // The answer already UTF-8, so that only the texts' validity is looked at.
+        const std::string first_data = test::data_file({utf8});
+        const RecordTable first = test::read(first_data).table;
+        one_by_one.add(first.shown(1));
+        joined.add(first.shown(1));
+      }
+      Writer entries;
+      for (std::size_t n = 1; n <= table.num_of_entries(); ++n) {
+        one_by_one.add(table.shown(n));
+        put_listing_entry(entries, clean_shown(table.shown(n)));
+      }
+      const bool told = joined.add_joined(entries.str());
+      // A text cut short counts as UTF-8 by the rule, so the answer stays the records' to give.
+      EXPECT_EQ(told, c.joined_tells) << c.name << " " << utf8_before;
+      if (told) {
+        EXPECT_EQ(joined.is_utf8(), one_by_one.is_utf8()) << c.name << " " << utf8_before;
+        EXPECT_EQ(joined.settled(), one_by_one.settled()) << c.name << " " << utf8_before;
+      } else {
+        EXPECT_EQ(joined.is_utf8(), utf8_before) << c.name << " takes nothing";
+        EXPECT_FALSE(joined.settled()) << c.name << " takes nothing";
+      }
+    }
   }
 }
 
