@@ -85,8 +85,8 @@ class FamilyLinks::LinkNumbers {
       const std::string_view text = short_link_text(lines[k]);
       if (text.empty()) continue;  // kEmpty
       std::string_view prefix;
-      std::uint32_t number = 0;
-      if (!NumberedIds::split(text, prefix, number)) {
+      std::uint32_t value = 0;
+      if (!NumberedIds::split(text, prefix, value)) {
         codes_[at] = kReadAnew;
         continue;
       }
@@ -100,7 +100,7 @@ class FamilyLinks::LinkNumbers {
         prefixes_.push_back(prefix);
       }
       codes_[at] = static_cast<std::uint8_t>(p + 1);
-      numbers_[at] = number;
+      numbers_[at] = value;
     }
   }
   // The prefixes of the links, numbered from 1 in the codes.

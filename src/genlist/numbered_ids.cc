@@ -4,18 +4,18 @@
 namespace genlist {
 
 void NumberedIds::note(std::string_view id) {
-  std::string_view prefix;
+  std::string_view head;
   std::uint32_t number = 0;
-  if (!split(id, prefix, number)) return;
-  const std::uint64_t key = pack(prefix);
+  if (!split(id, head, number)) return;
+  const std::uint64_t key = pack(head);
   std::size_t p = 0;
-  while (p < noted_ && (prefixes_[p].key != key || prefixes_[p].size != prefix.size())) ++p;
+  while (p < noted_ && (prefixes_[p].key != key || prefixes_[p].size != head.size())) ++p;
   if (p == noted_) {
     // Past the first kMaxPrefixes prefixes, identifiers are the table's.
     if (noted_ == kMaxPrefixes) return;
     prefixes_[p].key = key;
-    prefixes_[p].size = prefix.size();
-    prefix.copy(prefixes_[p].bytes, prefix.size());
+    prefixes_[p].size = head.size();
+    head.copy(prefixes_[p].bytes, head.size());
     ++noted_;
   }
   Prefix& x = prefixes_[p];
@@ -35,11 +35,11 @@ void NumberedIds::settle(std::size_t records, bool enabled) {
     const Prefix x = prefixes_[p];
     if (x.highest + 1 > budget) continue;
     budget -= static_cast<std::size_t>(x.highest + 1);
-    Prefix& kept = prefixes_[kept_++];
-    kept = x;
-    kept.base = total;
-    kept.size_of_array = static_cast<std::size_t>(x.highest + 1);
-    total += kept.size_of_array;
+    Prefix& chosen = prefixes_[kept_++];
+    chosen = x;
+    chosen.base = total;
+    chosen.size_of_array = static_cast<std::size_t>(x.highest + 1);
+    total += chosen.size_of_array;
     kept_ids_ += x.ids;
   }
   noted_ = kept_;

@@ -53,11 +53,11 @@ class NumberedIds {
 
   /// The kept prefix `id` has, with the number after it, or kNoPrefix; once settled.
   std::size_t prefix_of(std::string_view id, std::uint32_t& number) const {
-    std::string_view prefix;
-    if (kept_ == 0 || !split(id, prefix, number)) return kNoPrefix;
-    const std::uint64_t key = pack(prefix);
+    std::string_view head;
+    if (kept_ == 0 || !split(id, head, number)) return kNoPrefix;
+    const std::uint64_t key = pack(head);
     for (std::size_t p = 0; p < kept_; ++p) {
-      if (prefixes_[p].key == key && prefixes_[p].size == prefix.size()) return p;
+      if (prefixes_[p].key == key && prefixes_[p].size == head.size()) return p;
     }
     return kNoPrefix;
   }
