@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "import/gedcom_line.h"
+#include "import/lf_line_scanner.h"
 #include "import/line_scanner.h"
 #include "import/restriction.h"
 #include "import/unicode_text.h"
@@ -21,17 +22,9 @@ bool continues(std::uint64_t code) {
   return code == tag_code("CONC") || code == tag_code("CONT");
 }
 
-// The lines of one record, read again with the first pass's rules (broken lines skipped,
-// level jumps taken one level down), so both passes see the same structure. With `skip_first`
-// the record's level-0 line, which the first pass read and nothing here reads again, is not
-// taken apart: an identifier makes it the longest line to read (1,218 to 1,201 million
-// instructions, callgrind, 100,000 individuals on one thread).
-void read_record(std::string_view text, const RecordSpan& record, std::vector<Line>& lines,
-                 bool skip_first = false, bool no_cr = false) {
-  lines.clear();
-  // The scanner ends at the record's end, so its line-end searches never run past it.
-  LineScanner scan(text.substr(0, static_cast<std::size_t>(record.end)),
-                   static_cast<std::size_t>(record.begin), record.line, no_cr);
+// The lines `scan` hands out, as read_record() reads them.
+template <class Scanner>
+void read_lines(Scanner& scan, std::vector<Line>& lines, bool skip_first) {
   std::string_view raw;
   GedcomLine l;
   int previous = 0;
@@ -61,6 +54,27 @@ void read_record(std::string_view text, const RecordSpan& record, std::vector<Li
       continue;
     }
     lines.push_back(Line{level, false, false, l.tag, l.value, l.code, scan.line_number()});
+  }
+}
+
+// The lines of one record, read again with the first pass's rules (broken lines skipped,
+// level jumps taken one level down), so both passes see the same structure. With `skip_first`
+// the record's level-0 line, which the first pass read and nothing here reads again, is not
+// taken apart: an identifier makes it the longest line to read (1,218 to 1,201 million
+// instructions, callgrind, 100,000 individuals on one thread).
+// Without a CR in the text, its line feeds are found 64 bytes at a time (LfLineScanner).
+void read_record(std::string_view text, const RecordSpan& record, std::vector<Line>& lines,
+                 bool skip_first = false, bool no_cr = false) {
+  lines.clear();
+  // The scanner ends at the record's end, so its line-end searches never run past it.
+  const auto begin = static_cast<std::size_t>(record.begin);
+  const auto end = static_cast<std::size_t>(record.end);
+  if (no_cr) {
+    LfLineScanner scan(text, begin, record.line, end);
+    read_lines(scan, lines, skip_first);
+  } else {
+    LineScanner scan(text.substr(0, end), begin, record.line);
+    read_lines(scan, lines, skip_first);
   }
 }
 
