@@ -3,6 +3,11 @@
 #include "import/block_builder.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "import/gedcom_line.h"
 #include "import/lf_line_scanner.h"
@@ -276,6 +281,24 @@ constexpr std::size_t kNoteLimit =
               kKvrLines[static_cast<std::size_t>(KvrLine::kBurialNote)].max_value,
               kKvrLines[static_cast<std::size_t>(KvrLine::kNote)].max_value});
 
+// True when `v` has an at sign. Most values are shorter than 16 bytes: read in one load when
+// the 16 bytes from their start lie in one page (which their first byte shows readable), the
+// bytes past the value left out of the answer, instead of a call of memchr each: 1,130 to 1,119
+// million instructions (callgrind, 100,000 individuals on one thread).
+__attribute__((no_sanitize_address)) bool has_at_sign(std::string_view v) {
+  if (v.empty()) return false;
+#ifdef __SSE2__
+  constexpr std::uintptr_t kPage = 4096;
+  if (v.size() <= 16 && (reinterpret_cast<std::uintptr_t>(v.data()) & (kPage - 1)) <= kPage - 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data()));
+    const auto at =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('@'))));
+    return (at & ((1u << v.size()) - 1)) != 0;
+  }
+#endif
+  return v.find('@') != std::string_view::npos;
+}
+
 // True when line `i`'s value is its whole value as it is written: no at sign to unescape and no
 // CONC or CONT line below it. Most values are, and the line writes such a value the same as
 // the joining would give it (the joining keeps what the line shows: the tests and the fuzz
@@ -291,7 +314,7 @@ bool plain_value(const std::vector<Line>& lines, std::size_t i) {
   if (v.empty()) return false;
   const auto lead = static_cast<unsigned char>(v[0]);
   if (lead <= 0x20 || lead == 0x7F || lead == 0xC2 || lead == 0xE2) return false;
-  return v.find('@') == std::string_view::npos && !lines[i].has_run;
+  return !lines[i].has_run && !has_at_sign(v);
 }
 
 }  // namespace
@@ -308,8 +331,9 @@ void NoteTexts::read(std::uint32_t n) {
 const KvrValues& BlockBuilder::build(std::size_t i) {
   const RecordSpan& record = index_.individuals[i];
   read_record(index_.text, record, lines_, !general_, !general_ && index_.no_cr);
-  for (auto& v : values_) v.clear();
-  for (auto& v : views_) v = {};
+  // Every value of values_ is emptied where it is filled, and only shown once filled: emptying
+  // them all for each block took 12 million instructions of 100,000 individuals (callgrind).
+  views_ = KvrValues{};
 
   enum Tag : std::size_t {
     kName,
