@@ -165,8 +165,10 @@ struct Part {
   std::vector<std::uint64_t> famc_lines, fams_lines;
   std::vector<Pending> husbands, wives;
   std::vector<Warning> warnings;
-  // Of the identifiers of `individuals`, `families` and `notes`, not gathered on the general
-  // path.
+  // Of the identifiers of `individuals`, `families` and `notes`, gathered only where the
+  // identifiers are then added on several threads (not on the general path, nor in a text read
+  // in one part: 25 million instructions of 100,000 individuals on one thread, callgrind).
+  bool want_highest = false;
   HighestNumbers highest[3];
   // What the HEAD records said, the last VERS below a GEDC deciding.
   GedcomHeaderReader header;
@@ -310,7 +312,8 @@ void scan_part(std::string_view text, bool first, Part& part) {
         if (list != nullptr) {
           list->push_back(RecordSpan{line_begin, part.end, number, TextSpan::of(text, l.xref)});
           open = &list->back();
-          if (!part.general) part.highest[static_cast<std::size_t>(rk)].note(open->xref.in(text));
+          if (part.want_highest)
+            part.highest[static_cast<std::size_t>(rk)].note(open->xref.in(text));
           if (l.xref.empty() && rk != RecordKind::kNote) {
             warn(number, clipped(l.tag) + " record without an identifier; nothing can link to it");
           }
@@ -607,6 +610,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     parts[k].end = k + 1 < starts.size() ? starts[k + 1] : text.size();
     parts[k].events_wanted = events;
     parts[k].general = general_path;
+    parts[k].want_highest = !general_path && parts.size() > 1 && threads > 1;
   }
   run_parallel(parts.size(), threads, [&](std::size_t k) { scan_part(text, k == 0, parts[k]); });
 
