@@ -189,7 +189,14 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
       slack = false;
     }
     if (slack) {
-      p = copy_in_pieces(p, info.prefix);
+      // Every prefix is four bytes: one move, 18 million instructions of 100,000 individuals
+      // less than a copy in pieces (callgrind).
+      if (info.prefix.size() == 4) {
+        std::memcpy(p, info.prefix.data(), 4);
+        p += 4;
+      } else {
+        p = copy_in_pieces(p, info.prefix);
+      }
       p = copy_in_pieces(p, v);
     } else {
       p = Writer::copy(p, info.prefix);
