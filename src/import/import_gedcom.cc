@@ -102,8 +102,9 @@ constexpr std::size_t kLinksAhead = 32;
 
 // Asks for what the blocks a few individuals after `i` (of those before `end`) will read of
 // the people they link to: their records, and once those have come, their identifiers. Each is
-// a cache miss anywhere in the file; reading them without asking ahead took a fifth of the time
-// on one thread (perf, a million individuals).
+// a cache miss anywhere in the file, and waiting for them took a fifth of the time of a million
+// individuals on one thread (perf): asking 32 and 16 individuals ahead took it from 2.56 s to
+// 2.16 s on a busy machine (alternating medians; 64 and 128 ahead did no better).
 void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
   if (i + kLinksAhead < end) {
     const PersonFacts& p = index.people[i + kLinksAhead];
