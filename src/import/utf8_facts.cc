@@ -96,8 +96,8 @@ Utf8Facts utf8_facts(std::string_view bytes) {
         // the look-up before that block shows it a continuation: if it is not, the text is not
         // valid UTF-8, and the next block finds that out, so what the look-up said of normal
         // form C does not count. Only at the text's end is there no next byte: byte by byte
-        // then. Going byte by byte for every such block (half of the blocks of Greek text) took
-        // the read of 100,000 individuals 80 million instructions, this 66 (callgrind).
+        // then. Going byte by byte for every such block, which Greek text has often, took the
+        // read of 100,000 individuals 80 million instructions, this 66 (callgrind).
         if ((looked_up & 0x8000u) != 0 && i + 16 >= n) break;
         for (; looked_up != 0; looked_up &= looked_up - 1) {
           const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(looked_up));
