@@ -3,8 +3,14 @@
 #include "import/block_builder.h"
 
 #include <algorithm>
+#include <cstdint>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 #include "import/gedcom_line.h"
+#include "import/lf_line_scanner.h"
 #include "import/line_scanner.h"
 #include "import/restriction.h"
 #include "import/unicode_text.h"
@@ -21,17 +27,9 @@ bool continues(std::uint64_t code) {
   return code == tag_code("CONC") || code == tag_code("CONT");
 }
 
-// The lines of one record, read again with the first pass's rules (broken lines skipped,
-// level jumps taken one level down), so both passes see the same structure. With `skip_first`
-// the record's level-0 line, which the first pass read and nothing here reads again, is not
-// taken apart: an identifier makes it the longest line to read (1,218 to 1,201 million
-// instructions, callgrind, 100,000 individuals on one thread).
-void read_record(std::string_view text, const RecordSpan& record, std::vector<Line>& lines,
-                 bool skip_first = false, bool no_cr = false) {
-  lines.clear();
-  // The scanner ends at the record's end, so its line-end searches never run past it.
-  LineScanner scan(text.substr(0, static_cast<std::size_t>(record.end)),
-                   static_cast<std::size_t>(record.begin), record.line, no_cr);
+// The lines `scan` hands out, as read_record() reads them.
+template <class Scanner>
+void read_lines(Scanner& scan, std::vector<Line>& lines, bool skip_first) {
   std::string_view raw;
   GedcomLine l;
   int previous = 0;
@@ -61,6 +59,27 @@ void read_record(std::string_view text, const RecordSpan& record, std::vector<Li
       continue;
     }
     lines.push_back(Line{level, false, false, l.tag, l.value, l.code, scan.line_number()});
+  }
+}
+
+// The lines of one record, read again with the first pass's rules (broken lines skipped,
+// level jumps taken one level down), so both passes see the same structure. With `skip_first`
+// the record's level-0 line, which the first pass read and nothing here reads again, is not
+// taken apart: an identifier makes it the longest line to read (1,218 to 1,201 million
+// instructions, callgrind, 100,000 individuals on one thread).
+// Without a CR in the text, its line feeds are found 64 bytes at a time (LfLineScanner).
+void read_record(std::string_view text, const RecordSpan& record, std::vector<Line>& lines,
+                 bool skip_first = false, bool no_cr = false) {
+  lines.clear();
+  // The scanner ends at the record's end, so its line-end searches never run past it.
+  const auto begin = static_cast<std::size_t>(record.begin);
+  const auto end = static_cast<std::size_t>(record.end);
+  if (no_cr) {
+    LfLineScanner scan(text, begin, record.line, end);
+    read_lines(scan, lines, skip_first);
+  } else {
+    LineScanner scan(text.substr(0, end), begin, record.line);
+    read_lines(scan, lines, skip_first);
   }
 }
 
@@ -199,6 +218,42 @@ std::size_t child(const std::vector<Line>& lines, std::size_t i, std::uint64_t c
   return kNoLine;
 }
 
+// The first DATE, PLAC and NOTE (or, without a NOTE, SNOTE) lines directly below event line `i`.
+struct EventLines {
+  std::size_t date = kNoLine, place = kNoLine, note = kNoLine;
+};
+
+// Found in one look through the event's lines instead of one for each tag: 1,058 to 1,039 million
+// instructions (callgrind, 100,000 individuals on one thread).
+EventLines event_lines(const std::vector<Line>& lines, std::size_t i) {
+  EventLines e;
+  if (i == kNoLine) return e;
+  std::size_t snote = kNoLine;
+  for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
+    if (lines[j].level != lines[i].level + 1) continue;
+    std::size_t* slot = nullptr;
+    switch (lines[j].code) {
+      case tag_code("DATE"):
+        slot = &e.date;
+        break;
+      case tag_code("PLAC"):
+        slot = &e.place;
+        break;
+      case tag_code("NOTE"):
+        slot = &e.note;
+        break;
+      case tag_code("SNOTE"):
+        slot = &snote;
+        break;
+      default:
+        break;
+    }
+    if (slot != nullptr && *slot == kNoLine) *slot = j;
+  }
+  if (e.note == kNoLine) e.note = snote;
+  return e;
+}
+
 // Line `i`'s value joined with its CONC lines (directly) and CONT lines (the line break
 // becoming one blank), into `out` as a line of at most `limit` bytes needs it (0: all of it).
 void assemble(std::string_view text, const std::vector<Line>& lines, std::size_t i, bool gedcom7,
@@ -262,6 +317,24 @@ constexpr std::size_t kNoteLimit =
               kKvrLines[static_cast<std::size_t>(KvrLine::kBurialNote)].max_value,
               kKvrLines[static_cast<std::size_t>(KvrLine::kNote)].max_value});
 
+// True when `v` has an at sign. Most values are shorter than 16 bytes: read in one load when
+// the 16 bytes from their start lie in one page (which their first byte shows readable), the
+// bytes past the value left out of the answer, instead of a call of memchr each: 1,130 to 1,119
+// million instructions (callgrind, 100,000 individuals on one thread).
+__attribute__((no_sanitize_address)) bool has_at_sign(std::string_view v) {
+  if (v.empty()) return false;
+#ifdef __SSE2__
+  constexpr std::uintptr_t kPage = 4096;
+  if (v.size() <= 16 && (reinterpret_cast<std::uintptr_t>(v.data()) & (kPage - 1)) <= kPage - 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v.data()));
+    const auto at =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('@'))));
+    return (at & ((1u << v.size()) - 1)) != 0;
+  }
+#endif
+  return v.find('@') != std::string_view::npos;
+}
+
 // True when line `i`'s value is its whole value as it is written: no at sign to unescape and no
 // CONC or CONT line below it. Most values are, and the line writes such a value the same as
 // the joining would give it (the joining keeps what the line shows: the tests and the fuzz
@@ -277,7 +350,7 @@ bool plain_value(const std::vector<Line>& lines, std::size_t i) {
   if (v.empty()) return false;
   const auto lead = static_cast<unsigned char>(v[0]);
   if (lead <= 0x20 || lead == 0x7F || lead == 0xC2 || lead == 0xE2) return false;
-  return v.find('@') == std::string_view::npos && !lines[i].has_run;
+  return !lines[i].has_run && !has_at_sign(v);
 }
 
 }  // namespace
@@ -294,8 +367,9 @@ void NoteTexts::read(std::uint32_t n) {
 const KvrValues& BlockBuilder::build(std::size_t i) {
   const RecordSpan& record = index_.individuals[i];
   read_record(index_.text, record, lines_, !general_, !general_ && index_.no_cr);
-  for (auto& v : values_) v.clear();
-  for (auto& v : views_) v = {};
+  // Every value of values_ is emptied where it is filled, and only shown once filled: emptying
+  // them all for each block took 12 million instructions of 100,000 individuals (callgrind).
+  views_ = KvrValues{};
 
   enum Tag : std::size_t {
     kName,
@@ -352,14 +426,17 @@ const KvrValues& BlockBuilder::build(std::size_t i) {
   views_[index_of(KvrLine::kId)] = ids_.of(i);
   name(first[kName]);
   text(KvrLine::kSex, first[kSex]);
-  text(KvrLine::kBirthDate, child(lines_, first[kBirth], tag_code("DATE")));
-  text(KvrLine::kBirthPlace, child(lines_, first[kBirth], tag_code("PLAC")));
-  note(KvrLine::kBirthNote, event_note(first[kBirth]));
-  text(KvrLine::kDeathDate, child(lines_, first[kDeath], tag_code("DATE")));
-  text(KvrLine::kDeathPlace, child(lines_, first[kDeath], tag_code("PLAC")));
-  note(KvrLine::kDeathNote, event_note(first[kDeath]));
-  text(KvrLine::kBurialPlace, child(lines_, first[kBurial], tag_code("PLAC")));
-  note(KvrLine::kBurialNote, event_note(first[kBurial]));
+  const EventLines birth = event_lines(lines_, first[kBirth]);
+  text(KvrLine::kBirthDate, birth.date);
+  text(KvrLine::kBirthPlace, birth.place);
+  note(KvrLine::kBirthNote, birth.note);
+  const EventLines death = event_lines(lines_, first[kDeath]);
+  text(KvrLine::kDeathDate, death.date);
+  text(KvrLine::kDeathPlace, death.place);
+  note(KvrLine::kDeathNote, death.note);
+  const EventLines burial = event_lines(lines_, first[kBurial]);
+  text(KvrLine::kBurialPlace, burial.place);
+  note(KvrLine::kBurialNote, burial.note);
   text(KvrLine::kEducation, first[kEduc]);
   text(KvrLine::kOccupation, first[kOccu]);
   text(KvrLine::kReligion, first[kReli]);
@@ -401,12 +478,6 @@ void BlockBuilder::text(KvrLine f, std::size_t line) {
   assemble(index_.text, lines_, line, index_.gedcom7, out,
            notes_.join_limit(kKvrLines[index_of(f)].max_value));
   views_[index_of(f)] = out;
-}
-
-// The NOTE (or SNOTE) directly below an event, or kNoLine.
-std::size_t BlockBuilder::event_note(std::size_t event) const {
-  const std::size_t n = child(lines_, event, tag_code("NOTE"));
-  return n != kNoLine ? n : child(lines_, event, tag_code("SNOTE"));
 }
 
 // A note written in place, or the text of the NOTE record it points at; left out when

@@ -98,7 +98,6 @@ class BlockBuilder {
  private:
   static std::size_t index_of(KvrLine f) { return static_cast<std::size_t>(f); }
   void text(KvrLine f, std::size_t line);
-  std::size_t event_note(std::size_t event) const;
   void note(KvrLine f, std::size_t line);
   void name(std::size_t line);
   void link(KvrLine f, std::uint32_t person);

@@ -9,6 +9,7 @@
 
 #include "import/gedcom_header.h"
 #include "import/gedcom_line.h"
+#include "import/lf_line_scanner.h"
 #include "import/line_scanner.h"
 #include "import/parallel.h"
 #include "import/restriction.h"
@@ -44,7 +45,11 @@ bool says_it_happened(std::string_view value) {
 
 // True when the usual line `raw`, its tag ending at `tag_end`, is a FAMC, FAMS or RESN.
 bool family_or_restriction(std::string_view raw, std::size_t tag_end) {
+  // Most four-byte tags begin otherwise (NAME, BIRT, DEAT, OCCU, NOTE): told by their first
+  // byte, the test took 21 million instructions of 100,000 individuals, this 10 (callgrind).
   if (tag_end != 6) return false;
+  const unsigned char first = kTagBytes[static_cast<unsigned char>(raw[2])];
+  if (first != 'F' && first != 'R') return false;
   std::uint64_t code = 0;
   for (std::size_t i = 2; i < 6; ++i) {
     code |= std::uint64_t{kTagBytes[static_cast<unsigned char>(raw[i])]} << (8 * (i - 2));
@@ -160,8 +165,10 @@ struct Part {
   std::vector<std::uint64_t> famc_lines, fams_lines;
   std::vector<Pending> husbands, wives;
   std::vector<Warning> warnings;
-  // Of the identifiers of `individuals`, `families` and `notes`, not gathered on the general
-  // path.
+  // Of the identifiers of `individuals`, `families` and `notes`, gathered only where the
+  // identifiers are then added on several threads (not on the general path, nor in a text read
+  // in one part: 25 million instructions of 100,000 individuals on one thread, callgrind).
+  bool want_highest = false;
   HighestNumbers highest[3];
   // What the HEAD records said, the last VERS below a GEDC deciding.
   GedcomHeaderReader header;
@@ -193,8 +200,8 @@ void scan_part(std::string_view text, bool first, Part& part) {
   part.families.reserve(bytes / 640);
   part.husbands.reserve(bytes / 640);
   part.wives.reserve(bytes / 640);
-  LineScanner scan(text.substr(0, part.end), part.begin, 1);
-  part.no_cr = scan.no_cr_ahead();
+  LineScanner probe(text.substr(0, part.end), part.begin, 1);
+  part.no_cr = probe.no_cr_ahead();
   std::string_view raw;
   GedcomLine l;
   bool seen_head = !first;
@@ -228,156 +235,169 @@ void scan_part(std::string_view text, bool first, Part& part) {
   // lines in five, 1,251 to 1,218 million instructions (callgrind, 100,000 individuals on one
   // thread).
   const bool skim = !part.events_wanted && !part.general;
-  while (scan.next(raw)) {
-    if (skim && cur.kind == Current::Kind::kIndividual) {
-      std::size_t tag_end = 0;
-      const int level = usual_level(raw, tag_end);
-      if (level != 0 && level <= previous + 1 &&
-          (level != 1 || !family_or_restriction(raw, tag_end))) {
-        previous = level;
-        part.last_line = scan.line_number();
+  // False when the text is no GEDCOM file.
+  auto walk = [&](auto& scan) {
+    while (scan.next(raw)) {
+      if (skim && cur.kind == Current::Kind::kIndividual) {
+        std::size_t tag_end = 0;
+        const int level = usual_level(raw, tag_end);
+        if (level != 0 && level <= previous + 1 &&
+            (level != 1 || !family_or_restriction(raw, tag_end))) {
+          previous = level;
+          part.last_line = scan.line_number();
+          continue;
+        }
+      }
+      // A record's first line, with its identifier, is read apart: the general reading took 178
+      // instructions for it (1,201 to 1,194 million, callgrind, 100,000 individuals on one thread).
+      const LineKind kind =
+          !part.general && raw.size() > 2 && raw[2] == '@' && read_record_line(raw, l)
+              ? LineKind::kLine
+              : parse_gedcom_line(raw, l);
+      if (kind == LineKind::kBlank) continue;
+      const std::uint64_t number = scan.line_number();
+      if (part.first_line == 0) part.first_line = number;
+      part.last_line = number;
+      const auto line_begin = static_cast<std::uint64_t>(raw.data() - text.data());
+      if (!seen_head) {
+        if (kind != LineKind::kLine || l.level != 0 || l.code != tag_code("HEAD")) {
+          part.not_gedcom = true;
+          return false;
+        }
+        seen_head = true;
+      }
+      if (part.seen_trailer) {
+        warn(number, "lines after the trailer (0 TRLR) are ignored");
+        part.after_trailer = true;
+        break;
+      }
+      if (kind == LineKind::kBroken) {
+        warn(number, "line skipped: it is not LEVEL [@ID@] TAG [VALUE]: " + clipped(raw));
         continue;
       }
-    }
-    // A record's first line, with its identifier, is read apart: the general reading took 178
-    // instructions for it (1,201 to 1,194 million, callgrind, 100,000 individuals on one thread).
-    const LineKind kind =
-        !part.general && raw.size() > 2 && raw[2] == '@' && read_record_line(raw, l)
-            ? LineKind::kLine
-            : parse_gedcom_line(raw, l);
-    if (kind == LineKind::kBlank) continue;
-    const std::uint64_t number = scan.line_number();
-    if (part.first_line == 0) part.first_line = number;
-    part.last_line = number;
-    const auto line_begin = static_cast<std::uint64_t>(raw.data() - text.data());
-    if (!seen_head) {
-      if (kind != LineKind::kLine || l.level != 0 || l.code != tag_code("HEAD")) {
-        part.not_gedcom = true;
-        return;
+      if (l.level > previous + 1) {
+        warn(number, "level " + std::to_string(l.level) + " follows level " +
+                         std::to_string(previous) + "; read as level " +
+                         std::to_string(previous + 1));
       }
-      seen_head = true;
-    }
-    if (part.seen_trailer) {
-      warn(number, "lines after the trailer (0 TRLR) are ignored");
-      part.after_trailer = true;
-      break;
-    }
-    if (kind == LineKind::kBroken) {
-      warn(number, "line skipped: it is not LEVEL [@ID@] TAG [VALUE]: " + clipped(raw));
-      continue;
-    }
-    if (l.level > previous + 1) {
-      warn(number, "level " + std::to_string(l.level) + " follows level " +
-                       std::to_string(previous) + "; read as level " +
-                       std::to_string(previous + 1));
-    }
-    const int level = clamp_level(previous, l.level);
-    previous = level;
-    if (level <= 2) close_date(line_begin);
+      const int level = clamp_level(previous, l.level);
+      previous = level;
+      if (level <= 2) close_date(line_begin);
 
-    if (level == 0) {
-      close_record(line_begin);
-      std::vector<RecordSpan>* list = nullptr;
-      RecordKind rk = RecordKind::kNote;
-      if (l.code == tag_code("INDI")) {
-        list = &part.individuals;
-        rk = RecordKind::kIndividual;
-        cur.kind = Current::Kind::kIndividual;
-        part.people.emplace_back();
-        part.people.back().first_event = static_cast<std::uint32_t>(part.events.size());
-        part.famc_lines.push_back(0);
-        part.fams_lines.push_back(0);
-      } else if (l.code == tag_code("FAM")) {
-        list = &part.families;
-        rk = RecordKind::kFamily;
-        cur.kind = Current::Kind::kFamily;
-        part.husbands.emplace_back();
-        part.wives.emplace_back();
-      } else if (l.code == tag_code("NOTE") || l.code == tag_code("SNOTE")) {
-        list = &part.notes;
-      } else if (l.code == tag_code("HEAD")) {
-        cur.kind = Current::Kind::kHead;
-      } else if (l.code == tag_code("TRLR")) {
-        part.seen_trailer = true;
-      }
-      if (list != nullptr) {
-        list->push_back(RecordSpan{line_begin, part.end, number, TextSpan::of(text, l.xref)});
-        open = &list->back();
-        if (!part.general) part.highest[static_cast<std::size_t>(rk)].note(open->xref.in(text));
-        if (l.xref.empty() && rk != RecordKind::kNote) {
-          warn(number, clipped(l.tag) + " record without an identifier; nothing can link to it");
+      if (level == 0) {
+        close_record(line_begin);
+        std::vector<RecordSpan>* list = nullptr;
+        RecordKind rk = RecordKind::kNote;
+        if (l.code == tag_code("INDI")) {
+          list = &part.individuals;
+          rk = RecordKind::kIndividual;
+          cur.kind = Current::Kind::kIndividual;
+          part.people.emplace_back();
+          part.people.back().first_event = static_cast<std::uint32_t>(part.events.size());
+          part.famc_lines.push_back(0);
+          part.fams_lines.push_back(0);
+        } else if (l.code == tag_code("FAM")) {
+          list = &part.families;
+          rk = RecordKind::kFamily;
+          cur.kind = Current::Kind::kFamily;
+          part.husbands.emplace_back();
+          part.wives.emplace_back();
+        } else if (l.code == tag_code("NOTE") || l.code == tag_code("SNOTE")) {
+          list = &part.notes;
+        } else if (l.code == tag_code("HEAD")) {
+          cur.kind = Current::Kind::kHead;
+        } else if (l.code == tag_code("TRLR")) {
+          part.seen_trailer = true;
         }
+        if (list != nullptr) {
+          list->push_back(RecordSpan{line_begin, part.end, number, TextSpan::of(text, l.xref)});
+          open = &list->back();
+          if (part.want_highest)
+            part.highest[static_cast<std::size_t>(rk)].note(open->xref.in(text));
+          if (l.xref.empty() && rk != RecordKind::kNote) {
+            warn(number, clipped(l.tag) + " record without an identifier; nothing can link to it");
+          }
+        }
+        continue;
       }
-      continue;
-    }
 
-    switch (cur.kind) {
-      case Current::Kind::kHead:
-        part.header.line(level, l);
-        break;
-      case Current::Kind::kIndividual: {
-        PersonFacts& p = part.people.back();
-        if (level == 1) {
-          cur.event = Event::kNone;
-          std::string_view xref;
-          if (l.code == tag_code("FAMC")) {
-            if (p.famc_xref.empty() && pointer_value(l.value, xref)) {
-              p.famc_xref = TextSpan::of(text, xref);
-              part.famc_lines.back() = number;
+      switch (cur.kind) {
+        case Current::Kind::kHead:
+          part.header.line(level, l);
+          break;
+        case Current::Kind::kIndividual: {
+          PersonFacts& p = part.people.back();
+          if (level == 1) {
+            cur.event = Event::kNone;
+            std::string_view xref;
+            if (l.code == tag_code("FAMC")) {
+              if (p.famc_xref.empty() && pointer_value(l.value, xref)) {
+                p.famc_xref = TextSpan::of(text, xref);
+                part.famc_lines.back() = number;
+              }
+            } else if (l.code == tag_code("FAMS")) {
+              if (p.fams_xref.empty() && pointer_value(l.value, xref)) {
+                p.fams_xref = TextSpan::of(text, xref);
+                part.fams_lines.back() = number;
+              }
+            } else if (l.code == tag_code("BIRT") || l.code == tag_code("CHR") ||
+                       l.code == tag_code("BAPM")) {
+              if (part.events_wanted) cur.event = Event::kBirth;
+            } else if (l.code == tag_code("DEAT") || l.code == tag_code("BURI") ||
+                       l.code == tag_code("CREM")) {
+              if (part.events_wanted && says_it_happened(l.value)) {
+                cur.event = Event::kDeath;
+                part.events.push_back(EventDate{EventDate::kUndated, 0, true});
+                ++p.events;
+              }
+            } else if (l.code == tag_code("RESN")) {
+              if (restriction_hides(l.value)) p.restricted = true;
             }
-          } else if (l.code == tag_code("FAMS")) {
-            if (p.fams_xref.empty() && pointer_value(l.value, xref)) {
-              p.fams_xref = TextSpan::of(text, xref);
-              part.fams_lines.back() = number;
-            }
-          } else if (l.code == tag_code("BIRT") || l.code == tag_code("CHR") ||
-                     l.code == tag_code("BAPM")) {
-            if (part.events_wanted) cur.event = Event::kBirth;
-          } else if (l.code == tag_code("DEAT") || l.code == tag_code("BURI") ||
-                     l.code == tag_code("CREM")) {
-            if (part.events_wanted && says_it_happened(l.value)) {
-              cur.event = Event::kDeath;
-              part.events.push_back(EventDate{EventDate::kUndated, 0, true});
+          } else if (level == 2 && l.code == tag_code("DATE")) {
+            const std::uint64_t value_begin =
+                l.value.empty() ? line_begin + raw.size()
+                                : static_cast<std::uint64_t>(l.value.data() - text.data());
+            // Every birth's dates count; a death's first date is the one written.
+            if (cur.event == Event::kBirth) {
+              part.events.push_back(EventDate{value_begin, 0, false});
               ++p.events;
+              open_date = part.events.size() - 1;
+            } else if (cur.event == Event::kDeath &&
+                       part.events.back().date_line == EventDate::kUndated) {
+              part.events.back().date_line = value_begin;
+              open_date = part.events.size() - 1;
             }
-          } else if (l.code == tag_code("RESN")) {
-            if (restriction_hides(l.value)) p.restricted = true;
           }
-        } else if (level == 2 && l.code == tag_code("DATE")) {
-          const std::uint64_t value_begin =
-              l.value.empty() ? line_begin + raw.size()
-                              : static_cast<std::uint64_t>(l.value.data() - text.data());
-          // Every birth's dates count; a death's first date is the one written.
-          if (cur.event == Event::kBirth) {
-            part.events.push_back(EventDate{value_begin, 0, false});
-            ++p.events;
-            open_date = part.events.size() - 1;
-          } else if (cur.event == Event::kDeath &&
-                     part.events.back().date_line == EventDate::kUndated) {
-            part.events.back().date_line = value_begin;
-            open_date = part.events.size() - 1;
-          }
+          break;
         }
-        break;
+        case Current::Kind::kFamily:
+          if (level == 1) {
+            std::string_view xref;
+            Pending* slot = l.code == tag_code("HUSB")   ? &part.husbands.back()
+                            : l.code == tag_code("WIFE") ? &part.wives.back()
+                                                         : nullptr;
+            if (slot != nullptr && slot->xref.empty() && pointer_value(l.value, xref) &&
+                xref != "VOID") {
+              *slot = Pending{TextSpan::of(text, xref), number};
+            }
+          }
+          break;
+        case Current::Kind::kOther:
+          break;
       }
-      case Current::Kind::kFamily:
-        if (level == 1) {
-          std::string_view xref;
-          Pending* slot = l.code == tag_code("HUSB")   ? &part.husbands.back()
-                          : l.code == tag_code("WIFE") ? &part.wives.back()
-                                                       : nullptr;
-          if (slot != nullptr && slot->xref.empty() && pointer_value(l.value, xref) &&
-              xref != "VOID") {
-            *slot = Pending{TextSpan::of(text, xref), number};
-          }
-        }
-        break;
-      case Current::Kind::kOther:
-        break;
     }
+    part.lines = scan.line_number();
+    return true;
+  };
+  // Without a CR, the line feeds are found 64 bytes at a time.
+  bool read = false;
+  if (part.no_cr && !part.general) {
+    LfLineScanner scan(text, part.begin, 1, part.end);
+    read = walk(scan);
+  } else {
+    read = walk(probe);
   }
-  close_record(part.end);
-  part.lines = scan.line_number();
+  if (read) close_record(part.end);
 }
 
 // How many records ahead the loops over every record's identifier ask for it.
@@ -590,6 +610,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     parts[k].end = k + 1 < starts.size() ? starts[k + 1] : text.size();
     parts[k].events_wanted = events;
     parts[k].general = general_path;
+    parts[k].want_highest = !general_path && parts.size() > 1 && threads > 1;
   }
   run_parallel(parts.size(), threads, [&](std::size_t k) { scan_part(text, k == 0, parts[k]); });
 

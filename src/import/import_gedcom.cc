@@ -96,6 +96,32 @@ struct RangeResult {
   std::size_t individuals = 0, values_cut = 0, links_dropped = 0;
 };
 
+// How many individuals ahead write_range() asks for the records of the people they link to,
+// and half that for those records' identifiers.
+constexpr std::size_t kLinksAhead = 32;
+
+// Asks for what the blocks a few individuals after `i` (of those before `end`) will read of
+// the people they link to: their records, and once those have come, their identifiers. Each is
+// a cache miss anywhere in the file, and waiting for them took a fifth of the time of a million
+// individuals on one thread (perf): asking 32 and 16 individuals ahead took it from 2.56 s to
+// 2.16 s on a busy machine (alternating medians; 64 and 128 ahead did no better).
+void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
+  if (i + kLinksAhead < end) {
+    const PersonFacts& p = index.people[i + kLinksAhead];
+    for (const std::uint32_t person : {p.father, p.mother, p.spouse}) {
+      if (person != kNone) __builtin_prefetch(&index.individuals[person]);
+    }
+  }
+  if (i + kLinksAhead / 2 < end) {
+    const PersonFacts& p = index.people[i + kLinksAhead / 2];
+    for (const std::uint32_t person : {p.father, p.mother, p.spouse}) {
+      if (person == kNone) continue;
+      const std::string_view xref = index.xref_of(index.individuals[person]);
+      if (!xref.empty()) __builtin_prefetch(xref.data());
+    }
+  }
+}
+
 // Writes the blocks of individuals [begin, end).
 void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
                  std::string_view file_name, const Masking& masking, std::size_t begin,
@@ -107,6 +133,7 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
   KvrValues shown, instead;
   std::array<std::string, 4> names;  // of `instead`
   for (std::size_t i = begin; i < end; ++i) {
+    prefetch_links(index, i, end);
     const KvrValues& values = builder.build(i);
     const bool hide = !masked.empty() && masked[i];
     const KvrValues* written = &values;

@@ -63,6 +63,8 @@ Utf8Facts utf8_facts(std::string_view bytes) {
   Utf8Facts f;
   std::size_t i = 0;
   unsigned carry = 0;  // the last block ended with the lead byte of a character below U+0300
+  // Asked once: each call checks that the table is made, 42 instructions.
+  const std::array<bool, 0x800>& inert = two_byte_inert();
   for (;;) {
 #ifdef __SSE2__
     // Sixteen bytes at a time, as long as every byte of 0x80 and above belongs to a two-byte
@@ -90,9 +92,13 @@ Utf8Facts utf8_facts(std::string_view bytes) {
       unsigned looked_up =
           leads & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-53))));
       if (f.nfc && looked_up != 0) {
-        // A lead at the block's end has its continuation in the next block: byte by byte then.
-        if ((looked_up & 0x8000u) != 0) break;
-        const std::array<bool, 0x800>& inert = two_byte_inert();
+        // A lead at the block's end has its continuation in the next block, which is read for
+        // the look-up before that block shows it a continuation: if it is not, the text is not
+        // valid UTF-8, and the next block finds that out, so what the look-up said of normal
+        // form C does not count. Only at the text's end is there no next byte: byte by byte
+        // then. Going byte by byte for every such block, which Greek text has often, took the
+        // read of 100,000 individuals 80 million instructions, this 66 (callgrind).
+        if ((looked_up & 0x8000u) != 0 && i + 16 >= n) break;
         for (; looked_up != 0; looked_up &= looked_up - 1) {
           const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(looked_up));
           const unsigned cp = ((p[at] & 0x1Fu) << 6) | (p[at + 1] & 0x3Fu);
@@ -115,7 +121,7 @@ Utf8Facts utf8_facts(std::string_view bytes) {
       }
       f.ascii = false;
       if (p[i] >= 0xC2 && p[i] < 0xE0 && i + 1 < n && continuation(p[i + 1])) {
-        if (p[i] >= 0xCC && !two_byte_inert()[((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu)]) {
+        if (p[i] >= 0xCC && !inert[((p[i] & 0x1Fu) << 6) | (p[i + 1] & 0x3Fu)]) {
           f.nfc = false;
         }
         i += 2;

@@ -12,7 +12,13 @@ namespace genlist::import {
 
 bool needs_rewrite(std::string_view xref) {
   for (std::size_t i = 0; i < xref.size(); ++i) {
-    if (xref[i] == ' ' || blanked_length(xref, i) != 0) return true;
+    const auto u = static_cast<unsigned char>(xref[i]);
+    if (u == ' ') return true;
+    // Only these bytes start a character blanked_length() counts: asking it of the others
+    // took 5 million instructions more of 100,000 individuals (callgrind).
+    if ((u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2) && blanked_length(xref, i) != 0) {
+      return true;
+    }
   }
   return false;
 }

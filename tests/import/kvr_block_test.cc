@@ -266,6 +266,16 @@ TEST(WriteBlock, MaskedKeepsOnlyNameSexAndLinks) {
   EXPECT_EQ(filled_lines(write(v, true).text),
             "REC\nID: I1\nFN: Living\nSN: &lt;b&gt;Kjær&lt;/b&gt;\nSX: M\nFA: I7\nMO: I8\n"
             "SP: I2\nEND\n");
+  // A masked individual without a first name is written with one all the same, and empty
+  // values are written alike however they are read.
+  v[at(KvrLine::kFirstName)] = "";
+  EXPECT_EQ(filled_lines(write(v, true).text),
+            "REC\nID: I1\nFN: Living\nSN: &lt;b&gt;Kjær&lt;/b&gt;\nSX: M\nFA: I7\nMO: I8\n"
+            "SP: I2\nEND\n");
+  for (const bool masked : {false, true}) {
+    EXPECT_EQ(write(v, masked).text, write(v, masked, true).text) << masked;
+    EXPECT_EQ(write(KvrValues{}, masked).text, write(KvrValues{}, masked, true).text) << masked;
+  }
 }
 
 TEST(WriteEndOfData, IsTheLastLine) {

@@ -36,6 +36,8 @@ TEST(Utf8Facts, AgreesWithTheSeparateChecksAtEveryPlaceInABlock) {
       {"overlong lead", "\xC0\xAF"},
       {"lead 0xC1", "\xC1\x81"},
       {"lead then ASCII", "\xC3x"},
+      {"lead from U+0300 on then ASCII", "\xCEx"},
+      {"lead from U+0300 on then a lead", "\xCE\xCE\xB1"},
       {"two leads", "\xC3\xC3\xA9"},
       {"surrogate", "\xED\xA0\x80"},
       {"cut three-byte", "\xE2\x82"},
