@@ -31,13 +31,21 @@ bool continues(std::uint64_t code) {
 template <class Scanner>
 void read_lines(Scanner& scan, std::vector<Line>& lines, bool skip_first) {
   std::string_view raw;
-  GedcomLine l;
   int previous = 0;
   if (skip_first && scan.next(raw)) {
     lines.push_back(Line{0, false, false, {}, {}, 0, scan.line_number()});
   }
   while (scan.next(raw)) {
-    if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
+    // The usual line's parts stay in registers: read through a view of `l` that the general
+    // reading was handed as well, they went to the stack as eight-byte stores and came back as
+    // sixteen-byte loads, which the processor cannot forward from those stores, and the stalls
+    // were a third of this reading (perf, a million individuals on one thread).
+    GedcomLine l;
+    if (!read_usual_line(raw, l)) {
+      GedcomLine general;
+      if (parse_gedcom_line_general(raw, general) != LineKind::kLine) continue;
+      l = general;
+    }
     const int level = lines.empty() ? 0 : clamp_level(previous, l.level);
     previous = level;
     if (level > 0 && continues(l.code)) {
@@ -58,7 +66,14 @@ void read_lines(Scanner& scan, std::vector<Line>& lines, bool skip_first) {
       }
       continue;
     }
-    lines.push_back(Line{level, false, false, l.tag, l.value, l.code, scan.line_number()});
+    // Filled in place, field by field: a whole Line built first was copied sixteen bytes at a
+    // time from its narrower stores, which the processor cannot forward.
+    Line& line = lines.emplace_back();
+    line.level = level;
+    line.tag = l.tag;
+    line.value = l.value;
+    line.code = l.code;
+    line.number = scan.line_number();
   }
 }
 
