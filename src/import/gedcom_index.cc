@@ -175,6 +175,8 @@ struct Part {
   bool not_gedcom = false;
   // No CR in the part.
   bool no_cr = false;
+  // Every individual's identifier is held in its RecordSpan, or it has none.
+  bool individual_xrefs_held = true;
   bool seen_trailer = false;
   // Lines followed the trailer within the part (and were warned about).
   bool after_trailer = false;
@@ -310,10 +312,16 @@ void scan_part(std::string_view text, bool first, Part& part) {
           part.seen_trailer = true;
         }
         if (list != nullptr) {
-          list->push_back(RecordSpan{line_begin, part.end, number, TextSpan::of(text, l.xref)});
+          // The general path keeps every identifier in the text, the twin of those held in place.
+          list->push_back(RecordSpan{line_begin, part.end, number,
+                                     RecordXref::of(text, l.xref, !part.general)});
           open = &list->back();
+          if (rk == RecordKind::kIndividual && !l.xref.empty() && !open->xref.held())
+            part.individual_xrefs_held = false;
+          // From the text: a view of an identifier held in the list would move with the list.
           if (part.want_highest)
-            part.highest[static_cast<std::size_t>(rk)].note(open->xref.in(text));
+            part.highest[static_cast<std::size_t>(rk)].note(
+                l.xref.substr(0, open->xref.in(text).size()));
           if (l.xref.empty() && rk != RecordKind::kNote) {
             warn(number, clipped(l.tag) + " record without an identifier; nothing can link to it");
           }
@@ -695,6 +703,9 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   husbands.assign(take(&Part::husbands));
   wives.assign(take(&Part::wives));
   index.no_cr = std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.no_cr; });
+  index.individual_xrefs_held = std::all_of(parts.begin(), parts.end(), [](const Part& p) {
+    return p.individual_xrefs_held;
+  });
   free_list(parts);
   index.has_trailer = seen_trailer;
   if (!seen_trailer) {

@@ -13,6 +13,7 @@
 #include "import/numbered_xrefs.h"
 #include "import/parted_list.h"
 #include "import/person_facts.h"
+#include "import/record_xref.h"
 #include "import/text_span.h"
 #include "import/xref_table.h"
 
@@ -25,7 +26,7 @@ struct RecordSpan {
   /// Number of the level-0 line.
   std::uint64_t line = 0;
   /// The record's identifier without @s (empty when it has none).
-  TextSpan xref;
+  RecordXref xref;
 };
 
 /// The kinds of record the importer looks up.
@@ -49,6 +50,8 @@ struct GedcomIndex {
   bool has_trailer = false;
   /// The text has no CR, so no scan of its lines needs to look for one.
   bool no_cr = false;
+  /// Every individual's identifier is held in its RecordSpan (or it has none), not in the text.
+  bool individual_xrefs_held = false;
   /// Links dropped because they point at no record of the right kind.
   std::size_t broken_links = 0;
 

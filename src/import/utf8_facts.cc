@@ -63,7 +63,8 @@ std::size_t rare_character(const unsigned char* p, std::size_t i, std::size_t n,
 // The sixteen-byte loop of utf8_facts() on 32 bytes at a time, for as long as every block is of
 // the kind that loop takes whole; from `i`, with `carry` as it keeps it; returns where it
 // stopped, the rest left to that loop. A million individuals' 267 MB took 64 ms in the
-// sixteen-byte loop on one thread (perf), and XX ms in this.
+// sixteen-byte loop on one thread (perf), and 47 ms in this: 0.812 s to 0.783 s in all
+// (alternating medians of 11 runs).
 __attribute__((target("avx2"))) std::size_t wide_blocks(const unsigned char* p, std::size_t i,
                                                         std::size_t n, unsigned& carry_io,
                                                         Utf8Facts& f,
