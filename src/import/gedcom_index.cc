@@ -162,7 +162,6 @@ struct Part {
   std::vector<PersonFacts> people;
   // The events of `people`, whose first_event counts from the part's first.
   std::vector<EventDate> events;
-  std::vector<std::uint64_t> famc_lines, fams_lines;
   std::vector<Pending> husbands, wives;
   std::vector<Warning> warnings;
   // Of the identifiers of `individuals`, `families` and `notes`, gathered only where the
@@ -196,8 +195,6 @@ void scan_part(std::string_view text, bool first, Part& part) {
   const std::size_t bytes = part.end - part.begin;
   part.individuals.reserve(bytes / 192);
   part.people.reserve(bytes / 192);
-  part.famc_lines.reserve(bytes / 192);
-  part.fams_lines.reserve(bytes / 192);
   if (part.events_wanted) part.events.reserve(bytes / 96);
   part.families.reserve(bytes / 640);
   part.husbands.reserve(bytes / 640);
@@ -296,8 +293,6 @@ void scan_part(std::string_view text, bool first, Part& part) {
           cur.kind = Current::Kind::kIndividual;
           part.people.emplace_back();
           part.people.back().first_event = static_cast<std::uint32_t>(part.events.size());
-          part.famc_lines.push_back(0);
-          part.fams_lines.push_back(0);
         } else if (l.code == tag_code("FAM")) {
           list = &part.families;
           rk = RecordKind::kFamily;
@@ -341,12 +336,10 @@ void scan_part(std::string_view text, bool first, Part& part) {
             if (l.code == tag_code("FAMC")) {
               if (p.famc_xref.empty() && pointer_value(l.value, xref)) {
                 p.famc_xref = TextSpan::of(text, xref);
-                part.famc_lines.back() = number;
               }
             } else if (l.code == tag_code("FAMS")) {
               if (p.fams_xref.empty() && pointer_value(l.value, xref)) {
                 p.fams_xref = TextSpan::of(text, xref);
-                part.fams_lines.back() = number;
               }
             } else if (l.code == tag_code("BIRT") || l.code == tag_code("CHR") ||
                        l.code == tag_code("BAPM")) {
@@ -406,6 +399,21 @@ void scan_part(std::string_view text, bool first, Part& part) {
     read = walk(probe);
   }
   if (read) close_record(part.end);
+}
+
+// The number of the line of `record` that holds `span`, a part of one of its lines: counted
+// again from the record's start for a warning, instead of kept for every individual's FAMC and
+// FAMS (16 MB for a million individuals; an individual has at most one warning for each, so
+// the counting stays within the file's size).
+std::uint64_t line_holding(std::string_view text, const RecordSpan& record, TextSpan span) {
+  const std::string_view part = span.in(text);
+  LineScanner scan(text.substr(0, static_cast<std::size_t>(record.end)),
+                   static_cast<std::size_t>(record.begin), record.line);
+  std::string_view raw;
+  while (scan.next(raw)) {
+    if (part.data() < raw.data() + raw.size()) break;
+  }
+  return scan.line_number();
 }
 
 // How many records ahead the loops over every record's identifier ask for it.
@@ -675,9 +683,6 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     for (auto* list : {&part.individuals, &part.families, &part.notes}) {
       for (RecordSpan& r : *list) r.line = shift(r.line);
     }
-    for (auto* lines_of : {&part.famc_lines, &part.fams_lines}) {
-      for (std::uint64_t& line : *lines_of) line = shift(line);
-    }
     for (auto* pending : {&part.husbands, &part.wives}) {
       for (Pending& p : *pending) p.line = shift(p.line);
     }
@@ -696,10 +701,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   index.notes.assign(take(&Part::notes));
   index.people.assign(take(&Part::people));
   index.events.assign(take(&Part::events));
-  PartedList<std::uint64_t> famc_lines, fams_lines;
   PartedList<Pending> husbands, wives;
-  famc_lines.assign(take(&Part::famc_lines));
-  fams_lines.assign(take(&Part::fams_lines));
   husbands.assign(take(&Part::husbands));
   wives.assign(take(&Part::wives));
   index.no_cr = std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.no_cr; });
@@ -783,7 +785,8 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     }
     return ranges;
   };
-  auto resolve = [&](Range& range, TextSpan xref, std::uint64_t line, RecordKind kind,
+  // `line_of` gives the number of the link's line, asked only for a warning.
+  auto resolve = [&](Range& range, TextSpan xref, const auto& line_of, RecordKind kind,
                      std::string_view what) {
     if (xref.empty()) return kNone;
     const std::string_view name = xref.in(text);
@@ -791,7 +794,8 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     const std::uint32_t found = index.find(name, kind);
     if (found == kNone) {
       ++range.broken;
-      range.warnings.push_back(at_line(file_name, line) + std::string(what) + " @" + clipped(name) +
+      range.warnings.push_back(at_line(file_name, line_of()) + std::string(what) + " @" +
+                               clipped(name) +
                                "@ is not the identifier of any " + std::string(kind_name(kind)) +
                                " record; the link is dropped");
     }
@@ -809,9 +813,11 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     Range& range = family_ranges[k];
     for (std::size_t f = range.begin; f < range.end; ++f) {
       FamilyLinks& fam = index.family_links[f];
-      fam.husband =
-          resolve(range, husbands[f].xref, husbands[f].line, RecordKind::kIndividual, "HUSB");
-      fam.wife = resolve(range, wives[f].xref, wives[f].line, RecordKind::kIndividual, "WIFE");
+      fam.husband = resolve(
+          range, husbands[f].xref, [&] { return husbands[f].line; }, RecordKind::kIndividual,
+          "HUSB");
+      fam.wife = resolve(
+          range, wives[f].xref, [&] { return wives[f].line; }, RecordKind::kIndividual, "WIFE");
     }
   });
   report(family_ranges);
@@ -828,8 +834,13 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
       }
       PersonFacts& p = index.people[i];
       const auto self = static_cast<std::uint32_t>(i);
-      p.child_of = resolve(range, p.famc_xref, famc_lines[i], RecordKind::kFamily, "FAMC");
-      p.partner_in = resolve(range, p.fams_xref, fams_lines[i], RecordKind::kFamily, "FAMS");
+      const RecordSpan& record = index.individuals[i];
+      p.child_of = resolve(
+          range, p.famc_xref, [&] { return line_holding(text, record, p.famc_xref); },
+          RecordKind::kFamily, "FAMC");
+      p.partner_in = resolve(
+          range, p.fams_xref, [&] { return line_holding(text, record, p.fams_xref); },
+          RecordKind::kFamily, "FAMS");
       if (p.child_of != kNone) {
         p.father = index.family_links[p.child_of].husband;
         p.mother = index.family_links[p.child_of].wife;
