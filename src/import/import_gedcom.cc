@@ -55,7 +55,10 @@ bool usual_identifier(std::string_view xref) {
 
 // The identifier written in place of another, from its number.
 std::string substitute_name(std::uint32_t number) {
-  return "L" + std::to_string(number);
+  // Appended rather than "L" + ...: at -O3, GCC 12 warns of an overlap in that operator+.
+  std::string name(1, 'L');
+  name += std::to_string(number);
+  return name;
 }
 
 // Numbers the unusual identifiers of the masked people in file order, skipping every name a
