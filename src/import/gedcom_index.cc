@@ -174,8 +174,8 @@ struct Part {
   bool not_gedcom = false;
   // No CR in the part.
   bool no_cr = false;
-  // Every individual's identifier is held in its RecordSpan, or it has none.
-  bool individual_xrefs_held = true;
+  // Individuals whose identifier is in the text, not held in their RecordSpan.
+  std::size_t unheld_individual_xrefs = 0;
   bool seen_trailer = false;
   // Lines followed the trailer within the part (and were warned about).
   bool after_trailer = false;
@@ -312,7 +312,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
                                      RecordXref::of(text, l.xref, !part.general)});
           open = &list->back();
           if (rk == RecordKind::kIndividual && !l.xref.empty() && !open->xref.held())
-            part.individual_xrefs_held = false;
+            ++part.unheld_individual_xrefs;
           // From the text: a view of an identifier held in the list would move with the list.
           if (part.want_highest)
             part.highest[static_cast<std::size_t>(rk)].note(
@@ -705,9 +705,9 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   husbands.assign(take(&Part::husbands));
   wives.assign(take(&Part::wives));
   index.no_cr = std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.no_cr; });
-  index.individual_xrefs_held = std::all_of(parts.begin(), parts.end(), [](const Part& p) {
-    return p.individual_xrefs_held;
-  });
+  std::size_t unheld = 0;
+  for (const Part& p : parts) unheld += p.unheld_individual_xrefs;
+  index.individual_xrefs_held = unheld <= index.individuals.size() / 16;
   free_list(parts);
   index.has_trailer = seen_trailer;
   if (!seen_trailer) {

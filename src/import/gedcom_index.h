@@ -50,7 +50,8 @@ struct GedcomIndex {
   bool has_trailer = false;
   /// The text has no CR, so no scan of its lines needs to look for one.
   bool no_cr = false;
-  /// Every individual's identifier is held in its RecordSpan (or it has none), not in the text.
+  /// All but a sixteenth at most of the individuals' identifiers are held in their RecordSpans
+  /// (or they have none), not in the text.
   bool individual_xrefs_held = false;
   /// Links dropped because they point at no record of the right kind.
   std::size_t broken_links = 0;

@@ -108,9 +108,10 @@ constexpr std::size_t kLinksAhead = 32;
 // the text holds them. Each is a cache miss anywhere in the file, and waiting for them took a
 // fifth of the time of a million individuals on one thread (perf): asking 32 and 16 individuals
 // ahead took it from 2.56 s to 2.16 s on a busy machine (alternating medians; 64 and 128 ahead
-// did no better). With every identifier held in its record (`individual_xrefs_held`), the
-// second asking, which reads each record, only costs: 0.787 s with it, 0.778 s without (9
-// runs); a file whose identifiers are all longer took 1.68 s without it, 1.55 s with it.
+// did no better). With nearly every identifier held in its record (`individual_xrefs_held`),
+// the second asking, which reads each record, only costs: 0.787 s with it, 0.778 s without (9
+// runs), and the few others are left to wait for; a file whose identifiers are all longer took
+// 1.68 s without it, 1.55 s with it.
 void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
   if (i + kLinksAhead < end) {
     const PersonFacts& p = index.people[i + kLinksAhead];
