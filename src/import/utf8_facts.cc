@@ -75,10 +75,9 @@ __attribute__((target("avx2"))) std::size_t wide_blocks(const unsigned char* p, 
   while (i + 32 <= n) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
-    if ((high | carry) == 0) {
-      i += 32;
-      continue;
-    }
+    // No branch for a block of ASCII: in text that mixes such blocks with letters beyond, the
+    // processor often guessed it wrong. This read went from 6.9% of a million individuals' run on
+    // one thread to 4.2% (perf), the run from 0.732 s to 0.714 s (alternating medians of 11).
     const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-63)),
                                           _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), v));
     const __m256i cont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v);
@@ -97,7 +96,7 @@ __attribute__((target("avx2"))) std::size_t wide_blocks(const unsigned char* p, 
       }
     }
     carry = leads >> 31;
-    ascii = false;
+    ascii = ascii && high == 0;
     i += 32;
   }
   carry_io = carry;
