@@ -384,7 +384,11 @@ const KvrValues& BlockBuilder::build(std::size_t i) {
   read_record(index_.text, record, lines_, !general_, !general_ && index_.no_cr);
   // Every value of values_ is emptied where it is filled, and only shown once filled: emptying
   // them all for each block took 12 million instructions of 100,000 individuals (callgrind).
-  views_ = KvrValues{};
+  // Each view is emptied by the one call below that fills it, line or none: emptied all at
+  // once, as the general path still does, they took a string instruction whose start was 1.3%
+  // of a million individuals' run on one thread (perf); the run went from 0.706 s to 0.699 s
+  // (alternating medians of 11).
+  if (general_) views_ = KvrValues{};
 
   enum Tag : std::size_t {
     kName,
@@ -484,6 +488,7 @@ const KvrValues& BlockBuilder::build(std::size_t i) {
 }
 
 void BlockBuilder::text(KvrLine f, std::size_t line) {
+  views_[index_of(f)] = {};
   if (line == kNoLine) return;
   if (!general_ && plain_value(lines_, line)) {
     views_[index_of(f)] = lines_[line].value;
@@ -498,6 +503,7 @@ void BlockBuilder::text(KvrLine f, std::size_t line) {
 // A note written in place, or the text of the NOTE record it points at; left out when
 // restricted parts are and a RESN on the note or on its record says so.
 void BlockBuilder::note(KvrLine f, std::size_t line) {
+  views_[index_of(f)] = {};
   if (line == kNoLine) return;
   const bool hidden = leave_out_restricted_ && restricted_by_resn(lines_, line);
   std::string_view xref;
@@ -518,6 +524,9 @@ void BlockBuilder::note(KvrLine f, std::size_t line) {
 }
 
 void BlockBuilder::name(std::size_t line) {
+  for (const KvrLine f : {KvrLine::kSurname, KvrLine::kFirstName, KvrLine::kMiddleName}) {
+    views_[index_of(f)] = {};
+  }
   if (line == kNoLine) return;
   std::string_view v = lines_[line].value;
   if (general_ || !plain_value(lines_, line)) {
@@ -555,7 +564,7 @@ void BlockBuilder::name(std::size_t line) {
 }
 
 void BlockBuilder::link(KvrLine f, std::uint32_t person) {
-  if (person != kNone) views_[index_of(f)] = ids_.of(person);
+  views_[index_of(f)] = person != kNone ? ids_.of(person) : std::string_view();
 }
 
 }  // namespace genlist::import
