@@ -29,8 +29,19 @@ class RecordXref {
   static RecordXref of(std::string_view text, std::string_view part, bool in_place = true) {
     RecordXref x;
     if (in_place && kCanHold && !part.empty() && part.size() <= kMostHeld) {
+      // Eight bytes in one load where the text has them (the identifier's closing @ is one),
+      // the ones past it masked off: a copy of just its bytes went through memory, which the
+      // load of the whole word then waited for (perf): 0.698 s to 0.692 s for a million
+      // individuals on one thread (alternating medians of 11).
       std::uint64_t bytes = 0;
-      std::memcpy(&bytes, part.data(), part.size());
+      if (static_cast<std::size_t>(text.data() + text.size() - part.data()) >= sizeof bytes) {
+        std::memcpy(&bytes, part.data(), sizeof bytes);
+        bytes &= (std::uint64_t{1} << (8 * part.size())) - 1;
+      } else {
+        for (std::size_t k = 0; k < part.size(); ++k) {
+          bytes |= std::uint64_t{static_cast<unsigned char>(part[k])} << (8 * k);
+        }
+      }
       x.packed_ = kHeld | (std::uint64_t{part.size()} << kSizeShift) | bytes;
     } else {
       x.packed_ = std::bit_cast<std::uint64_t>(TextSpan::of(text, part));

@@ -46,6 +46,10 @@ TEST(RecordXref, GivesTheBytesOfTheTextHeldOrNot) {
         EXPECT_EQ(in_place.in(other), c.xref) << c.name;
       }
     }
+    // At the very end of the text, where fewer than eight bytes are left to read.
+    const std::string_view alone = c.xref;
+    const RecordXref at_end = RecordXref::of(alone, alone);
+    EXPECT_EQ(at_end.in(alone), c.xref) << c.name << " ending the text";
     // A copy holds its own bytes.
     const RecordXref copy = in_place;
     EXPECT_EQ(copy.in(text), c.xref) << c.name;
