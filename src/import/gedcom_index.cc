@@ -234,10 +234,9 @@ void scan_part(std::string_view text, bool first, Part& part) {
   // lines in five, 1,251 to 1,218 million instructions (callgrind, 100,000 individuals on one
   // thread).
   const bool skim = !part.events_wanted && !part.general;
-  // False when the text is no GEDCOM file.
-  // The scanner is taken by value, so that its state stays in registers instead of going to
-  // the caller's object and back every line: 876 to 866 million instructions (callgrind,
-  // 100,000 individuals on one thread).
+  // False when the text is no GEDCOM file. The scanner is taken by value, so that its state
+  // stays in registers instead of going to the caller's object and back every line: 876 to 866
+  // million instructions (callgrind, 100,000 individuals on one thread).
   auto walk = [&](auto scan) {
     while (scan.next(raw)) {
       if (skim && cur.kind == Current::Kind::kIndividual) {
