@@ -797,9 +797,8 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     if (found == kNone) {
       ++range.broken;
       range.warnings.push_back(at_line(file_name, line_of()) + std::string(what) + " @" +
-                               clipped(name) +
-                               "@ is not the identifier of any " + std::string(kind_name(kind)) +
-                               " record; the link is dropped");
+                               clipped(name) + "@ is not the identifier of any " +
+                               std::string(kind_name(kind)) + " record; the link is dropped");
     }
     return found;
   };

@@ -59,9 +59,7 @@ class RecordXref {
   /// True when the identifier's bytes are held here rather than in the text.
   bool held() const { return (packed_ & kHeld) != 0; }
   /// True for no identifier.
-  bool empty() const {
-    return (packed_ & kHeld) == 0 && std::bit_cast<TextSpan>(packed_).empty();
-  }
+  bool empty() const { return (packed_ & kHeld) == 0 && std::bit_cast<TextSpan>(packed_).empty(); }
 
  private:
   // The held bytes are the low seven bytes of packed_, which are its first seven in memory
