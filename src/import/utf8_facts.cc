@@ -5,6 +5,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #ifdef __SSE2__
@@ -118,8 +119,12 @@ Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
   const std::array<bool, 0x800>& inert = two_byte_inert();
 #ifdef GENLIST_UTF8_WIDE
   wide = wide && __builtin_cpu_supports("avx2");
+  // After the wide loop stopped, two blocks of the sixteen-byte loop take over its block of 32
+  // bytes before it goes on.
+  const std::size_t narrow_blocks = wide ? 2 : std::numeric_limits<std::size_t>::max();
 #else
-  wide = false;
+  static_cast<void>(wide);
+  const std::size_t narrow_blocks = std::numeric_limits<std::size_t>::max();
 #endif
   for (;;) {
 #ifdef GENLIST_UTF8_WIDE
@@ -133,11 +138,9 @@ Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
     // table made once from nfc_inert. Byte by byte, with utf8proc for each character from
     // U+0300, a 267 MB file with 15 million letters (half of them Greek) took 0.32 s; this
     // takes 0.11 s.
-    // After the wide loop stopped, two blocks here take over its block of 32 bytes before it
-    // goes on.
     bool back_to_wide = false;
     for (std::size_t blocks = 0; i + 16 <= n; ++blocks) {
-      if (wide && blocks == 2) {
+      if (blocks == narrow_blocks) {
         back_to_wide = true;
         break;
       }
