@@ -509,9 +509,14 @@ TEST(ImportGedcom, LongValuesAreWrittenAsTheWholeValueWouldBe) {
       value_lines += "\n3 CONT second\n3 CONC  third\n3 SOUR @S1@\n3 CONC fourth";
       whole += " second thirdfourth";
     }
-    const std::string ged =
-        head("0 @I1@ INDI\n1 NOTE " + note_lines + "\n1 BIRT\n2 PLAC " + value_lines +
-             "\n0 @I2@ INDI\n1 NOTE @N1@\n0 @N1@ NOTE " + record_lines + "\n");
+    std::string body = "0 @I1@ INDI\n1 NOTE ";
+    body += note_lines;
+    body += "\n1 BIRT\n2 PLAC ";
+    body += value_lines;
+    body += "\n0 @I2@ INDI\n1 NOTE @N1@\n0 @N1@ NOTE ";
+    body += record_lines;
+    body += "\n";
+    const std::string ged = head(body);
     KvrValues first{}, second{};
     first[static_cast<std::size_t>(KvrLine::kId)] = "I1";
     first[static_cast<std::size_t>(KvrLine::kNote)] = whole;
