@@ -160,8 +160,10 @@ struct Part {
   bool general = false;
   std::vector<RecordSpan> individuals, families, notes;
   std::vector<PersonFacts> people;
-  // The events of `people`, whose first_event counts from the part's first.
+  // The events of `people`, and where each individual's are (gathered only when wanted), their
+  // first counted from the part's first.
   std::vector<EventDate> events;
+  std::vector<EventSpan> event_spans;
   std::vector<Pending> husbands, wives;
   std::vector<Warning> warnings;
   // Of the identifiers of `individuals`, `families` and `notes`, gathered only where the
@@ -195,7 +197,10 @@ void scan_part(std::string_view text, bool first, Part& part) {
   const std::size_t bytes = part.end - part.begin;
   part.individuals.reserve(bytes / 192);
   part.people.reserve(bytes / 192);
-  if (part.events_wanted) part.events.reserve(bytes / 96);
+  if (part.events_wanted) {
+    part.events.reserve(bytes / 96);
+    part.event_spans.reserve(bytes / 192);
+  }
   part.families.reserve(bytes / 640);
   part.husbands.reserve(bytes / 640);
   part.wives.reserve(bytes / 640);
@@ -294,7 +299,10 @@ void scan_part(std::string_view text, bool first, Part& part) {
           rk = RecordKind::kIndividual;
           cur.kind = Current::Kind::kIndividual;
           part.people.emplace_back();
-          part.people.back().first_event = static_cast<std::uint32_t>(part.events.size());
+          if (part.events_wanted) {
+            part.event_spans.push_back(
+                EventSpan{static_cast<std::uint32_t>(part.events.size()), 0});
+          }
         } else if (l.code == tag_code("FAM")) {
           list = &part.families;
           rk = RecordKind::kFamily;
@@ -351,7 +359,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
               if (part.events_wanted && says_it_happened(l.value)) {
                 cur.event = Event::kDeath;
                 part.events.push_back(EventDate{EventDate::kUndated, 0, true});
-                ++p.events;
+                ++part.event_spans.back().count;
               }
             } else if (l.code == tag_code("RESN")) {
               if (restriction_hides(l.value)) p.restricted = true;
@@ -363,7 +371,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
             // Every birth's dates count; a death's first date is the one written.
             if (cur.event == Event::kBirth) {
               part.events.push_back(EventDate{value_begin, 0, false});
-              ++p.events;
+              ++part.event_spans.back().count;
               open_date = part.events.size() - 1;
             } else if (cur.event == Event::kDeath &&
                        part.events.back().date_line == EventDate::kUndated) {
@@ -688,7 +696,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     for (auto* pending : {&part.husbands, &part.wives}) {
       for (Pending& p : *pending) p.line = shift(p.line);
     }
-    for (PersonFacts& p : part.people) p.first_event += events_before;
+    for (EventSpan& s : part.event_spans) s.first += events_before;
   };
   run_parallel(places.size(), threads, [&](std::size_t k) {
     renumber(parts[k], places[k].lines, static_cast<std::uint32_t>(places[k].events));
@@ -703,6 +711,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   index.notes.assign(take(&Part::notes));
   index.people.assign(take(&Part::people));
   index.events.assign(take(&Part::events));
+  index.event_spans.assign(take(&Part::event_spans));
   PartedList<Pending> husbands, wives;
   husbands.assign(take(&Part::husbands));
   wives.assign(take(&Part::wives));

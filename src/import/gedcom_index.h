@@ -44,6 +44,8 @@ struct GedcomIndex {
   PartedList<PersonFacts> people;
   /// The events of every individual, in file order (when they are gathered).
   PartedList<EventDate> events;
+  /// Where each individual's events are, parallel to `people` (when the events are gathered).
+  PartedList<EventSpan> event_spans;
   /// Partners of each family, parallel to `families`.
   std::vector<FamilyLinks> family_links;
   /// The text ends with its trailer (0 TRLR), so it was not cut short.
