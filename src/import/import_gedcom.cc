@@ -55,7 +55,8 @@ bool usual_identifier(std::string_view xref) {
 
 // The identifier written in place of another, from its number.
 std::string substitute_name(std::uint32_t number) {
-  // Appended rather than "L" + ...: at -O3, GCC 12 warns of an overlap in that operator+.
+  // Appended rather than "L" + ...: at -O3 the compiler warns of an overlap in that operator+
+  // that cannot happen.
   std::string name(1, 'L');
   name += std::to_string(number);
   return name;
