@@ -325,6 +325,33 @@ void split_given(std::string_view given, std::string& first, std::string& middle
   }
 }
 
+// split_given() without the copies, where its parts lie in `given` as they are: the first word,
+// and the others when single blanks part them; false when they do not (then they are joined).
+bool given_in_place(std::string_view given, std::string_view& first, std::string_view& middle) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t i = 0;
+  while (i < given.size() && blank(given[i])) ++i;
+  const std::size_t start = i;
+  while (i < given.size() && !blank(given[i])) ++i;
+  first = given.substr(start, i - start);
+  while (i < given.size() && blank(given[i])) ++i;
+  const std::size_t rest = i;
+  std::size_t end = i;  // past the last word
+  while (i < given.size()) {
+    if (!blank(given[i])) {
+      end = ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < given.size() && blank(given[j])) ++j;
+    if (j == given.size()) break;  // blanks at the end
+    if (j - i != 1 || given[i] != ' ') return false;
+    i = j;
+  }
+  middle = given.substr(rest, end - rest);
+  return true;
+}
+
 // The longest a note line can show.
 constexpr std::size_t kNoteLimit =
     std::max({kKvrLines[static_cast<std::size_t>(KvrLine::kBirthNote)].max_value,
@@ -548,19 +575,31 @@ void BlockBuilder::name(std::size_t line) {
     assemble(index_.text, lines_, givn, index_.gedcom7, given_);
     given = given_;
   }
+  // Unless general, the parts are views of the value (of the text, or of name_ and given_),
+  // which outlive the block, instead of copies: 822 to 811 million instructions (callgrind,
+  // 100,000 individuals on one thread), 0.703 s to 0.692 s for a million (alternating medians
+  // of 11).
   std::string& sur = values_[index_of(KvrLine::kSurname)];
   if (trim(surname).empty()) {
     assemble(index_.text, lines_, child(lines_, line, tag_code("SURN")), index_.gedcom7, sur,
              notes_.join_limit(kKvrLines[index_of(KvrLine::kSurname)].max_value));
-  } else {
+    views_[index_of(KvrLine::kSurname)] = sur;
+  } else if (general_) {
     sur.assign(surname);
+    views_[index_of(KvrLine::kSurname)] = sur;
+  } else {
+    views_[index_of(KvrLine::kSurname)] = surname;
   }
-  views_[index_of(KvrLine::kSurname)] = sur;
-  std::string& fn = values_[index_of(KvrLine::kFirstName)];
-  std::string& mn = values_[index_of(KvrLine::kMiddleName)];
-  split_given(given, fn, mn);
-  views_[index_of(KvrLine::kFirstName)] = fn;
-  views_[index_of(KvrLine::kMiddleName)] = mn;
+  std::string_view first, middle;
+  if (general_ || !given_in_place(given, first, middle)) {
+    std::string& fn = values_[index_of(KvrLine::kFirstName)];
+    std::string& mn = values_[index_of(KvrLine::kMiddleName)];
+    split_given(given, fn, mn);
+    first = fn;
+    middle = mn;
+  }
+  views_[index_of(KvrLine::kFirstName)] = first;
+  views_[index_of(KvrLine::kMiddleName)] = middle;
 }
 
 void BlockBuilder::link(KvrLine f, std::uint32_t person) {
