@@ -177,6 +177,11 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
   char* end = p + kBlockRoom - (kKvrEnd.size() + 1);  // the end line always fits after
   p = Writer::copy(p, kKvrStart);
   *p++ = '\n';
+  // Unrolled, so that each field's format is known where it is written and each field's
+  // branches are their own: 811 to 781 million instructions (callgrind, 100,000 individuals on
+  // one thread), 0.692 s to 0.688 s and 0.670 s to 0.664 s for a million in two batches
+  // (alternating medians of 11). Before the short values' path it gained nothing.
+#pragma GCC unroll 20
   for (std::size_t f = 0; f < kKvrLineCount; ++f) {
     const KvrLineFormat& info = kKvrLines[f];
     const auto field = static_cast<KvrLine>(f);
