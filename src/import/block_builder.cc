@@ -31,13 +31,21 @@ bool continues(std::uint64_t code) {
 template <class Scanner>
 void read_lines(Scanner& scan, std::vector<Line>& lines, bool skip_first) {
   std::string_view raw;
-  GedcomLine l;
   int previous = 0;
   if (skip_first && scan.next(raw)) {
     lines.push_back(Line{0, false, false, {}, {}, 0, scan.line_number()});
   }
   while (scan.next(raw)) {
-    if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
+    // The usual line's parts stay in registers: read through a view of `l` that the general
+    // reading was handed as well, they went to the stack as eight-byte stores and came back as
+    // sixteen-byte loads, which the processor cannot forward from those stores, and the stalls
+    // were a third of this reading (perf, a million individuals on one thread).
+    GedcomLine l;
+    if (!read_usual_line(raw, l)) {
+      GedcomLine general;
+      if (parse_gedcom_line_general(raw, general) != LineKind::kLine) continue;
+      l = general;
+    }
     const int level = lines.empty() ? 0 : clamp_level(previous, l.level);
     previous = level;
     if (level > 0 && continues(l.code)) {
@@ -58,7 +66,14 @@ void read_lines(Scanner& scan, std::vector<Line>& lines, bool skip_first) {
       }
       continue;
     }
-    lines.push_back(Line{level, false, false, l.tag, l.value, l.code, scan.line_number()});
+    // Filled in place, field by field: a whole Line built first was copied sixteen bytes at a
+    // time from its narrower stores, which the processor cannot forward.
+    Line& line = lines.emplace_back();
+    line.level = level;
+    line.tag = l.tag;
+    line.value = l.value;
+    line.code = l.code;
+    line.number = scan.line_number();
   }
 }
 
@@ -310,6 +325,33 @@ void split_given(std::string_view given, std::string& first, std::string& middle
   }
 }
 
+// split_given() without the copies, where its parts lie in `given` as they are: the first word,
+// and the others when single blanks part them; false when they do not (then they are joined).
+bool given_in_place(std::string_view given, std::string_view& first, std::string_view& middle) {
+  auto blank = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t i = 0;
+  while (i < given.size() && blank(given[i])) ++i;
+  const std::size_t start = i;
+  while (i < given.size() && !blank(given[i])) ++i;
+  first = given.substr(start, i - start);
+  while (i < given.size() && blank(given[i])) ++i;
+  const std::size_t rest = i;
+  std::size_t end = i;  // past the last word
+  while (i < given.size()) {
+    if (!blank(given[i])) {
+      end = ++i;
+      continue;
+    }
+    std::size_t j = i;
+    while (j < given.size() && blank(given[j])) ++j;
+    if (j == given.size()) break;  // blanks at the end
+    if (j - i != 1 || given[i] != ' ') return false;
+    i = j;
+  }
+  middle = given.substr(rest, end - rest);
+  return true;
+}
+
 // The longest a note line can show.
 constexpr std::size_t kNoteLimit =
     std::max({kKvrLines[static_cast<std::size_t>(KvrLine::kBirthNote)].max_value,
@@ -369,7 +411,11 @@ const KvrValues& BlockBuilder::build(std::size_t i) {
   read_record(index_.text, record, lines_, !general_, !general_ && index_.no_cr);
   // Every value of values_ is emptied where it is filled, and only shown once filled: emptying
   // them all for each block took 12 million instructions of 100,000 individuals (callgrind).
-  views_ = KvrValues{};
+  // Each view is emptied by the one call below that fills it, line or none: emptied all at
+  // once, as the general path still does, they took a string instruction whose start was 1.3%
+  // of a million individuals' run on one thread (perf); the run went from 0.706 s to 0.699 s
+  // (alternating medians of 11).
+  if (general_) views_ = KvrValues{};
 
   enum Tag : std::size_t {
     kName,
@@ -469,6 +515,7 @@ const KvrValues& BlockBuilder::build(std::size_t i) {
 }
 
 void BlockBuilder::text(KvrLine f, std::size_t line) {
+  views_[index_of(f)] = {};
   if (line == kNoLine) return;
   if (!general_ && plain_value(lines_, line)) {
     views_[index_of(f)] = lines_[line].value;
@@ -483,6 +530,7 @@ void BlockBuilder::text(KvrLine f, std::size_t line) {
 // A note written in place, or the text of the NOTE record it points at; left out when
 // restricted parts are and a RESN on the note or on its record says so.
 void BlockBuilder::note(KvrLine f, std::size_t line) {
+  views_[index_of(f)] = {};
   if (line == kNoLine) return;
   const bool hidden = leave_out_restricted_ && restricted_by_resn(lines_, line);
   std::string_view xref;
@@ -503,6 +551,9 @@ void BlockBuilder::note(KvrLine f, std::size_t line) {
 }
 
 void BlockBuilder::name(std::size_t line) {
+  for (const KvrLine f : {KvrLine::kSurname, KvrLine::kFirstName, KvrLine::kMiddleName}) {
+    views_[index_of(f)] = {};
+  }
   if (line == kNoLine) return;
   std::string_view v = lines_[line].value;
   if (general_ || !plain_value(lines_, line)) {
@@ -524,23 +575,35 @@ void BlockBuilder::name(std::size_t line) {
     assemble(index_.text, lines_, givn, index_.gedcom7, given_);
     given = given_;
   }
+  // Unless general, the parts are views of the value (of the text, or of name_ and given_),
+  // which outlive the block, instead of copies: 822 to 811 million instructions (callgrind,
+  // 100,000 individuals on one thread), 0.703 s to 0.692 s for a million (alternating medians
+  // of 11).
   std::string& sur = values_[index_of(KvrLine::kSurname)];
   if (trim(surname).empty()) {
     assemble(index_.text, lines_, child(lines_, line, tag_code("SURN")), index_.gedcom7, sur,
              notes_.join_limit(kKvrLines[index_of(KvrLine::kSurname)].max_value));
-  } else {
+    views_[index_of(KvrLine::kSurname)] = sur;
+  } else if (general_) {
     sur.assign(surname);
+    views_[index_of(KvrLine::kSurname)] = sur;
+  } else {
+    views_[index_of(KvrLine::kSurname)] = surname;
   }
-  views_[index_of(KvrLine::kSurname)] = sur;
-  std::string& fn = values_[index_of(KvrLine::kFirstName)];
-  std::string& mn = values_[index_of(KvrLine::kMiddleName)];
-  split_given(given, fn, mn);
-  views_[index_of(KvrLine::kFirstName)] = fn;
-  views_[index_of(KvrLine::kMiddleName)] = mn;
+  std::string_view first, middle;
+  if (general_ || !given_in_place(given, first, middle)) {
+    std::string& fn = values_[index_of(KvrLine::kFirstName)];
+    std::string& mn = values_[index_of(KvrLine::kMiddleName)];
+    split_given(given, fn, mn);
+    first = fn;
+    middle = mn;
+  }
+  views_[index_of(KvrLine::kFirstName)] = first;
+  views_[index_of(KvrLine::kMiddleName)] = middle;
 }
 
 void BlockBuilder::link(KvrLine f, std::uint32_t person) {
-  if (person != kNone) views_[index_of(f)] = ids_.of(person);
+  views_[index_of(f)] = person != kNone ? ids_.of(person) : std::string_view();
 }
 
 }  // namespace genlist::import

@@ -160,9 +160,10 @@ struct Part {
   bool general = false;
   std::vector<RecordSpan> individuals, families, notes;
   std::vector<PersonFacts> people;
-  // The events of `people`, whose first_event counts from the part's first.
+  // The events of `people`, and where each individual's are (gathered only when wanted), their
+  // first counted from the part's first.
   std::vector<EventDate> events;
-  std::vector<std::uint64_t> famc_lines, fams_lines;
+  std::vector<EventSpan> event_spans;
   std::vector<Pending> husbands, wives;
   std::vector<Warning> warnings;
   // Of the identifiers of `individuals`, `families` and `notes`, gathered only where the
@@ -175,6 +176,8 @@ struct Part {
   bool not_gedcom = false;
   // No CR in the part.
   bool no_cr = false;
+  // Individuals whose identifier is in the text, not held in their RecordSpan.
+  std::size_t unheld_individual_xrefs = 0;
   bool seen_trailer = false;
   // Lines followed the trailer within the part (and were warned about).
   bool after_trailer = false;
@@ -194,9 +197,10 @@ void scan_part(std::string_view text, bool first, Part& part) {
   const std::size_t bytes = part.end - part.begin;
   part.individuals.reserve(bytes / 192);
   part.people.reserve(bytes / 192);
-  part.famc_lines.reserve(bytes / 192);
-  part.fams_lines.reserve(bytes / 192);
-  if (part.events_wanted) part.events.reserve(bytes / 96);
+  if (part.events_wanted) {
+    part.events.reserve(bytes / 96);
+    part.event_spans.reserve(bytes / 192);
+  }
   part.families.reserve(bytes / 640);
   part.husbands.reserve(bytes / 640);
   part.wives.reserve(bytes / 640);
@@ -235,8 +239,10 @@ void scan_part(std::string_view text, bool first, Part& part) {
   // lines in five, 1,251 to 1,218 million instructions (callgrind, 100,000 individuals on one
   // thread).
   const bool skim = !part.events_wanted && !part.general;
-  // False when the text is no GEDCOM file.
-  auto walk = [&](auto& scan) {
+  // False when the text is no GEDCOM file. The scanner is taken by value, so that its state
+  // stays in registers instead of going to the caller's object and back every line: 876 to 866
+  // million instructions (callgrind, 100,000 individuals on one thread).
+  auto walk = [&](auto scan) {
     while (scan.next(raw)) {
       if (skim && cur.kind == Current::Kind::kIndividual) {
         std::size_t tag_end = 0;
@@ -293,9 +299,10 @@ void scan_part(std::string_view text, bool first, Part& part) {
           rk = RecordKind::kIndividual;
           cur.kind = Current::Kind::kIndividual;
           part.people.emplace_back();
-          part.people.back().first_event = static_cast<std::uint32_t>(part.events.size());
-          part.famc_lines.push_back(0);
-          part.fams_lines.push_back(0);
+          if (part.events_wanted) {
+            part.event_spans.push_back(
+                EventSpan{static_cast<std::uint32_t>(part.events.size()), 0});
+          }
         } else if (l.code == tag_code("FAM")) {
           list = &part.families;
           rk = RecordKind::kFamily;
@@ -310,10 +317,16 @@ void scan_part(std::string_view text, bool first, Part& part) {
           part.seen_trailer = true;
         }
         if (list != nullptr) {
-          list->push_back(RecordSpan{line_begin, part.end, number, TextSpan::of(text, l.xref)});
+          // The general path keeps every identifier in the text, the twin of those held in place.
+          list->push_back(RecordSpan{line_begin, part.end, number,
+                                     RecordXref::of(text, l.xref, !part.general)});
           open = &list->back();
+          if (rk == RecordKind::kIndividual && !l.xref.empty() && !open->xref.held())
+            ++part.unheld_individual_xrefs;
+          // From the text: a view of an identifier held in the list would move with the list.
           if (part.want_highest)
-            part.highest[static_cast<std::size_t>(rk)].note(open->xref.in(text));
+            part.highest[static_cast<std::size_t>(rk)].note(
+                l.xref.substr(0, open->xref.in(text).size()));
           if (l.xref.empty() && rk != RecordKind::kNote) {
             warn(number, clipped(l.tag) + " record without an identifier; nothing can link to it");
           }
@@ -333,12 +346,10 @@ void scan_part(std::string_view text, bool first, Part& part) {
             if (l.code == tag_code("FAMC")) {
               if (p.famc_xref.empty() && pointer_value(l.value, xref)) {
                 p.famc_xref = TextSpan::of(text, xref);
-                part.famc_lines.back() = number;
               }
             } else if (l.code == tag_code("FAMS")) {
               if (p.fams_xref.empty() && pointer_value(l.value, xref)) {
                 p.fams_xref = TextSpan::of(text, xref);
-                part.fams_lines.back() = number;
               }
             } else if (l.code == tag_code("BIRT") || l.code == tag_code("CHR") ||
                        l.code == tag_code("BAPM")) {
@@ -348,7 +359,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
               if (part.events_wanted && says_it_happened(l.value)) {
                 cur.event = Event::kDeath;
                 part.events.push_back(EventDate{EventDate::kUndated, 0, true});
-                ++p.events;
+                ++part.event_spans.back().count;
               }
             } else if (l.code == tag_code("RESN")) {
               if (restriction_hides(l.value)) p.restricted = true;
@@ -360,7 +371,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
             // Every birth's dates count; a death's first date is the one written.
             if (cur.event == Event::kBirth) {
               part.events.push_back(EventDate{value_begin, 0, false});
-              ++p.events;
+              ++part.event_spans.back().count;
               open_date = part.events.size() - 1;
             } else if (cur.event == Event::kDeath &&
                        part.events.back().date_line == EventDate::kUndated) {
@@ -398,6 +409,21 @@ void scan_part(std::string_view text, bool first, Part& part) {
     read = walk(probe);
   }
   if (read) close_record(part.end);
+}
+
+// The number of the line of `record` that holds `span`, a part of one of its lines: counted
+// again from the record's start for a warning, instead of kept for every individual's FAMC and
+// FAMS (16 MB for a million individuals; an individual has at most one warning for each, so
+// the counting stays within the file's size).
+std::uint64_t line_holding(std::string_view text, const RecordSpan& record, TextSpan span) {
+  const std::string_view part = span.in(text);
+  LineScanner scan(text.substr(0, static_cast<std::size_t>(record.end)),
+                   static_cast<std::size_t>(record.begin), record.line);
+  std::string_view raw;
+  while (scan.next(raw)) {
+    if (part.data() < raw.data() + raw.size()) break;
+  }
+  return scan.line_number();
 }
 
 // How many records ahead the loops over every record's identifier ask for it.
@@ -667,13 +693,10 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     for (auto* list : {&part.individuals, &part.families, &part.notes}) {
       for (RecordSpan& r : *list) r.line = shift(r.line);
     }
-    for (auto* lines_of : {&part.famc_lines, &part.fams_lines}) {
-      for (std::uint64_t& line : *lines_of) line = shift(line);
-    }
     for (auto* pending : {&part.husbands, &part.wives}) {
       for (Pending& p : *pending) p.line = shift(p.line);
     }
-    for (PersonFacts& p : part.people) p.first_event += events_before;
+    for (EventSpan& s : part.event_spans) s.first += events_before;
   };
   run_parallel(places.size(), threads, [&](std::size_t k) {
     renumber(parts[k], places[k].lines, static_cast<std::uint32_t>(places[k].events));
@@ -688,13 +711,14 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   index.notes.assign(take(&Part::notes));
   index.people.assign(take(&Part::people));
   index.events.assign(take(&Part::events));
-  PartedList<std::uint64_t> famc_lines, fams_lines;
+  index.event_spans.assign(take(&Part::event_spans));
   PartedList<Pending> husbands, wives;
-  famc_lines.assign(take(&Part::famc_lines));
-  fams_lines.assign(take(&Part::fams_lines));
   husbands.assign(take(&Part::husbands));
   wives.assign(take(&Part::wives));
   index.no_cr = std::all_of(parts.begin(), parts.end(), [](const Part& p) { return p.no_cr; });
+  std::size_t unheld = 0;
+  for (const Part& p : parts) unheld += p.unheld_individual_xrefs;
+  index.individual_xrefs_held = unheld <= index.individuals.size() / 16;
   free_list(parts);
   index.has_trailer = seen_trailer;
   if (!seen_trailer) {
@@ -772,7 +796,8 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     }
     return ranges;
   };
-  auto resolve = [&](Range& range, TextSpan xref, std::uint64_t line, RecordKind kind,
+  // `line_of` gives the number of the link's line, asked only for a warning.
+  auto resolve = [&](Range& range, TextSpan xref, const auto& line_of, RecordKind kind,
                      std::string_view what) {
     if (xref.empty()) return kNone;
     const std::string_view name = xref.in(text);
@@ -780,9 +805,9 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     const std::uint32_t found = index.find(name, kind);
     if (found == kNone) {
       ++range.broken;
-      range.warnings.push_back(at_line(file_name, line) + std::string(what) + " @" + clipped(name) +
-                               "@ is not the identifier of any " + std::string(kind_name(kind)) +
-                               " record; the link is dropped");
+      range.warnings.push_back(at_line(file_name, line_of()) + std::string(what) + " @" +
+                               clipped(name) + "@ is not the identifier of any " +
+                               std::string(kind_name(kind)) + " record; the link is dropped");
     }
     return found;
   };
@@ -798,9 +823,11 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     Range& range = family_ranges[k];
     for (std::size_t f = range.begin; f < range.end; ++f) {
       FamilyLinks& fam = index.family_links[f];
-      fam.husband =
-          resolve(range, husbands[f].xref, husbands[f].line, RecordKind::kIndividual, "HUSB");
-      fam.wife = resolve(range, wives[f].xref, wives[f].line, RecordKind::kIndividual, "WIFE");
+      fam.husband = resolve(
+          range, husbands[f].xref, [&] { return husbands[f].line; }, RecordKind::kIndividual,
+          "HUSB");
+      fam.wife = resolve(
+          range, wives[f].xref, [&] { return wives[f].line; }, RecordKind::kIndividual, "WIFE");
     }
   });
   report(family_ranges);
@@ -817,8 +844,13 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
       }
       PersonFacts& p = index.people[i];
       const auto self = static_cast<std::uint32_t>(i);
-      p.child_of = resolve(range, p.famc_xref, famc_lines[i], RecordKind::kFamily, "FAMC");
-      p.partner_in = resolve(range, p.fams_xref, fams_lines[i], RecordKind::kFamily, "FAMS");
+      const RecordSpan& record = index.individuals[i];
+      p.child_of = resolve(
+          range, p.famc_xref, [&] { return line_holding(text, record, p.famc_xref); },
+          RecordKind::kFamily, "FAMC");
+      p.partner_in = resolve(
+          range, p.fams_xref, [&] { return line_holding(text, record, p.fams_xref); },
+          RecordKind::kFamily, "FAMS");
       if (p.child_of != kNone) {
         p.father = index.family_links[p.child_of].husband;
         p.mother = index.family_links[p.child_of].wife;

@@ -13,6 +13,7 @@
 #include "import/numbered_xrefs.h"
 #include "import/parted_list.h"
 #include "import/person_facts.h"
+#include "import/record_xref.h"
 #include "import/text_span.h"
 #include "import/xref_table.h"
 
@@ -25,7 +26,7 @@ struct RecordSpan {
   /// Number of the level-0 line.
   std::uint64_t line = 0;
   /// The record's identifier without @s (empty when it has none).
-  TextSpan xref;
+  RecordXref xref;
 };
 
 /// The kinds of record the importer looks up.
@@ -43,12 +44,17 @@ struct GedcomIndex {
   PartedList<PersonFacts> people;
   /// The events of every individual, in file order (when they are gathered).
   PartedList<EventDate> events;
+  /// Where each individual's events are, parallel to `people` (when the events are gathered).
+  PartedList<EventSpan> event_spans;
   /// Partners of each family, parallel to `families`.
   std::vector<FamilyLinks> family_links;
   /// The text ends with its trailer (0 TRLR), so it was not cut short.
   bool has_trailer = false;
   /// The text has no CR, so no scan of its lines needs to look for one.
   bool no_cr = false;
+  /// All but a sixteenth at most of the individuals' identifiers are held in their RecordSpans
+  /// (or they have none), not in the text.
+  bool individual_xrefs_held = false;
   /// Links dropped because they point at no record of the right kind.
   std::size_t broken_links = 0;
 

@@ -20,49 +20,6 @@ bool is_digit(char c) {
 
 }  // namespace
 
-LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
-  // Nearly every line is a one-digit level, one blank and a tag without an identifier: read
-  // straight through, as the general reading below reads it. The general reading took 137
-  // instructions a line, a quarter of the importer's (callgrind, 100,000 individuals).
-  const char* const s = line.data();
-  const std::size_t n = line.size();
-  auto tag_byte = [s](std::size_t i) -> std::uint64_t {
-    return kTagBytes[static_cast<unsigned char>(s[i])];
-  };
-  if (n >= 3 && is_digit(s[0]) && s[1] == ' ' && tag_byte(2) != 0) {
-    std::uint64_t code = 0;
-    std::size_t i = 2;
-    // Tags of three and four bytes (SEX, NAME, DATE...) in one go, longer ones byte by byte:
-    // 85 instructions a line to 66 (callgrind).
-    const std::uint64_t b3 = n > 3 ? tag_byte(3) : 0, b4 = n > 4 ? tag_byte(4) : 0;
-    const std::uint64_t b5 = n > 5 ? tag_byte(5) : 0;
-    if (b3 != 0 && b4 != 0 && b5 == 0) {
-      code = tag_byte(2) | b3 << 8 | b4 << 16;
-      i = 5;
-    } else if (b3 != 0 && b4 != 0 && (n == 6 || (n > 6 && tag_byte(6) == 0))) {
-      code = tag_byte(2) | b3 << 8 | b4 << 16 | b5 << 24;
-      i = 6;
-    } else {
-      for (; i < n && i < 10; ++i) {
-        const std::uint64_t c = tag_byte(i);
-        if (c == 0) break;
-        code |= c << (8 * (i - 2));
-      }
-      while (i < n && tag_byte(i) != 0) ++i;
-    }
-    if (i == n || is_space(s[i])) {
-      out.level = s[0] - '0';
-      out.xref = {};
-      out.tag = std::string_view(s + 2, i - 2);
-      out.code = code;
-      if (i < n) ++i;  // the one delimiter; further blanks belong to the value
-      out.value = std::string_view(s + i, n - i);
-      return LineKind::kLine;
-    }
-  }
-  return parse_gedcom_line_general(line, out);
-}
-
 bool read_record_line(std::string_view line, GedcomLine& out) {
   const char* const s = line.data();
   const std::size_t n = line.size();

@@ -55,7 +55,11 @@ bool usual_identifier(std::string_view xref) {
 
 // The identifier written in place of another, from its number.
 std::string substitute_name(std::uint32_t number) {
-  return "L" + std::to_string(number);
+  // Appended rather than "L" + ...: at -O3 the compiler warns of an overlap in that operator+
+  // that cannot happen.
+  std::string name(1, 'L');
+  name += std::to_string(number);
+  return name;
 }
 
 // Numbers the unusual identifiers of the masked people in file order, skipping every name a
@@ -97,14 +101,18 @@ struct RangeResult {
 };
 
 // How many individuals ahead write_range() asks for the records of the people they link to,
-// and half that for those records' identifiers.
+// and half that for those records' identifiers where the text holds them.
 constexpr std::size_t kLinksAhead = 32;
 
 // Asks for what the blocks a few individuals after `i` (of those before `end`) will read of
-// the people they link to: their records, and once those have come, their identifiers. Each is
-// a cache miss anywhere in the file, and waiting for them took a fifth of the time of a million
-// individuals on one thread (perf): asking 32 and 16 individuals ahead took it from 2.56 s to
-// 2.16 s on a busy machine (alternating medians; 64 and 128 ahead did no better).
+// the people they link to: their records, and once those have come, their identifiers where
+// the text holds them. Each is a cache miss anywhere in the file, and waiting for them took a
+// fifth of the time of a million individuals on one thread (perf): asking 32 and 16 individuals
+// ahead took it from 2.56 s to 2.16 s on a busy machine (alternating medians; 64 and 128 ahead
+// did no better). With nearly every identifier held in its record (`individual_xrefs_held`),
+// the second asking, which reads each record, only costs: 0.787 s with it, 0.778 s without (9
+// runs), and the few others are left to wait for; a file whose identifiers are all longer took
+// 1.68 s without it, 1.55 s with it.
 void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
   if (i + kLinksAhead < end) {
     const PersonFacts& p = index.people[i + kLinksAhead];
@@ -112,7 +120,7 @@ void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
       if (person != kNone) __builtin_prefetch(&index.individuals[person]);
     }
   }
-  if (i + kLinksAhead / 2 < end) {
+  if (!index.individual_xrefs_held && i + kLinksAhead / 2 < end) {
     const PersonFacts& p = index.people[i + kLinksAhead / 2];
     for (const std::uint32_t person : {p.father, p.mother, p.spouse}) {
       if (person == kNone) continue;

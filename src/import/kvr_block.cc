@@ -141,6 +141,25 @@ __attribute__((no_sanitize_address)) char* copy_in_pieces(char* out, std::string
 #endif
 }
 
+#ifdef __SSE2__
+// The sixteen bytes from a value of at most sixteen, when they lie in the page of its first
+// byte (so readable), and the mask of the value's own that may be rewritten; false when they do
+// not lie so. Bytes past the value may be read, which the address sanitizer would take for a
+// fault.
+__attribute__((no_sanitize_address)) bool short_value(std::string_view v, __m128i& bytes,
+                                                      unsigned& rewritten) {
+  constexpr std::uintptr_t kPage = 4096;
+  if (v.empty() || v.size() > 16 ||
+      (reinterpret_cast<std::uintptr_t>(v.data()) & (kPage - 1)) > kPage - 16) {
+    return false;
+  }
+  const auto* at = reinterpret_cast<const unsigned char*>(v.data());
+  bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+  rewritten = maybe_rewritten_mask(at) & ((1u << v.size()) - 1);
+  return true;
+}
+#endif
+
 // A start, end or end-of-data line.
 void put_mark(Writer& out, std::string_view mark) {
   out.put(mark);
@@ -158,6 +177,11 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
   char* end = p + kBlockRoom - (kKvrEnd.size() + 1);  // the end line always fits after
   p = Writer::copy(p, kKvrStart);
   *p++ = '\n';
+  // Unrolled, so that each field's format is known where it is written and each field's
+  // branches are their own: 811 to 781 million instructions (callgrind, 100,000 individuals on
+  // one thread), 0.692 s to 0.688 s and 0.670 s to 0.664 s for a million in two batches
+  // (alternating medians of 11). Before the short values' path it gained nothing.
+#pragma GCC unroll 20
   for (std::size_t f = 0; f < kKvrLineCount; ++f) {
     const KvrLineFormat& info = kKvrLines[f];
     const auto field = static_cast<KvrLine>(f);
@@ -170,6 +194,29 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
       p += 5;
       continue;
     }
+#ifdef __SSE2__
+    // A short value written as it is (nothing to rewrite, no blank at its ends to trim, within
+    // its limit, no identifier put in its place) goes from one load to one store, without the
+    // cleaning's and the copy's own reads of it: 865 to 822 million instructions (callgrind,
+    // 100,000 individuals on one thread), 0.712 s to 0.696 s for a million (alternating medians
+    // of 11).
+    __m128i bytes;
+    unsigned rewritten = 0;
+    if (slack && !masked && info.prefix.size() == 4 && short_value(values[f], bytes, rewritten) &&
+        rewritten == 0) {
+      const std::string_view v = values[f];
+      const bool blank_ends =
+          v.front() == ' ' || v.front() == '\t' || v.back() == ' ' || v.back() == '\t';
+      if (!blank_ends && v.size() <= info.max_value &&
+          !(info.identifier && instead != nullptr && !(*instead)[f].empty())) {
+        std::memcpy(p, info.prefix.data(), 4);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), bytes);
+        p += 4 + v.size();
+        *p++ = '\n';
+        continue;
+      }
+    }
+#endif
     std::string_view v;
     if (!masked || info.identifier || field == KvrLine::kSurname || field == KvrLine::kSex) {
       v = clean(values[f], scratch, general);

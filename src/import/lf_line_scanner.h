@@ -47,7 +47,10 @@ class LfLineScanner {
     }
     const std::size_t end = block_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
     mask_ &= mask_ - 1;
-    line = text_.substr(pos_, end - pos_);
+    // A view made directly: pos_ <= end < end_ <= the text's size, so substr()'s checks, a
+    // compare and a minimum a line, are never wanted: 936 to 921 million instructions
+    // (callgrind, 100,000 individuals on one thread).
+    line = std::string_view(text_.data() + pos_, end - pos_);
     ++line_;
     pos_ = end + 1;
     return true;

@@ -28,10 +28,17 @@ struct EventDate {
   bool death = false;
 };
 
+/// Where one individual's events are in GedcomIndex::events, and how many: apart from
+/// PersonFacts, since only the privacy rule reads them, and without it they are not gathered
+/// (8 MB of a million individuals' facts: 0.696 s to 0.688 s on one thread, 0.191 s to 0.184 s
+/// on the default threads, alternating medians of 11).
+struct EventSpan {
+  /// The first event's index, and the number of events.
+  std::uint32_t first = 0, count = 0;
+};
+
 /// One individual's facts, in file order of the INDI records.
 struct PersonFacts {
-  /// Where the individual's events are in GedcomIndex::events, and how many.
-  std::uint32_t first_event = 0, events = 0;
   /// The first FAMC and FAMS pointers as written, without @s.
   TextSpan famc_xref, fams_xref;
   /// Families of the first FAMC and FAMS, or kNone.

@@ -29,10 +29,10 @@ struct OwnYears {
   bool unreadable = false;
 };
 
-OwnYears own_years(const GedcomIndex& index, const PersonFacts& p, int today,
+OwnYears own_years(const GedcomIndex& index, const EventSpan& span, int today,
                    std::string& storage) {
   OwnYears own;
-  for (std::uint32_t e = p.first_event; e < p.first_event + p.events; ++e) {
+  for (std::uint32_t e = span.first; e < span.first + span.count; ++e) {
     const EventDate& event = index.events[e];
     if (event.date_line == EventDate::kUndated) {
       own.died = true;
@@ -93,7 +93,9 @@ std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule&
   auto read_years = [&](std::size_t begin, std::size_t end) {
     std::string storage;
     for (std::size_t i = begin; i < end; ++i) {
-      own[i] = own_years(index, index.people[i], today, storage);
+      // An index read without its events has no spans: no events then.
+      own[i] = own_years(index, index.event_spans.empty() ? EventSpan{} : index.event_spans[i],
+                         today, storage);
       relative_year[i] = own[i].born != kNoYear ? own[i].born : own[i].death;
     }
   };

@@ -5,10 +5,14 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && defined(__GNUC__)
+#include <immintrin.h>
 #endif
 
 #include "import/parallel.h"
@@ -55,9 +59,57 @@ std::size_t rare_character(const unsigned char* p, std::size_t i, std::size_t n,
   return len;
 }
 
+#if defined(__x86_64__) && defined(__GNUC__)
+#define GENLIST_UTF8_WIDE 1
+// The sixteen-byte loop of utf8_facts() on 32 bytes at a time, for as long as every block is of
+// the kind that loop takes whole; from `i`, with `carry` as it keeps it; returns where it
+// stopped, the rest left to that loop. A million individuals' 267 MB took 64 ms in the
+// sixteen-byte loop on one thread (perf), and 47 ms in this: 0.812 s to 0.783 s in all
+// (alternating medians of 11 runs).
+__attribute__((target("avx2"))) std::size_t wide_blocks(const unsigned char* p, std::size_t i,
+                                                        std::size_t n, unsigned& carry_io,
+                                                        Utf8Facts& f,
+                                                        const std::array<bool, 0x800>& inert) {
+  // In registers: through the references, each block stored and loaded them again.
+  std::uint32_t carry = carry_io;
+  bool ascii = f.ascii, nfc = f.nfc;
+  while (i + 32 <= n) {
+    const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
+    const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
+    // No branch for a block of ASCII: in text that mixes such blocks with letters beyond, the
+    // processor often guessed it wrong. This read went from 6.9% of a million individuals' run on
+    // one thread to 4.2% (perf), the run from 0.732 s to 0.714 s (alternating medians of 11).
+    const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-63)),
+                                          _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), v));
+    const __m256i cont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v);
+    const auto leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(lead));
+    const auto conts = static_cast<std::uint32_t>(_mm256_movemask_epi8(cont));
+    if ((leads | conts) != high || ((leads << 1) | carry) != conts) break;
+    std::uint32_t looked_up = leads & static_cast<std::uint32_t>(_mm256_movemask_epi8(
+                                          _mm256_cmpgt_epi8(v, _mm256_set1_epi8(-53))));
+    if (nfc && looked_up != 0) {
+      // As in the sixteen-byte loop: a lead at the block's end is looked up with the next
+      // block's first byte, which only the text's end lacks.
+      if ((looked_up & 0x80000000u) != 0 && i + 32 >= n) break;
+      for (; looked_up != 0; looked_up &= looked_up - 1) {
+        const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(looked_up));
+        nfc = nfc && inert[((p[at] & 0x1Fu) << 6) | (p[at + 1] & 0x3Fu)];
+      }
+    }
+    carry = leads >> 31;
+    ascii = ascii && high == 0;
+    i += 32;
+  }
+  carry_io = carry;
+  f.ascii = ascii;
+  f.nfc = nfc;
+  return i;
+}
+#endif
+
 }  // namespace
 
-Utf8Facts utf8_facts(std::string_view bytes) {
+Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   Utf8Facts f;
@@ -65,7 +117,19 @@ Utf8Facts utf8_facts(std::string_view bytes) {
   unsigned carry = 0;  // the last block ended with the lead byte of a character below U+0300
   // Asked once: each call checks that the table is made, 42 instructions.
   const std::array<bool, 0x800>& inert = two_byte_inert();
+#ifdef GENLIST_UTF8_WIDE
+  wide = wide && __builtin_cpu_supports("avx2");
+  // After the wide loop stopped, two blocks of the sixteen-byte loop take over its block of 32
+  // bytes before it goes on.
+  const std::size_t narrow_blocks = wide ? 2 : std::numeric_limits<std::size_t>::max();
+#else
+  static_cast<void>(wide);
+  const std::size_t narrow_blocks = std::numeric_limits<std::size_t>::max();
+#endif
   for (;;) {
+#ifdef GENLIST_UTF8_WIDE
+    if (wide) i = wide_blocks(p, i, n, carry, f, inert);
+#endif
 #ifdef __SSE2__
     // Sixteen bytes at a time, as long as every byte of 0x80 and above belongs to a two-byte
     // character (a lead byte 0xC2 to 0xDF, then one continuation byte): those are valid, the
@@ -74,7 +138,12 @@ Utf8Facts utf8_facts(std::string_view bytes) {
     // table made once from nfc_inert. Byte by byte, with utf8proc for each character from
     // U+0300, a 267 MB file with 15 million letters (half of them Greek) took 0.32 s; this
     // takes 0.11 s.
-    while (i + 16 <= n) {
+    bool back_to_wide = false;
+    for (std::size_t blocks = 0; i + 16 <= n; ++blocks) {
+      if (blocks == narrow_blocks) {
+        back_to_wide = true;
+        break;
+      }
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
       if ((high | carry) == 0) {
@@ -109,6 +178,7 @@ Utf8Facts utf8_facts(std::string_view bytes) {
       f.ascii = false;
       i += 16;
     }
+    if (back_to_wide) continue;
 #endif
     // Byte by byte from the start of the character the block's bytes begin, to the block's end.
     const std::size_t stop = std::min(n, i + 16);

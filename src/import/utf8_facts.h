@@ -18,8 +18,9 @@ struct Utf8Facts {
   bool nfc = true;
 };
 
-/// The facts of `bytes` in one pass, as is_ascii, valid_utf8 and nfc_unchanged give them.
-Utf8Facts utf8_facts(std::string_view bytes);
+/// The facts of `bytes` in one pass, as is_ascii, valid_utf8 and nfc_unchanged give them;
+/// `wide` lets it read 32 bytes at a time where the processor can (the tests try both).
+Utf8Facts utf8_facts(std::string_view bytes, bool wide = true);
 
 /// The same facts from is_ascii, valid_utf8 and nfc_unchanged, one pass each: the twin that
 /// tests hold utf8_facts to.

@@ -17,7 +17,8 @@ namespace {
 
 // The values of the first individual of `records` (put between a header and a trailer), as
 // "FN=John|SN=Doe|..." for the lines that are not empty, then any messages.
-std::string first_block(std::string_view records, bool leave_out_restricted = false) {
+std::string first_block(std::string_view records, bool leave_out_restricted = false,
+                        bool general = false) {
   const std::string text = "0 HEAD\n" + std::string(records) + "0 TRLR\n";
   std::string sink;
   Diagnostics diag("genlist-import", &sink);
@@ -26,7 +27,7 @@ std::string first_block(std::string_view records, bool leave_out_restricted = fa
   const WrittenIds ids(index, "t.ged", diag);
   NoteTexts notes(index, false);
   std::vector<std::string> messages;
-  BlockBuilder builder(index, ids, notes, "t.ged", messages, leave_out_restricted);
+  BlockBuilder builder(index, ids, notes, "t.ged", messages, leave_out_restricted, general);
   const KvrValues& values = builder.build(0);
   std::string out;
   for (std::size_t f = 0; f < kKvrLineCount; ++f) {
@@ -83,6 +84,35 @@ TEST(BlockBuilder, MapsEachTagToItsLine) {
        "ID=I1|FA=I2|MO=I3|SP=I4"},
   };
   for (const Case& c : kCases) EXPECT_EQ(first_block(c.records), c.block) << c.name;
+}
+
+// A name's parts taken in place where single blanks part the given names, joined where not,
+// give what the general path's joining gives.
+TEST(BlockBuilder, NamePartsInPlaceAreThoseJoined) {
+  struct NameCase {
+    const char* name;
+    const char* expected;
+  };
+  const NameCase kCases[] = {
+      {"Ann /Lee/", "FN=Ann|SN=Lee"},
+      {"Ann Mary Jo /Lee/", "FN=Ann|MN=Mary Jo|SN=Lee"},
+      {"Ann  Mary /Lee/", "FN=Ann|MN=Mary|SN=Lee"},
+      {"Ann\tMary /Lee/", "FN=Ann|MN=Mary|SN=Lee"},
+      {"Ann Mary\tJo /Lee/", "FN=Ann|MN=Mary Jo|SN=Lee"},
+      {"Ann Mary  Jo /Lee/", "FN=Ann|MN=Mary Jo|SN=Lee"},
+      {"  Ann Mary  /Lee/ ", "FN=Ann|MN=Mary|SN=Lee"},
+      {"/Lee/ Ann Mary  ", "FN=Ann|MN=Mary|SN=Lee"},
+      {"Ann Mary", "FN=Ann|MN=Mary"},
+      {"Ann /Lee", "FN=Ann|SN=Lee"},
+      {"Ann / Lee /", "FN=Ann|SN= Lee "},
+      {"/Lee/", "SN=Lee"},
+      {"Ann", "FN=Ann"},
+  };
+  for (const NameCase& c : kCases) {
+    const std::string records = "0 @I1@ INDI\n1 NAME " + std::string(c.name) + "\n";
+    EXPECT_EQ(first_block(records), "ID=I1|" + std::string(c.expected)) << c.name;
+    EXPECT_EQ(first_block(records, false, true), first_block(records)) << c.name;
+  }
 }
 
 TEST(BlockBuilder, LeavesOutWhatARestrictionHides) {

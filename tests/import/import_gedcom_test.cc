@@ -365,6 +365,61 @@ TEST(ImportGedcom, NumberedIdentifiersLinkAsTheTableDoes) {
   }
 }
 
+// The line a broken FAMC or FAMS link is warned at, which is counted again from its record's
+// start: with every kind of line end, blank and broken lines before it, a FAMC that is no
+// pointer before the first that is, and the text read in parts.
+TEST(ImportGedcom, BrokenFamilyLinksAreWarnedAtTheirLines) {
+  struct LinkCase {
+    const char* name;
+    std::string body;  // after "0 HEAD\n", lines joined by "\n"
+    const char* warnings;
+  };
+  const LinkCase kCases[] = {
+      {"FAMC and FAMS", "0 @I1@ INDI\n1 NAME A\n1 FAMC @F8@\n1 FAMS @F9@",
+       "t.ged:4: FAMC @F8@|t.ged:5: FAMS @F9@|"},
+      {"after a blank line and a broken one", "0 @I1@ INDI\n\n1 NAME A\nbroken\n1 FAMS @F9@",
+       "t.ged:6: FAMS @F9@|"},
+      {"the first FAMC that is a pointer", "0 @I1@ INDI\n1 FAMC none\n1 FAMC\n1 FAMC @F8@",
+       "t.ged:5: FAMC @F8@|"},
+      {"below a long note", "0 @I1@ INDI\n1 NOTE a\n2 CONC b\n2 CONT c\n1 FAMC  @F8@ ",
+       "t.ged:6: FAMC @F8@|"},
+      {"in the second individual",
+       "0 @I1@ INDI\n1 FAMC @F1@\n0 @I2@ INDI\n1 NAME B\n1 FAMS @F7@\n0 @F1@ FAM",
+       "t.ged:6: FAMS @F7@|"},
+  };
+  ImportOptions split;
+  split.threads = 3;
+  split.min_part_bytes = 8;
+  ImportOptions general;
+  general.general_path = true;
+  for (const LinkCase& c : kCases) {
+    for (const char* end : {"\n", "\r\n", "\r", "\n\r"}) {
+      std::string ged = "0 HEAD\n" + c.body + "\n0 TRLR\n";
+      std::string with_ends;
+      for (const char ch : ged) {
+        if (ch == '\n') {
+          with_ends += end;
+        } else {
+          with_ends += ch;
+        }
+      }
+      for (const ImportOptions& options : {ImportOptions{}, split, general}) {
+        const Converted got = convert(with_ends, "t.ged", options);
+        // Each warning about a link, to its identifier.
+        std::string warned;
+        for (std::size_t at = got.diag.find("t.ged:"); at != std::string::npos;
+             at = got.diag.find("t.ged:", at + 1)) {
+          const std::size_t close = got.diag.find('@', got.diag.find('@', at) + 1);
+          const std::string line = got.diag.substr(at, close + 1 - at);
+          if (line.find(" FAM") != std::string::npos) warned += line + "|";
+        }
+        EXPECT_EQ(warned, c.warnings) << c.name << ", line end " << (end[0] == '\r' ? "CR" : "LF")
+                                      << (end[1] != '\0' ? "+" : "") << ", " << options.threads;
+      }
+    }
+  }
+}
+
 TEST(ImportGedcom, Counts) {
   // The "values cut and links dropped" case: one place cut; dropped are the long own
   // identifier, the links to it (I1's mother, the 15-byte individual's spouse) and the link to
@@ -454,9 +509,14 @@ TEST(ImportGedcom, LongValuesAreWrittenAsTheWholeValueWouldBe) {
       value_lines += "\n3 CONT second\n3 CONC  third\n3 SOUR @S1@\n3 CONC fourth";
       whole += " second thirdfourth";
     }
-    const std::string ged =
-        head("0 @I1@ INDI\n1 NOTE " + note_lines + "\n1 BIRT\n2 PLAC " + value_lines +
-             "\n0 @I2@ INDI\n1 NOTE @N1@\n0 @N1@ NOTE " + record_lines + "\n");
+    std::string body = "0 @I1@ INDI\n1 NOTE ";
+    body += note_lines;
+    body += "\n1 BIRT\n2 PLAC ";
+    body += value_lines;
+    body += "\n0 @I2@ INDI\n1 NOTE @N1@\n0 @N1@ NOTE ";
+    body += record_lines;
+    body += "\n";
+    const std::string ged = head(body);
     KvrValues first{}, second{};
     first[static_cast<std::size_t>(KvrLine::kId)] = "I1";
     first[static_cast<std::size_t>(KvrLine::kNote)] = whole;

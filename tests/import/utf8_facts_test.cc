@@ -16,8 +16,11 @@ std::string describe(const Utf8Facts& f) {
          (f.nfc ? "nfc" : "not-nfc");
 }
 
+// Both the 32-byte blocks (where the processor has them) and the 16-byte ones.
 void expect_same(const std::string& text, const std::string& what) {
-  EXPECT_EQ(describe(utf8_facts(text)), describe(utf8_facts_by_parts(text))) << what;
+  const std::string expected = describe(utf8_facts_by_parts(text));
+  EXPECT_EQ(describe(utf8_facts(text, true)), expected) << what << ", wide";
+  EXPECT_EQ(describe(utf8_facts(text, false)), expected) << what << ", narrow";
 }
 
 TEST(Utf8Facts, AgreesWithTheSeparateChecksAtEveryPlaceInABlock) {
@@ -53,7 +56,8 @@ TEST(Utf8Facts, AgreesWithTheSeparateChecksAtEveryPlaceInABlock) {
       {"last two-byte lead", "\u07FF"},
   };
   for (const Case& c : kCases) {
-    for (std::size_t at = 0; at < 40; ++at) {
+    // Around the first two 32-byte blocks, so around four 16-byte ones.
+    for (std::size_t at = 0; at < 72; ++at) {
       for (const char* fill : {"a", "\u00E9"}) {
         std::string text;
         while (text.size() < at) text += fill;
@@ -76,7 +80,7 @@ TEST(Utf8Facts, AgreesWithTheSeparateChecksOnRandomTexts) {
   std::mt19937 rng(20);
   for (int round = 0; round < 4000; ++round) {
     std::string text;
-    const int count = static_cast<int>(rng() % 60);
+    const int count = static_cast<int>(rng() % 90);
     for (int k = 0; k < count; ++k) {
       // Mostly text a usual file has, now and then something else.
       const std::size_t pick = rng() % 8 < 6 ? rng() % 6 : rng() % pieces.size();
