@@ -156,7 +156,9 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
     // Marked by the index: used before, or not usable as it is.
     if (texts_[n - 1].fallback == 0) continue;
     // The record number, lengthened in the rare case that it is some record's identifier.
-    std::string a = "r" + std::to_string(n);
+    // Appended rather than joined with +, which g++ 12 at -O3 warns of wrongly (-Wrestrict).
+    std::string a = "r";
+    a += std::to_string(n);
     std::uint8_t f = 1;
     for (; find(a) != kNone && f < 255; ++f) a += '_';
     texts_[n - 1].fallback = f;
