@@ -176,6 +176,8 @@ struct Part {
   bool not_gedcom = false;
   // No CR in the part.
   bool no_cr = false;
+  // The caller knows that the text has no CR, so the part is not searched for one.
+  bool no_cr_known = false;
   // Individuals whose identifier is in the text, not held in their RecordSpan.
   std::size_t unheld_individual_xrefs = 0;
   bool seen_trailer = false;
@@ -204,8 +206,12 @@ void scan_part(std::string_view text, bool first, Part& part) {
   part.families.reserve(bytes / 640);
   part.husbands.reserve(bytes / 640);
   part.wives.reserve(bytes / 640);
-  LineScanner probe(text.substr(0, part.end), part.begin, 1);
-  part.no_cr = probe.no_cr_ahead();
+  // The character-set read, which reads every byte anyway, tells when no CR is in the text: the
+  // search of the whole text for one was a read of 267 MB of its own for a million individuals
+  // (alternating medians of 11 on one thread, a million individuals: 0.772 s to 0.756 s, 0.744 s
+  // to 0.728 s).
+  part.no_cr =
+      part.no_cr_known || LineScanner(text.substr(0, part.end), part.begin, 1).no_cr_ahead();
   std::string_view raw;
   GedcomLine l;
   bool seen_head = !first;
@@ -406,7 +412,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
     LfLineScanner scan(text, part.begin, 1, part.end);
     read = walk(scan);
   } else {
-    read = walk(probe);
+    read = walk(LineScanner(text.substr(0, part.end), part.begin, 1));
   }
   if (read) close_record(part.end);
 }
@@ -622,7 +628,7 @@ std::string_view date_value(const GedcomIndex& index, const EventDate& event,
 
 bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
                  GedcomIndex& index, unsigned threads, std::size_t min_part, bool general_path,
-                 bool events) {
+                 bool events, bool no_cr) {
   index = GedcomIndex{};
   index.text = text;
 
@@ -637,12 +643,14 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     parts[k].events_wanted = events;
     parts[k].general = general_path;
     parts[k].want_highest = !general_path && parts.size() > 1 && threads > 1;
+    // The general path searches for the CRs itself, the twin of what it is told.
+    parts[k].no_cr_known = no_cr && !general_path;
   }
   run_parallel(parts.size(), threads, [&](std::size_t k) { scan_part(text, k == 0, parts[k]); });
 
   if (parts.size() > 1 && parts[0].first_line == 0) {
     // Only blank lines before the first part's end: one walk finds out what follows them.
-    return build_index(text, file_name, diag, index, 1, min_part, general_path, events);
+    return build_index(text, file_name, diag, index, 1, min_part, general_path, events, no_cr);
   }
   if (parts[0].not_gedcom || parts[0].first_line == 0) {
     diag.error(std::string(file_name) + ": not a GEDCOM file (it does not begin with 0 HEAD)");

@@ -73,6 +73,9 @@ __attribute__((target("avx2"))) std::size_t wide_blocks(const unsigned char* p, 
   // In registers: through the references, each block stored and loaded them again.
   std::uint32_t carry = carry_io;
   bool ascii = f.ascii, nfc = f.nfc;
+  // The CRs of the blocks taken, gathered without a branch and asked once at the end.
+  __m256i crs = _mm256_setzero_si256();
+  const __m256i cr = _mm256_set1_epi8('\r');
   while (i + 32 <= n) {
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
@@ -98,11 +101,13 @@ __attribute__((target("avx2"))) std::size_t wide_blocks(const unsigned char* p, 
     }
     carry = leads >> 31;
     ascii = ascii && high == 0;
+    crs = _mm256_or_si256(crs, _mm256_cmpeq_epi8(v, cr));
     i += 32;
   }
   carry_io = carry;
   f.ascii = ascii;
   f.nfc = nfc;
+  f.no_cr = f.no_cr && _mm256_testz_si256(crs, crs) != 0;
   return i;
 }
 #endif
@@ -139,6 +144,8 @@ Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
     // U+0300, a 267 MB file with 15 million letters (half of them Greek) took 0.32 s; this
     // takes 0.11 s.
     bool back_to_wide = false;
+    __m128i crs = _mm_setzero_si128();
+    const __m128i cr = _mm_set1_epi8('\r');
     for (std::size_t blocks = 0; i + 16 <= n; ++blocks) {
       if (blocks == narrow_blocks) {
         back_to_wide = true;
@@ -147,6 +154,7 @@ Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
       const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
       const auto high = static_cast<unsigned>(_mm_movemask_epi8(v));
       if ((high | carry) == 0) {
+        crs = _mm_or_si128(crs, _mm_cmpeq_epi8(v, cr));
         i += 16;
         continue;
       }
@@ -176,8 +184,10 @@ Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
       }
       carry = leads >> 15;
       f.ascii = false;
+      crs = _mm_or_si128(crs, _mm_cmpeq_epi8(v, cr));
       i += 16;
     }
+    f.no_cr = f.no_cr && _mm_movemask_epi8(crs) == 0;
     if (back_to_wide) continue;
 #endif
     // Byte by byte from the start of the character the block's bytes begin, to the block's end.
@@ -186,6 +196,7 @@ Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
     carry = 0;
     while (i < stop) {
       if (p[i] < 0x80) {
+        if (p[i] == '\r') f.no_cr = false;
         ++i;
         continue;
       }
@@ -201,6 +212,7 @@ Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
       if (len == 0) {
         f.valid = false;
         f.nfc = false;
+        f.no_cr = false;
         return f;
       }
       i += len;
@@ -214,6 +226,7 @@ Utf8Facts utf8_facts_by_parts(std::string_view bytes) {
   f.ascii = is_ascii(bytes);
   f.valid = valid_utf8(bytes);
   f.nfc = f.valid && nfc_unchanged(bytes);
+  f.no_cr = f.valid && bytes.find('\r') == std::string_view::npos;
   return f;
 }
 
@@ -229,6 +242,7 @@ const Utf8Facts& Utf8Judge::facts(std::string_view bytes) {
     facts_.ascii = facts_.ascii && f.ascii;
     facts_.valid = facts_.valid && f.valid;
     facts_.nfc = facts_.nfc && f.nfc;
+    facts_.no_cr = facts_.no_cr && f.no_cr;
   }
   data_ = bytes.data();
   size_ = bytes.size();

@@ -16,14 +16,18 @@ struct Utf8Facts {
   bool valid = true;
   /// Valid, and normal form C certainly leaves the text as it is (as nfc_unchanged judges).
   bool nfc = true;
+  /// Valid, and no byte is a CR: the line reading need not look for one (a scan that finds the
+  /// text invalid stops there, and leaves this false).
+  bool no_cr = true;
 };
 
-/// The facts of `bytes` in one pass, as is_ascii, valid_utf8 and nfc_unchanged give them;
+/// The facts of `bytes` in one pass, as is_ascii, valid_utf8, nfc_unchanged and a search for a CR
+/// give them;
 /// `wide` lets it read 32 bytes at a time where the processor can (the tests try both).
 Utf8Facts utf8_facts(std::string_view bytes, bool wide = true);
 
-/// The same facts from is_ascii, valid_utf8 and nfc_unchanged, one pass each: the twin that
-/// tests hold utf8_facts to.
+/// The same facts from is_ascii, valid_utf8, nfc_unchanged and a search for a CR, one pass each:
+/// the twin that tests hold utf8_facts to.
 Utf8Facts utf8_facts_by_parts(std::string_view bytes);
 
 /// Facts of a text, found by up to `threads` threads in pieces cut after line feeds (no
@@ -38,6 +42,11 @@ class Utf8Judge {
 
   /// The facts of `bytes`, computed the first time this view is asked about.
   const Utf8Facts& facts(std::string_view bytes);
+
+  /// True when `text` is the very view judged last and it has no CR.
+  bool no_cr_in(std::string_view text) const {
+    return known_ && text.data() == data_ && text.size() == size_ && facts_.no_cr;
+  }
 
  private:
   unsigned threads_;

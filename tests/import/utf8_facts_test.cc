@@ -6,6 +6,7 @@
 
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace genlist::import {
@@ -13,7 +14,7 @@ namespace {
 
 std::string describe(const Utf8Facts& f) {
   return std::string(f.ascii ? "ascii " : "") + (f.valid ? "valid " : "invalid ") +
-         (f.nfc ? "nfc" : "not-nfc");
+         (f.nfc ? "nfc" : "not-nfc") + (f.no_cr ? " no-cr" : "");
 }
 
 // Both the 32-byte blocks (where the processor has them) and the 16-byte ones.
@@ -54,6 +55,10 @@ TEST(Utf8Facts, AgreesWithTheSeparateChecksAtEveryPlaceInABlock) {
       {"Greek numeral sign", "\u0374"},
       {"Cyrillic short i", "\u0439"},
       {"last two-byte lead", "\u07FF"},
+      {"carriage return", "\r"},
+      {"CR LF", "\r\n"},
+      {"CR after a letter", "\u00E9\r"},
+      {"CR after a broken lead", "\xC3\r"},
   };
   for (const Case& c : kCases) {
     // Around the first two 32-byte blocks, so around four 16-byte ones.
@@ -76,7 +81,7 @@ TEST(Utf8Facts, AgreesWithTheSeparateChecksOnRandomTexts) {
       "a",        " ",      "\n",          "\u00E9", "\u00F1", "\u00C1",   "\u0141",
       "e\u0301",  "\u20AC", "\U0001F600",  "\xC3",   "\xA9",   "\xC0\xAF", "\xED\xA0\x80",
       "\xE2\x82", "\u02C6", "0 @I1@ INDI", "\u212B", "\u03AC", "\u0387",   "\u0374",
-      "\u0439",   "\u0306"};
+      "\u0439",   "\u0306", "\r",          "\r\n"};
   std::mt19937 rng(20);
   for (int round = 0; round < 4000; ++round) {
     std::string text;
@@ -96,14 +101,21 @@ TEST(Utf8Facts, TheJudgeSplitsAtLineFeedsAndKeepsItsAnswer) {
   for (int k = 0; k < 300000; ++k) text += "1 NAME Jos\u00E9 /N\u00FA\u00F1ez/\n";
   for (const unsigned threads : {1u, 4u}) {
     Utf8Judge judge(threads);
-    EXPECT_EQ(describe(judge.facts(text)), "valid nfc") << threads;
+    EXPECT_EQ(describe(judge.facts(text)), "valid nfc no-cr") << threads;
+    EXPECT_TRUE(judge.no_cr_in(text)) << threads;
+    EXPECT_FALSE(judge.no_cr_in(std::string_view(text).substr(1))) << threads;
+    std::string with_cr = text;
+    with_cr[with_cr.size() / 2 + 7] = '\r';  // far into one piece
+    Utf8Judge fourth(threads);
+    EXPECT_EQ(describe(fourth.facts(with_cr)), "valid nfc") << threads;
+    EXPECT_FALSE(fourth.no_cr_in(with_cr)) << threads;
     std::string broken = text;
     broken[broken.size() / 2 + 7] = '\xC3';  // a lead before a blank, far into one piece
     Utf8Judge second(threads);
     EXPECT_EQ(describe(second.facts(broken)), "invalid not-nfc") << threads;
     std::string decomposed = text + "e\u0301\n";
     Utf8Judge third(threads, true);
-    EXPECT_EQ(describe(third.facts(decomposed)), "valid not-nfc") << threads;
+    EXPECT_EQ(describe(third.facts(decomposed)), "valid not-nfc no-cr") << threads;
   }
 }
 
