@@ -22,8 +22,7 @@ struct Utf8Facts {
 };
 
 /// The facts of `bytes` in one pass, as is_ascii, valid_utf8, nfc_unchanged and a search for a CR
-/// give them;
-/// `wide` lets it read 32 bytes at a time where the processor can (the tests try both).
+/// give them; `wide` lets it read 32 bytes at a time where the processor can (the tests try both).
 Utf8Facts utf8_facts(std::string_view bytes, bool wide = true);
 
 /// The same facts from is_ascii, valid_utf8, nfc_unchanged and a search for a CR, one pass each:
