@@ -86,7 +86,7 @@ class FamilyLinks::LinkNumbers {
       if (text.empty()) continue;  // kEmpty
       std::string_view prefix;
       std::uint32_t value = 0;
-      if (!NumberedIds::split(text, prefix, value)) {
+      if (!split_numbered_id(text, prefix, value)) {
         codes_[at] = kReadAnew;
         continue;
       }

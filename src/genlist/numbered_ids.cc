@@ -6,7 +6,7 @@ namespace genlist {
 void NumberedIds::note(std::string_view id) {
   std::string_view head;
   std::uint32_t number = 0;
-  if (!split(id, head, number)) return;
+  if (!split_numbered_id(id, head, number)) return;
   const std::uint64_t key = pack(head);
   std::size_t p = 0;
   while (p < noted_ && (prefixes_[p].key != key || prefixes_[p].size != head.size())) ++p;

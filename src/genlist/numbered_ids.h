@@ -8,40 +8,21 @@
 #include <cstdint>
 #include <string_view>
 
+#include "common/numbered_id.h"
 #include "genlist/huge_array.h"
 
 namespace genlist {
 
-/// Record numbers by identifier for identifiers of a kept prefix and a number without leading
-/// zeros, one array per prefix, in memory proportional to the records; every other identifier
+/// Record numbers by identifier for numbered identifiers (split_numbered_id()) of a kept prefix,
+/// one array per prefix, in memory proportional to the records; every other identifier
 /// is left to a table. Which identifiers it keeps depends only on the identifiers noted, in
 /// their order.
 class NumberedIds {
  public:
-  /// Longest prefix kept, in bytes.
-  static constexpr std::size_t kMaxPrefix = 8;
   /// Most prefixes kept.
   static constexpr std::size_t kMaxPrefixes = 8;
   /// No prefix: the identifier is the table's.
   static constexpr std::size_t kNoPrefix = kMaxPrefixes;
-
-  /// Cuts `id` into a prefix of at most kMaxPrefix bytes and a number of one to nine digits
-  /// without a leading zero; false when it has another form.
-  static bool split(std::string_view id, std::string_view& prefix, std::uint32_t& number) {
-    const char* bytes = id.data();
-    std::size_t d = id.size();
-    while (d > 0 && static_cast<unsigned char>(bytes[d - 1] - '0') < 10) --d;
-    // At most nine digits, so that every number fits 32 bits, and no leading zero, so that
-    // "I01" is not "I1".
-    if (d == id.size() || id.size() - d > 9 || bytes[d] == '0' || d > kMaxPrefix) return false;
-    std::uint32_t value = 0;
-    for (std::size_t i = d; i < id.size(); ++i) {
-      value = value * 10 + static_cast<std::uint32_t>(bytes[i] - '0');
-    }
-    prefix = {bytes, d};
-    number = value;
-    return true;
-  }
 
   /// Counts identifier `id` of the records, taken in record order, before settle().
   void note(std::string_view id);
@@ -54,7 +35,7 @@ class NumberedIds {
   /// The kept prefix `id` has, with the number after it, or kNoPrefix; once settled.
   std::size_t prefix_of(std::string_view id, std::uint32_t& number) const {
     std::string_view head;
-    if (kept_ == 0 || !split(id, head, number)) return kNoPrefix;
+    if (kept_ == 0 || !split_numbered_id(id, head, number)) return kNoPrefix;
     const std::uint64_t key = pack(head);
     for (std::size_t p = 0; p < kept_; ++p) {
       if (prefixes_[p].key == key && prefixes_[p].size == head.size()) return p;
@@ -88,7 +69,7 @@ class NumberedIds {
   }
   struct Prefix {
     std::uint64_t key = 0;  // pack() of its bytes
-    char bytes[kMaxPrefix] = {};
+    char bytes[kMaxNumberedPrefix] = {};
     std::size_t size = 0;
     std::uint64_t highest = 0;  // of the numbers noted
     std::size_t ids = 0;        // identifiers noted with it

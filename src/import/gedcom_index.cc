@@ -116,8 +116,8 @@ struct HighestNumbers {
 
   void note(std::string_view xref) {
     std::string_view prefix;
-    std::uint64_t number = 0;
-    if (too_many || !NumberedXrefs::split(xref, prefix, number)) return;
+    std::uint32_t number = 0;
+    if (too_many || !split_numbered_id(xref, prefix, number)) return;
     if (last >= prefixes.size() || prefixes[last].first != prefix) {
       last = 0;
       while (last < prefixes.size() && prefixes[last].first != prefix) ++last;
@@ -129,7 +129,7 @@ struct HighestNumbers {
         prefixes.emplace_back(prefix, number);
       }
     }
-    prefixes[last].second = std::max(prefixes[last].second, number);
+    prefixes[last].second = std::max<std::uint64_t>(prefixes[last].second, number);
   }
 
   // Takes in what `later`, of the records after these, found.
@@ -496,8 +496,8 @@ bool route_in_parallel(GedcomIndex& index, const HighestNumbers& highest, unsign
   auto slot_of = [&index](std::string_view xref, std::string_view& last_prefix,
                           std::uint32_t*& last_array) -> std::uint32_t* {
     std::string_view prefix;
-    std::uint64_t number = 0;
-    if (!NumberedXrefs::split(xref, prefix, number)) return nullptr;
+    std::uint32_t number = 0;
+    if (!split_numbered_id(xref, prefix, number)) return nullptr;
     if (last_array == nullptr || prefix != last_prefix) {
       last_prefix = prefix;
       last_array = index.numbered.array_of(prefix);

@@ -14,30 +14,6 @@ void NumberedXrefs::reset(std::size_t count, bool enabled) {
   values_.clear();
 }
 
-bool NumberedXrefs::split(std::string_view key, std::string_view& prefix, std::uint64_t& number) {
-  // One walk from the first byte, the number read as it goes and started again after each byte
-  // that is not a digit: reading the digits from the last took the splits of 100,000
-  // individuals 33 million instructions, this 26 (callgrind).
-  std::size_t d = 0;  // where the last run of digits begins
-  std::uint64_t value = 0;
-  for (std::size_t i = 0; i < key.size(); ++i) {
-    const auto digit = static_cast<unsigned char>(key[i] - '0');
-    if (digit > 9) {
-      d = i + 1;
-      value = 0;
-    } else {
-      value = value * 10 + digit;
-    }
-  }
-  // At most nine digits (so the value did not wrap), and no leading zero, so that "I01" is not
-  // "I1".
-  const std::size_t digits = key.size() - d;
-  if (digits == 0 || digits > 9 || key[d] == '0' || d > kMaxPrefix) return false;
-  prefix = key.substr(0, d);
-  number = value;
-  return true;
-}
-
 std::size_t NumberedXrefs::slot_of(std::string_view prefix) const {
   // Most prefixes are one letter, told apart without a call to compare them.
   for (std::size_t s = 0; s < prefixes_.size(); ++s) {
@@ -50,10 +26,10 @@ std::size_t NumberedXrefs::slot_of(std::string_view prefix) const {
   return kMaxPrefixes;
 }
 
-std::size_t NumberedXrefs::slot_taking(std::string_view key, std::uint64_t& number) {
+std::size_t NumberedXrefs::slot_taking(std::string_view key, std::uint32_t& number) {
   if (!enabled_) return kMaxPrefixes;
   std::string_view prefix;
-  if (!split(key, prefix, number)) return kMaxPrefixes;
+  if (!split_numbered_id(key, prefix, number)) return kMaxPrefixes;
   std::size_t s = slot_of(prefix);
   if (s == kMaxPrefixes) {
     if (prefixes_.size() == kMaxPrefixes) return kMaxPrefixes;
@@ -65,14 +41,14 @@ std::size_t NumberedXrefs::slot_taking(std::string_view key, std::uint64_t& numb
   if (number < values.size()) return s;
   // Once a prefix is refused a size, it is refused any bigger one, since the budget only
   // shrinks: a key refused here is never found here later.
-  const std::uint64_t grow = number + 1 - values.size();
+  const std::uint64_t grow = std::uint64_t{number} + 1 - values.size();
   if (grow > budget_) return kMaxPrefixes;
   budget_ -= static_cast<std::size_t>(grow);
   // Files number their records in turn, so an array mostly grows by the one slot.
   if (grow == 1) {
     values.push_back(kEmpty);
   } else {
-    values.resize(static_cast<std::size_t>(number + 1), kEmpty);
+    values.resize(std::size_t{number} + 1, kEmpty);
   }
   return s;
 }
@@ -100,12 +76,12 @@ std::uint32_t* NumberedXrefs::array_of(std::string_view prefix) {
 }
 
 bool NumberedXrefs::takes(std::string_view key) {
-  std::uint64_t number = 0;
+  std::uint32_t number = 0;
   return slot_taking(key, number) != kMaxPrefixes;
 }
 
 NumberedXrefs::Added NumberedXrefs::add(std::string_view key, std::uint32_t value) {
-  std::uint64_t number = 0;
+  std::uint32_t number = 0;
   const std::size_t s = slot_taking(key, number);
   if (s == kMaxPrefixes) return Added::kNotTaken;
   std::uint32_t& slot = values_[s][static_cast<std::size_t>(number)];
@@ -116,8 +92,8 @@ NumberedXrefs::Added NumberedXrefs::add(std::string_view key, std::uint32_t valu
 
 bool NumberedXrefs::insert(std::string_view key, std::uint32_t value) {
   std::string_view prefix;
-  std::uint64_t number = 0;
-  (void)split(key, prefix, number);
+  std::uint32_t number = 0;
+  (void)split_numbered_id(key, prefix, number);
   std::uint32_t& slot = values_[slot_of(prefix)][static_cast<std::size_t>(number)];
   if (slot != kEmpty) return false;
   slot = value;
@@ -127,8 +103,8 @@ bool NumberedXrefs::insert(std::string_view key, std::uint32_t value) {
 bool NumberedXrefs::find(std::string_view key, std::uint32_t& value) const {
   if (!enabled_) return false;
   std::string_view prefix;
-  std::uint64_t number = 0;
-  if (!split(key, prefix, number)) return false;
+  std::uint32_t number = 0;
+  if (!split_numbered_id(key, prefix, number)) return false;
   const std::size_t s = slot_of(prefix);
   if (s == kMaxPrefixes || number >= values_[s].size()) return false;
   value = values_[s][static_cast<std::size_t>(number)];

@@ -10,14 +10,16 @@
 #include <utility>
 #include <vector>
 
+#include "common/numbered_id.h"
+
 namespace genlist::import {
 
-/// Values of identifiers that are a prefix of up to kMaxPrefix bytes and a number without
-/// leading zeros, one array per prefix (at most kMaxPrefixes of them), within a budget of slots
-/// proportional to the records; every other identifier is left to a table. Which identifiers it
-/// keeps depends only on the identifiers offered to it, in order, so offering the same ones
-/// always splits them the same way. On a million individuals the hash table's inserts and
-/// lookups (a cache miss each) took 0.31 s of the index's 0.68 s on eight threads.
+/// Values of numbered identifiers (split_numbered_id()), one array per prefix (at most
+/// kMaxPrefixes of them), within a budget of slots proportional to the records; every other
+/// identifier is left to a table. Which identifiers it keeps depends only on the identifiers
+/// offered to it, in order, so offering the same ones always splits them the same way. On a million
+/// individuals the hash table's inserts and lookups (a cache miss each) took 0.31 s of the index's
+/// 0.68 s on eight threads.
 class NumberedXrefs {
  public:
   /// Empties it for about `count` records; `enabled` false keeps nothing (every identifier is
@@ -41,9 +43,6 @@ class NumberedXrefs {
   /// there; false when the key is the table's.
   bool find(std::string_view key, std::uint32_t& value) const;
 
-  /// Cuts `key` into its prefix and number when it has the form kept here; false otherwise.
-  static bool split(std::string_view key, std::string_view& prefix, std::uint64_t& number);
-
   /// Sets the arrays up, before any key is added, as adding every key one by one would leave
   /// them, given each prefix in the order the keys first have it with the highest number it
   /// has; false, changing nothing, when the budget might refuse a key on the way.
@@ -55,15 +54,13 @@ class NumberedXrefs {
   /// Value of a slot that holds no key; every value is below it.
   static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
 
-  /// Longest prefix kept, in bytes.
-  static constexpr std::size_t kMaxPrefix = 8;
   /// Most prefixes kept.
   static constexpr std::size_t kMaxPrefixes = 8;
 
  private:
   std::size_t slot_of(std::string_view prefix) const;
   // The slot `key`'s array would be, registering its prefix; kMaxPrefixes when it is not kept.
-  std::size_t slot_taking(std::string_view key, std::uint64_t& number);
+  std::size_t slot_taking(std::string_view key, std::uint32_t& number);
 
   bool enabled_ = false;
   std::size_t budget_ = 0;  // slots the arrays may still grow by

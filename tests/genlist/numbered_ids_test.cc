@@ -10,44 +10,6 @@
 namespace genlist {
 namespace {
 
-TEST(NumberedIds, SplitsAPrefixAndANumberWithoutLeadingZeros) {
-  const struct {
-    const char* id;
-    bool splits;
-    const char* prefix;
-    std::uint32_t number;
-  } cases[] = {
-      {"I1", true, "I", 1},
-      {"I1000000", true, "I", 1000000},
-      {"I999999999", true, "I", 999999999},
-      {"I1000000000", false, "", 0},  // ten digits
-      {"I01", false, "", 0},
-      {"I0", false, "", 0},
-      {"I10", true, "I", 10},
-      {"7", true, "", 7},
-      {"0", false, "", 0},
-      {"F12a", false, "", 0},
-      {"I", false, "", 0},
-      {"", false, "", 0},
-      {"@I1@", false, "", 0},
-      {"ABCDEFGH9", true, "ABCDEFGH", 9},
-      {"ABCDEFGHI9", false, "", 0},  // a prefix of nine bytes
-      {"I-5", true, "I-", 5},
-      {"X3Y42", true, "X3Y", 42},
-      {"\xC3\x98"
-       "4",
-       true, "\xC3\x98", 4},
-  };
-  for (const auto& c : cases) {
-    std::string_view prefix = "untouched";
-    std::uint32_t number = 12345;
-    EXPECT_EQ(NumberedIds::split(c.id, prefix, number), c.splits) << c.id;
-    if (!c.splits) continue;
-    EXPECT_EQ(prefix, c.prefix) << c.id;
-    EXPECT_EQ(number, c.number) << c.id;
-  }
-}
-
 // Every identifier of a kept prefix is the arrays', found or not; every other one is the
 // table's.
 TEST(NumberedIds, KeepsTheFirstPrefixesWhoseArraysFit) {
@@ -88,7 +50,7 @@ TEST(NumberedIds, KeepsTheFirstPrefixesWhoseArraysFit) {
     for (const std::string& id : c.ids) {
       std::uint32_t number = 0;
       std::string_view prefix;
-      const bool numbered = NumberedIds::split(id, prefix, number);
+      const bool numbered = split_numbered_id(id, prefix, number);
       const bool kept = numbered && std::find(c.kept.begin(), c.kept.end(), prefix) != c.kept.end();
       const std::size_t p = ids.prefix_of(id, number);
       EXPECT_EQ(p != NumberedIds::kNoPrefix, kept) << c.what << ": " << id;

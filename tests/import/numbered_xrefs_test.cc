@@ -33,40 +33,6 @@ TEST(NumberedXrefs, KeepsAPrefixAndANumberOnly) {
   }
 }
 
-// The prefix is everything before the last run of digits, whatever it holds.
-TEST(NumberedXrefs, SplitsBeforeTheLastDigits) {
-  struct Case {
-    const char* key;
-    bool split;
-    const char* prefix;
-    std::uint64_t number;
-  };
-  static const Case kCases[] = {
-      {"I1", true, "I", 1},
-      {"F2800", true, "F", 2800},
-      {"123", true, "", 123},
-      {"I12X3", true, "I12X", 3},
-      {"A1B22", true, "A1B", 22},
-      {"I 7", true, "I ", 7},
-      {"I999999999", true, "I", 999999999},
-      {"I1000000000", false, "", 0},
-      {"12345678901", false, "", 0},
-      {"I12X03", false, "", 0},
-      {"I12X", false, "", 0},
-      {"ABCDEFGH9", true, "ABCDEFGH", 9},
-      {"ABCDEFG1H9", false, "", 0},
-      {"", false, "", 0},
-  };
-  for (const Case& c : kCases) {
-    std::string_view prefix = "unset";
-    std::uint64_t number = 12345;
-    ASSERT_EQ(NumberedXrefs::split(c.key, prefix, number), c.split) << c.key;
-    if (!c.split) continue;
-    EXPECT_EQ(prefix, c.prefix) << c.key;
-    EXPECT_EQ(number, c.number) << c.key;
-  }
-}
-
 TEST(NumberedXrefs, FindsWhatItKeptAndRefusesAgain) {
   NumberedXrefs x;
   x.reset(10);
@@ -127,8 +93,8 @@ TEST(NumberedXrefs, SizedAtOnceAsAddedOneByOne) {
   EXPECT_FALSE(at_once.size_for(highest));  // only before any key
   for (const std::string& key : keys) {
     std::string_view prefix;
-    std::uint64_t number = 0;
-    if (NumberedXrefs::split(key, prefix, number) && at_once.array_of(prefix) != nullptr) {
+    std::uint32_t number = 0;
+    if (split_numbered_id(key, prefix, number) && at_once.array_of(prefix) != nullptr) {
       EXPECT_EQ(at_once.array_of(prefix)[number], kAbsent) << key;
     }
   }
