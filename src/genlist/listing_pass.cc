@@ -171,16 +171,13 @@ __attribute__((target("avx2"), always_inline)) inline bool fields_fit(
 }
 
 // Whether the records the quick test takes are judged for the character set: not once the
-// answer is final (a text was not UTF-8).
-enum class Judging : std::uint8_t { kNone, kJoined };
-
-Judging judging_for(const PageCharset& charset) {
-  return charset.settled() ? Judging::kNone : Judging::kJoined;
+// answer is final (a text was not UTF-8). One loop serves both: a loop of its own for each,
+// chosen once a batch, ran 0.3-0.6% slower by the clock with 0.5% fewer instructions, and
+// took the check's cost against its own twin without the judgement to 2.0-2.7%, where this
+// one's is 1.1-1.3% (docs/performance.md).
+bool judging(const PageCharset& charset) {
+  return !charset.settled();
 }
-
-std::size_t quick_records_judging(Judging judging, std::string_view bytes, const QuickLayout& q,
-                                  RecordReader& reader, PageCharset& charset, Writer& console,
-                                  Writer& page);
 
 // A record the quick test took, whose line feeds are at `e`, judged by PageCharset::add().
 void judge_by_rule(const char* data, const std::size_t* e, PageCharset& charset) {
@@ -227,7 +224,6 @@ constexpr std::size_t kEntryRoom = 512;
 // of them lies. Measured against the two stages on a million generated individuals (the I/O
 // floor's ratio from 1.38 to below 1): see docs/performance.md. The entries are written in
 // batches of the page's room, each judged for the character set as a whole once it is full.
-template <Judging J>
 __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes,
                                                           const QuickLayout& q,
                                                           RecordReader& reader,
@@ -241,9 +237,10 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
   char* batch = page.reserve(kBatchRoom);
   char* entry = batch;
   std::size_t batch_from = pos;
+  bool judge = judging(charset);
   // Judges and keeps the batch; the records taken so far.
   auto done = [&]() {
-    if constexpr (J != Judging::kNone) {
+    if (judge) {
       judge_entries(std::string_view(batch, static_cast<std::size_t>(entry - batch)), data,
                     batch_from, pos, charset);
     }
@@ -278,11 +275,8 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     bad |= (word ^ q.end_word) & q.end_mask;
     if (bad != 0 || !fields_fit(data, e, q, kMostSigned.data())) return done();
     if (static_cast<std::size_t>(batch + kBatchRoom - entry) < kEntryRoom) {
-      const std::size_t taken = done();
-      if (judging_for(charset) != J) {
-        return taken + quick_records_judging(judging_for(charset), bytes, q, reader, charset,
-                                             console, page);
-      }
+      done();
+      judge = judging(charset);
       batch = page.reserve(kBatchRoom);
       entry = batch;
       batch_from = rec;
@@ -342,15 +336,6 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
   }
 }
 
-std::size_t quick_records_judging(Judging judging, std::string_view bytes, const QuickLayout& q,
-                                  RecordReader& reader, PageCharset& charset, Writer& console,
-                                  Writer& page) {
-  if (judging == Judging::kNone) {
-    return quick_records<Judging::kNone>(bytes, q, reader, charset, console, page);
-  }
-  return quick_records<Judging::kJoined>(bytes, q, reader, charset, console, page);
-}
-
 #endif
 
 }  // namespace
@@ -373,8 +358,7 @@ ListingPass write_listing_in_one_pass(std::string_view bytes, Writer& console, W
   for (;;) {
 #if defined(__x86_64__) && defined(__GNUC__)
     if (layout) {
-      result.quick += quick_records_judging(judging_for(charset), bytes, *layout, reader, charset,
-                                            console, page);
+      result.quick += quick_records(bytes, *layout, reader, charset, console, page);
     }
 #endif
     const RecordReader::Step step = reader.read(r);
