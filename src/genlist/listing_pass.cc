@@ -170,15 +170,6 @@ __attribute__((target("avx2"), always_inline)) inline bool fields_fit(
   return _mm256_testz_si256(too_long, too_long) && _mm_testz_si128(other, other);
 }
 
-// Whether the records the quick test takes are judged for the character set: not once the
-// answer is final (a text was not UTF-8). One loop serves both: a loop of its own for each,
-// chosen once a batch, ran 0.3-0.6% slower by the clock with 0.5% fewer instructions, and
-// took the check's cost against its own twin without the judgement to 2.0-2.7%, where this
-// one's is 1.1-1.3% (docs/performance.md).
-bool judging(const PageCharset& charset) {
-  return !charset.settled();
-}
-
 // A record the quick test took, whose line feeds are at `e`, judged by PageCharset::add().
 void judge_by_rule(const char* data, const std::size_t* e, PageCharset& charset) {
   auto slot = [&](KvrLine f) {
@@ -237,10 +228,13 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
   char* batch = page.reserve(kBatchRoom);
   char* entry = batch;
   std::size_t batch_from = pos;
-  bool judge = judging(charset);
-  // Judges and keeps the batch; the records taken so far.
+  // Judges and keeps the batch; the records taken so far. Judged until the answer is final (a
+  // text was not UTF-8), in the one loop: a loop of its own for each way, chosen once a batch,
+  // ran 0.3-0.6% slower by the clock with 0.5% fewer instructions, and the check cost 1.7-2.7%
+  // against that build's twin without the judgement, where here it costs 1.1-1.8% against its
+  // own (alternated batches, docs/performance.md).
   auto done = [&]() {
-    if (judge) {
+    if (!charset.settled()) {
       judge_entries(std::string_view(batch, static_cast<std::size_t>(entry - batch)), data,
                     batch_from, pos, charset);
     }
@@ -276,7 +270,6 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     if (bad != 0 || !fields_fit(data, e, q, kMostSigned.data())) return done();
     if (static_cast<std::size_t>(batch + kBatchRoom - entry) < kEntryRoom) {
       done();
-      judge = judging(charset);
       batch = page.reserve(kBatchRoom);
       entry = batch;
       batch_from = rec;
