@@ -158,7 +158,28 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   private_options.privacy = genlist::import::PrivacyRule{110, 2026};
   const Converted masked_run = convert(input, private_options);
   const std::string& masked_kvr = masked_run.kvr;
-  check(masked_run.messages == messages, "the privacy rule adds no message");
+  // The rule adds no message; it takes away only those of identifiers too long for their line
+  // that a made-up one now replaces. (Past the warnings shown, the two cannot be compared.)
+  {
+    constexpr std::string_view kNotShown = " more warnings not shown\n";
+    std::size_t at = 0;
+    for (std::size_t from = 0; from < masked_run.messages.size();) {
+      const std::size_t nl = masked_run.messages.find('\n', from);
+      const std::string_view line(masked_run.messages.data() + from, nl + 1 - from);
+      from = nl + 1;
+      std::string_view open;
+      do {
+        const std::size_t end = messages.find('\n', at);
+        check(end != std::string::npos, "the privacy rule adds no message");
+        open = std::string_view(messages.data() + at, end + 1 - at);
+        at = end + 1;
+        check(open == line || open.ends_with(kNotShown) ||
+                  open.find("; the individual is written without one") != std::string_view::npos,
+              "the privacy rule takes away only messages of identifiers it replaces");
+      } while (open != line && !open.ends_with(kNotShown));
+      if (open.ends_with(kNotShown) || line.ends_with(kNotShown)) break;
+    }
+  }
   genlist::import::ImportOptions private_general = private_options;
   private_general.general_path = true;
   const Converted masked_slow = convert(input, private_general);
@@ -173,12 +194,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::set<std::string, std::less<>> open_ids, made_ids, made_links;
   auto same_or_replaced = [&](std::string_view open, std::string_view masked) {
     if (open == masked) return true;
-    if (open.size() <= 4 || masked.size() <= 5 || masked[4] != 'L') return false;
+    const bool own = masked.substr(0, 4) == "ID: ";
+    // A link through a family marked private is left out.
+    if (!own && masked.size() == 4) return true;
+    if (masked.size() <= 5 || masked[4] != 'L') return false;
     for (char c : masked.substr(5)) {
       if (c < '0' || c > '9') return false;
     }
-    const std::string from(open.substr(4)), to(masked.substr(4));
-    (masked.substr(0, 4) == "ID: " ? made_ids : made_links).insert(to);
+    const std::string to(masked.substr(4));
+    (own ? made_ids : made_links).insert(to);
+    // Too long for its line, the identifier was left out; its replacement fits.
+    if (open.size() == 4) return true;
+    const std::string from(open.substr(4));
     return replacing.try_emplace(to, from).first->second == from;
   };
   for (std::size_t b = 0; b < blocks; ++b) {

@@ -165,6 +165,9 @@ struct Part {
   std::vector<EventDate> events;
   std::vector<EventSpan> event_spans;
   std::vector<Pending> husbands, wives;
+  // Families of `families` whose RESN says privacy or confidential, by index in the part and
+  // then in the file.
+  std::vector<std::uint32_t> private_families;
   std::vector<Warning> warnings;
   // Of the identifiers of `individuals`, `families` and `notes`, gathered only where the
   // identifiers are then added on several threads (not on the general path, nor in a text read
@@ -388,7 +391,13 @@ void scan_part(std::string_view text, bool first, Part& part) {
           break;
         }
         case Current::Kind::kFamily:
-          if (level == 1) {
+          if (level == 1 && l.code == tag_code("RESN")) {
+            const auto family = static_cast<std::uint32_t>(part.families.size() - 1);
+            if (restriction_hides(l.value) &&
+                (part.private_families.empty() || part.private_families.back() != family)) {
+              part.private_families.push_back(family);
+            }
+          } else if (level == 1) {
             std::string_view xref;
             Pending* slot = l.code == tag_code("HUSB")   ? &part.husbands.back()
                             : l.code == tag_code("WIFE") ? &part.wives.back()
@@ -663,8 +672,9 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   std::uint64_t last_line = 0;
   std::uint64_t offset = 0;  // lines before the part
   struct Place {
-    std::uint64_t lines = 0;  // before the part
-    std::size_t events = 0;   // before the part
+    std::uint64_t lines = 0;   // before the part
+    std::size_t events = 0;    // before the part
+    std::size_t families = 0;  // before the part
   };
   std::vector<Place> places;
   Place next;
@@ -684,6 +694,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
     next.lines = offset;
     places.push_back(next);
     next.events += part.events.size();
+    next.families += part.families.size();
     if (part.header.header().has_version) index.gedcom7 = part.header.header().gedcom7;
     seen_trailer = part.seen_trailer;
     warned_after_trailer = part.after_trailer;
@@ -696,7 +707,8 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   }
   // Then each part's line numbers and event numbers are made the file's, one part a thread,
   // and the index takes the parts' lists over as they are.
-  auto renumber = [](Part& part, std::uint64_t lines, std::uint32_t events_before) {
+  auto renumber = [](Part& part, std::uint64_t lines, std::uint32_t events_before,
+                     std::uint32_t families_before) {
     auto shift = [lines](std::uint64_t line) { return line == 0 ? 0 : line + lines; };
     for (auto* list : {&part.individuals, &part.families, &part.notes}) {
       for (RecordSpan& r : *list) r.line = shift(r.line);
@@ -705,9 +717,11 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
       for (Pending& p : *pending) p.line = shift(p.line);
     }
     for (EventSpan& s : part.event_spans) s.first += events_before;
+    for (std::uint32_t& f : part.private_families) f += families_before;
   };
   run_parallel(places.size(), threads, [&](std::size_t k) {
-    renumber(parts[k], places[k].lines, static_cast<std::uint32_t>(places[k].events));
+    renumber(parts[k], places[k].lines, static_cast<std::uint32_t>(places[k].events),
+             static_cast<std::uint32_t>(places[k].families));
   });
   auto take = [&](auto member) {
     std::vector<std::remove_reference_t<decltype(parts[0].*member)>> lists(places.size());
@@ -727,6 +741,11 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   std::size_t unheld = 0;
   for (const Part& p : parts) unheld += p.unheld_individual_xrefs;
   index.individual_xrefs_held = unheld <= index.individuals.size() / 16;
+  std::vector<std::uint32_t> private_families;
+  for (std::size_t k = 0; k < places.size(); ++k) {
+    private_families.insert(private_families.end(), parts[k].private_families.begin(),
+                            parts[k].private_families.end());
+  }
   free_list(parts);
   index.has_trailer = seen_trailer;
   if (!seen_trailer) {
@@ -734,6 +753,7 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
                  "the file ends without its trailer (0 TRLR); it may have been cut short");
   }
   index.family_links.resize(index.families.size());
+  for (const std::uint32_t f : private_families) index.family_links[f].restricted = true;
 
   // Numbered identifiers go to their arrays at once; the others wait until they are counted, so
   // that the table is built at its final size and never grows. Warnings about identifiers used

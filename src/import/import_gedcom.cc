@@ -44,13 +44,20 @@ struct Masking {
   bool general = false;
 };
 
-// The identifiers files usually have. Any other may say something of the person
-// (@I_John_Smith_born_1990_in_Leeds@), so a masked person's is not published.
-bool usual_identifier(std::string_view xref) {
-  return !xref.empty() && xref.size() <= 20 && std::all_of(xref.begin(), xref.end(), [](char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '-';
-  });
+// A plain numbered identifier (I123, I0042, P12): up to eight ASCII letters, then one to nine
+// digits. It says nothing of the person; any other identifier may
+// (@I_Jane_Doe_1990@), so a masked person's is not published.
+bool plain_numbered_identifier(std::string_view xref) {
+  std::size_t letters = 0;
+  while (letters < xref.size() && letters <= 8 &&
+         ((xref[letters] >= 'a' && xref[letters] <= 'z') ||
+          (xref[letters] >= 'A' && xref[letters] <= 'Z'))) {
+    ++letters;
+  }
+  const std::size_t digits = xref.size() - letters;
+  return letters <= 8 && digits >= 1 && digits <= 9 &&
+         std::all_of(xref.begin() + static_cast<std::ptrdiff_t>(letters), xref.end(),
+                     [](char c) { return c >= '0' && c <= '9'; });
 }
 
 // The identifier written in place of another, from its number.
@@ -62,7 +69,7 @@ std::string substitute_name(std::uint32_t number) {
   return name;
 }
 
-// Numbers the unusual identifiers of the masked people in file order, skipping every name a
+// Numbers the other identifiers of the masked people in file order, skipping every name a
 // record of the file has, so a link never leads to another record. (An identifier written
 // otherwise than it is spelt has a "_" where the file has a blank, so it is no such name.)
 std::vector<std::uint32_t> number_substitutes(const GedcomIndex& index,
@@ -71,7 +78,7 @@ std::vector<std::uint32_t> number_substitutes(const GedcomIndex& index,
   std::uint32_t next = 0;
   for (std::size_t i = 0; i < masked.size(); ++i) {
     const std::string_view xref = index.xref_of(index.individuals[i]);
-    if (!masked[i] || xref.empty() || usual_identifier(xref)) continue;
+    if (!masked[i] || xref.empty() || plain_numbered_identifier(xref)) continue;
     if (numbers.empty()) numbers.resize(masked.size());
     do {
       ++next;
@@ -79,6 +86,18 @@ std::vector<std::uint32_t> number_substitutes(const GedcomIndex& index,
     numbers[i] = next;
   }
   return numbers;
+}
+
+// A family marked private links nobody: no parent line and no spouse line goes through it.
+// Its years still weigh in the privacy rule, which has been decided by now.
+void withhold_private_families(GedcomIndex& index) {
+  for (std::size_t i = 0; i < index.people.size(); ++i) {
+    PersonFacts& p = index.people[i];
+    if (p.child_of != kNone && index.family_links[p.child_of].restricted) {
+      p.father = p.mother = kNone;
+    }
+    if (p.partner_in != kNone && index.family_links[p.partner_in].restricted) p.spouse = kNone;
+  }
 }
 
 // The first character of a value, outer blanks aside: all a masked person's SEX keeps.
@@ -281,6 +300,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
       }
     }
     masking.substitutes = number_substitutes(index, masked);
+    withhold_private_families(index);
   }
 
   auto take = [&](const RangeResult& r) {

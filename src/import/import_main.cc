@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <new>
@@ -32,6 +33,13 @@ int current_date() {
   std::tm local{};
   if (localtime_r(&now, &local) == nullptr) return 19700101;
   return (local.tm_year + 1900) * 10000 + (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+// A date as --today takes it: YYYY-MM-DD.
+std::string date_text(int date) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04d-%02d-%02d", date / 10000, date / 100 % 100, date % 100);
+  return text;
 }
 
 // True when the output named on the command line is the input file itself, under whatever
@@ -74,7 +82,14 @@ int import_main(int argc, char** argv) {
   if (opt.privacy) {
     PrivacyRule rule;
     if (opt.living_years) rule.living_years = *opt.living_years;
-    rule.today = opt.today ? *opt.today : current_date();
+    const int machine_today = current_date();
+    // A date far ahead would show everyone born up to it less the years: a slip, not a choice.
+    if (opt.today && *opt.today > machine_today + 10000) {
+      diag.error("--today " + date_text(*opt.today) + " is more than a year after today, " +
+                 date_text(machine_today) + " (try 'genlist-import --help')");
+      return 2;
+    }
+    rule.today = opt.today ? *opt.today : machine_today;
     rule.this_year = rule.today / 10000;
     import_options.privacy = rule;
   }

@@ -223,6 +223,11 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
     } else if (field == KvrLine::kFirstName) {
       v = kMaskedFirstName;
     }
+    // The identifier put in place of one is put in before its length is weighed: a masked
+    // person's own may be too long for a link line where its replacement fits.
+    if (info.identifier && instead != nullptr && !(*instead)[f].empty() && !v.empty()) {
+      v = (*instead)[f];
+    }
     if (v.size() > info.max_value) {
       if (info.identifier) {
         ++changes.dropped;
@@ -232,8 +237,6 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         ++changes.cut;
         v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_value))));
       }
-    } else if (info.identifier && instead != nullptr && !(*instead)[f].empty() && !v.empty()) {
-      v = (*instead)[f];
     }
     // Lines go into room asked for once a block (every line within its limit fits), more room
     // only for a longer identifier put in place of one.

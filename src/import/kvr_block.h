@@ -36,9 +36,9 @@ struct BlockChanges {
 /// boundary that splits no combining sequence nor character reference, an identifier too long
 /// is left out. `masked` keeps only the identifier, surname, sex and links, with
 /// kMaskedFirstName as the first name. `scratch` is reused storage. A non-empty identifier of
-/// `instead` is written in place of the value's own when that is written, not empty and fitting
-/// its line; what is dropped is decided by the own value. `general` reads every byte of every
-/// value one by one, with the same result (for the tests that compare).
+/// `instead` is written in place of the value's own when that is not empty, and is then the one
+/// that must fit its line. `general` reads every byte of every value one by one, with the same
+/// result (for the tests that compare).
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
                          const KvrValues* instead = nullptr, bool general = false);
 

@@ -53,6 +53,8 @@ struct PersonFacts {
 struct FamilyLinks {
   /// Individuals of the first HUSB and WIFE, or kNone.
   std::uint32_t husband = kNone, wife = kNone;
+  /// A RESN of the family lists privacy or confidential.
+  bool restricted = false;
 };
 
 }  // namespace genlist::import

@@ -23,7 +23,7 @@ struct OwnYears {
   // The latest year of a lower bound on a birth or baptism (AFT 1900), which no estimate of
   // theirs may come before.
   int floor = kNoYear;
-  // A death, burial or cremation that is not dated after today.
+  // A death, burial or cremation that is undated, or dated by a year read up to today.
   bool died = false;
   // A birth or baptism date is there but cannot be read.
   bool unreadable = false;
@@ -39,8 +39,8 @@ OwnYears own_years(const GedcomIndex& index, const EventSpan& span, int today,
       continue;
     }
     if (event.date_size == EventDate::kTooLong) {
-      // Too long to be read: a date that is there all the same.
-      (event.death ? own.died : own.unreadable) = true;
+      // Too long to be read: a date that is there all the same, which proves no death.
+      if (!event.death) own.unreadable = true;
       continue;
     }
     const std::string_view value = date_value(index, event, storage);
@@ -51,8 +51,11 @@ OwnYears own_years(const GedcomIndex& index, const EventSpan& span, int today,
     }
     const DateReading date = read_date(value);
     if (event.death) {
-      // A death dated after today has not happened; one whose date cannot be read still has.
-      if (!date.read || date.earliest_day <= today) own.died = true;
+      // Only a date read as a year up to today proves the death: "(Living)", "unknown", "?" or
+      // a date to come are what people type into the death of someone alive.
+      if (date.read && date.year && *date.year <= today / 10000 && date.earliest_day <= today) {
+        own.died = true;
+      }
       if (date.year) own.death = std::max(own.death, *date.year);
     } else if (!date.read) {
       own.unreadable = true;

@@ -30,7 +30,9 @@ inline bool is_masked(Privacy p) {
 }
 
 /// The verdict on every individual of `index`, in its order. A RESN of privacy or
-/// confidential masks; else a death, burial or cremation not dated after rule.today shows;
+/// confidential masks; else a death, burial or cremation that is undated, or whose date is
+/// read as a year and allows no day after rule.today, shows (a phrase, an unreadable date or
+/// one to come proves nothing);
 /// else a birth or baptism date that cannot be read masks; else the latest year of every birth
 /// and baptism shows the person when it is more than rule.living_years before rule.this_year
 /// (for 2026 and 110: 1915 or earlier) and masks them otherwise. With no year of their own

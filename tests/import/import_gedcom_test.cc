@@ -783,7 +783,7 @@ TEST(ImportGedcom, PrivateLeavesOutWhatTheFileMarksAndWhatIdentifiersSay) {
        "ID=I2 | FN=Living | SN=Berg | SX=\xC3\xA9\n"
        "ID=I3 | FN=Per | SN=Berg | SX=Male\n",
        ""},
-      {"an unusual identifier of a masked person is replaced in every link written",
+      {"a masked person's identifier other than a plain numbered one is replaced everywhere",
        head("0 @I1@ INDI\n1 NAME Karl /Smith/\n1 BIRT\n2 DATE 1800\n1 DEAT\n1 FAMS @F1@\n"
             "0 @I_John_Smith_born_1990_in_Leeds@ INDI\n1 NAME John /Smith/\n1 SEX M\n"
             "1 BIRT\n2 DATE 1990\n1 FAMC @F1@\n1 FAMS @F2@\n"
@@ -795,15 +795,57 @@ TEST(ImportGedcom, PrivateLeavesOutWhatTheFileMarksAndWhatIdentifiersSay) {
             "0 @F1@ FAM\n1 HUSB @I1@\n1 CHIL @I_John_Smith_born_1990_in_Leeds@\n"
             "0 @F2@ FAM\n1 HUSB @I_John_Smith_born_1990_in_Leeds@\n1 WIFE @Ann.1990@\n"
             "1 CHIL @Kid.1@\n"),
-       // John's own identifier is too long for a link: his links are dropped as without the
-       // rule. L1 is taken, so the first one made is L2.
+       // John's own identifier is too long for a link line, L2 is not: his links are kept,
+       // though without the rule they are dropped. L1 is taken, so the first one made is L2.
        "ID=I1 | FN=Karl | SN=Smith | BD=1800\n"
        "ID=L2 | FN=Living | SN=Smith | SX=M | FA=I1 | SP=L3\n"
        "ID=L1 | FN=Living | SN=Ek\n"
-       "ID=L3 | FN=Living | SN=Smith | SX=F\n"
-       "ID=Kid.1 | FN=Bo | SN=Smith | BD=1850 | MO=L3\n"
+       "ID=L3 | FN=Living | SN=Smith | SX=F | SP=L2\n"
+       "ID=Kid.1 | FN=Bo | SN=Smith | BD=1850 | FA=L2 | MO=L3\n"
        "FN=Living | SN=Smith\n",
        "genlist-import: t.ged:34: INDI record without an identifier; nothing can link to it\n"},
+      {"only a plain numbered identifier of a masked person is kept",
+       head("0 @I_Jane_Doe_1990@ INDI\n1 NAME Jane /Doe/\n1 BIRT\n2 DATE 1990\n1 FAMS @F1@\n"
+            "0 @I0042@ INDI\n1 NAME Per /Doe/\n1 BIRT\n2 DATE 1989\n1 FAMS @F1@\n"
+            "0 @P12@ INDI\n1 NAME Ola /Doe/\n1 BIRT\n2 DATE 2015\n1 FAMC @F1@\n"
+            "0 @ABCDEFGH123456789@ INDI\n1 NAME Kim /Doe/\n1 BIRT\n2 DATE 2016\n"
+            "0 @ABCDEFGHI1@ INDI\n1 NAME Kit /Doe/\n1 BIRT\n2 DATE 2017\n"
+            "0 @I1234567890@ INDI\n1 NAME Kai /Doe/\n1 BIRT\n2 DATE 2018\n"
+            "0 @JaneDoe@ INDI\n1 NAME Jo /Doe/\n1 BIRT\n2 DATE 2019\n"
+            "0 @12@ INDI\n1 NAME Al /Doe/\n1 BIRT\n2 DATE 2019\n"
+            "0 @I1990Jane@ INDI\n1 NAME Liv /Doe/\n1 BIRT\n2 DATE 2019\n"
+            "0 @Jane_Doe@ INDI\n1 NAME Ann /Doe/\n1 BIRT\n2 DATE 1800\n1 DEAT\n"
+            "0 @F1@ FAM\n1 HUSB @I0042@\n1 WIFE @I_Jane_Doe_1990@\n1 CHIL @P12@\n"),
+       // Eight letters and nine digits are the most kept; a shown person keeps any identifier.
+       "ID=L1 | FN=Living | SN=Doe | SP=I0042\n"
+       "ID=I0042 | FN=Living | SN=Doe | SP=L1\n"
+       "ID=P12 | FN=Living | SN=Doe | FA=I0042 | MO=L1\n"
+       "ID=ABCDEFGH123456789 | FN=Living | SN=Doe\n"
+       "ID=L2 | FN=Living | SN=Doe\n"
+       "ID=L3 | FN=Living | SN=Doe\n"
+       "ID=L4 | FN=Living | SN=Doe\n"
+       "ID=12 | FN=Living | SN=Doe\n"
+       "ID=L5 | FN=Living | SN=Doe\n"
+       "ID=Jane_Doe | FN=Ann | SN=Doe | BD=1800\n",
+       ""},
+      {"a family marked private links nobody through it",
+       head("0 @I1@ INDI\n1 NAME Jane /Doe/\n1 BIRT\n2 DATE 1850\n1 DEAT\n1 FAMS @F1@\n"
+            "1 FAMS @F2@\n"
+            "0 @I2@ INDI\n1 NAME John /Doe/\n1 BIRT\n2 DATE 1850\n1 DEAT\n1 FAMS @F1@\n"
+            "0 @I3@ INDI\n1 NAME Ann /Doe/\n1 BIRT\n2 DATE 1880\n1 DEAT\n1 FAMC @F1@\n"
+            "0 @I4@ INDI\n1 NAME Bo /Doe/\n1 BIRT\n2 DATE 1881\n1 DEAT\n1 FAMC @F2@\n"
+            "0 @I5@ INDI\n1 NAME Eva /Ek/\n1 BIRT\n2 DATE 1850\n1 DEAT\n1 FAMS @F2@\n"
+            "0 @F1@ FAM\n1 RESN privacy\n1 HUSB @I2@\n1 WIFE @I1@\n1 CHIL @I3@\n"
+            "0 @F2@ FAM\n1 HUSB @I5@\n1 WIFE @I1@\n1 CHIL @I4@\n1 RESN locked\n"
+            "0 @F3@ FAM\n1 HUSB @I3@\n1 RESN confidential\n"),
+       // Jane's first family is private: her spouse line through it stays empty; a locked
+       // family is published.
+       "ID=I1 | FN=Jane | SN=Doe | BD=1850\n"
+       "ID=I2 | FN=John | SN=Doe | BD=1850\n"
+       "ID=I3 | FN=Ann | SN=Doe | BD=1880\n"
+       "ID=I4 | FN=Bo | SN=Doe | BD=1881 | FA=I5 | MO=I1\n"
+       "ID=I5 | FN=Eva | SN=Ek | BD=1850 | SP=I1\n",
+       ""},
   };
   ImportOptions options;
   options.privacy = PrivacyRule{110, 2026};
@@ -813,7 +855,7 @@ TEST(ImportGedcom, PrivateLeavesOutWhatTheFileMarksAndWhatIdentifiersSay) {
     EXPECT_EQ(got.diag, c.diag) << c.name;
     const Converted open = convert(c.ged);
     EXPECT_EQ(open.diag, c.diag) << c.name;
-    EXPECT_EQ(open.result.links_dropped, got.result.links_dropped) << c.name;
+    EXPECT_EQ(got.result.links_dropped, 0u) << c.name;
   }
 }
 

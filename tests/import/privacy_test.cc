@@ -187,7 +187,29 @@ TEST(DecidePrivacy, WhatTheDatesReallySay) {
        "0 @G@ INDI\n1 BIRT\n2 DATE 1990\n1 CREM\n2 DATE BEF 2030\n"
        "0 @H@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE 2050\n1 BURI Y\n",
        "A MASKED, born recently\nB MASKED, born recently\nD shown, died\n"
-       "E MASKED, born recently\nG shown, died\nH shown, died\n"},
+       "E MASKED, born recently\nG MASKED, born recently\nH shown, died\n"},
+      {"a death whose date is a phrase or cannot be read proves nothing",
+       "0 @A@ INDI\n1 BIRT\n2 DATE 1990\n2 PLAC Leeds\n1 DEAT\n2 DATE (Living)\n"
+       "0 @B@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE unknown\n"
+       "0 @D@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE Living\n"
+       "0 @E@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE alive\n"
+       "0 @G@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE ?\n"
+       "0 @H@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE N/A\n"
+       "0 @J@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE 2030-01-01\n"
+       "0 @K@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE BEF 2099\n"
+       "0 @L@ INDI\n1 BIRT\n2 DATE 1990\n1 BURI\n2 DATE (planned)\n"
+       "0 @M@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE BET 2020 AND 2030\n"
+       "0 @N@ INDI\n1 DEAT\n2 DATE (Living)\n1 FAMC @F1@\n"
+       // Controls: an undated death with a place, a dated one, and the phrase of a person
+       // born long ago, who is shown by the birth.
+       "0 @Q@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 PLAC Leeds\n"
+       "0 @R@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT\n2 DATE 2020\n"
+       "0 @S@ INDI\n1 BIRT\n2 DATE 1850\n1 DEAT\n2 DATE (Living)\n",
+       "A MASKED, born recently\nB MASKED, born recently\nD MASKED, born recently\n"
+       "E MASKED, born recently\nG MASKED, born recently\nH MASKED, born recently\n"
+       "J MASKED, born recently\nK MASKED, born recently\nL MASKED, born recently\n"
+       "M MASKED, born recently\nN shown, relatives long ago\nQ shown, died\nR shown, died\n"
+       "S shown, born long ago\n"},
       {"a death that says it did not happen is none",
        "0 @A@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT N\n"
        "0 @B@ INDI\n1 BIRT\n2 DATE 1990\n1 DEAT not yet\n2 DATE 2000\n"
