@@ -4,7 +4,9 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/magic.h>
 #include <signal.h>
+#include <sys/statfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +22,20 @@ namespace genlist {
 namespace {
 
 using test::TempDir;
+
+// A data file of `count` people with every shown field filled: the same record but for its
+// identifier, quick to make even under AddressSanitizer.
+std::string people(int count) {
+  const std::string block = test::block(
+      test::field_lines({"", "Anna", "Maria", "Bergström", "F", "1 JAN 1900", "2 FEB 1980"}));
+  const std::size_t id_end = block.find('\n', block.find('\n') + 1);  // the identifier's line
+  std::string s;
+  s.reserve((block.size() + 8) * static_cast<std::size_t>(count));
+  for (int i = 0; i < count; ++i) {
+    s.append(block, 0, id_end).append("I" + std::to_string(i)).append(block, id_end);
+  }
+  return s + std::string(kKvrEndOfData) + "\n";
+}
 
 // GEDCOM individuals whose data file records are a few hundred bytes each.
 std::string gedcom(int count) {
@@ -42,7 +58,7 @@ struct Program {
   std::string old_output;
 };
 
-// Sizes that make outputs of 3 to 6 MB: a rename window of a millisecond or more, runs of a
+// Sizes that make outputs of 2 to 4 MB: a rename window of about a millisecond, runs of a
 // fraction of a second even under AddressSanitizer.
 std::vector<Program> programs() {
   const std::string old_page = "<html>old page</html>\n";
@@ -50,13 +66,13 @@ std::vector<Program> programs() {
       {"genlist",
        {GENLIST_BINARY, "-q", "p.html"},
        "idata.kvr",
-       [] { return test::generated_file(20000, 7); },
+       [] { return people(20000); },
        "p.html",
        old_page},
       {"genlist --linked",
        {GENLIST_BINARY, "-q", "--linked", "p.html"},
        "idata.kvr",
-       [] { return test::generated_file(12000, 7); },
+       [] { return people(20000); },
        "p.html",
        old_page},
   };
@@ -107,6 +123,11 @@ TEST(Signals, EndTheRunOnlyOnceTheTemporaryNameIsGone) {
       {"SIGINT", SIGINT}, {"SIGTERM", SIGTERM}, {"SIGHUP", SIGHUP}};
   TempDir logs;
   const std::string err = logs / "err";
+  // Elsewhere the rename does not wait for the file's blocks, too short a time to be hit.
+  struct statfs fs {};
+  if (::statfs(logs.path().c_str(), &fs) != 0 || fs.f_type != EXT4_SUPER_MAGIC) {
+    GTEST_SKIP() << "the temporary directory is not on ext4";
+  }
   for (const Program& p : programs()) {
     const std::string input = p.make_input();
     std::vector<std::string> files{p.input, p.output};
