@@ -3,7 +3,8 @@
 #include "common/held_signals.h"
 
 #include <pthread.h>
-#include <signal.h>
+
+#include <csignal>
 
 namespace genlist {
 
