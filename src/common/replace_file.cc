@@ -89,7 +89,8 @@ std::string temporary_name() {
 // program ends before the file is complete (a signal, a crash, SIGBUS from a shortened input),
 // nothing is left behind; named from the start elsewhere. While it has a name, SIGINT, SIGTERM
 // and SIGHUP are held back, so that they end the run only once the name is gone again: renamed
-// over the old file, or removed. Only SIGKILL or a crash in that time can leave the name.
+// over the old file, or removed. Only a signal not held (SIGKILL, SIGQUIT) or a crash in that
+// time can leave the name.
 struct Temporary {
   int fd = -1;
   std::string name;  // empty while unnamed

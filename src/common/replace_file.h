@@ -67,7 +67,7 @@ class FileReplacement {
   FileReplacement() = default;
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
-  /// Closes and so drops a temporary file that finish() did not put in place.
+  /// Drops a temporary file that finish() did not put in place, then lets held signals through.
   ~FileReplacement();
   /// Everything replace_file() checks before it writes, and the temporary file when the way is
   /// kTemporary; errors go to `diag`. `options` must outlive finish().
