@@ -32,6 +32,10 @@ template <class Scanner>
 void read_lines(Scanner& scan, std::vector<Line>& lines, bool skip_first) {
   std::string_view raw;
   int previous = 0;
+  // The last line at each level, of the lines before `known`; filled only for a CONC or CONT
+  // line that does not follow the line it continues, and only as far as that line.
+  std::vector<std::size_t> last_at;
+  std::size_t known = 0;
   if (skip_first && scan.next(raw)) {
     lines.push_back(Line{0, false, false, {}, {}, 0, scan.line_number()});
   }
@@ -55,13 +59,19 @@ void read_lines(Scanner& scan, std::vector<Line>& lines, bool skip_first) {
             std::string_view(last.value.data(),
                              static_cast<std::size_t>(raw.data() + raw.size() - last.value.data()));
       } else {
-        // The line it continues is the last one above its level (levels only ever go one down).
-        for (std::size_t k = lines.size(); k-- > 0;) {
-          if (lines[k].level < level) {
-            lines[k].has_run = true;
-            break;
+        // The line it continues is the last one above its level, which is the last one at the
+        // level above, since levels only ever go one down. Looked for line by line, CONC lines
+        // each after a line of their own level took the square of their number.
+        std::size_t above = lines.size() - 1;
+        if (lines[above].level >= level) {
+          for (; known < lines.size(); ++known) {
+            const auto at = static_cast<std::size_t>(lines[known].level);
+            if (at >= last_at.size()) last_at.resize(at + 1);
+            last_at[at] = known;
           }
+          above = last_at[static_cast<std::size_t>(level - 1)];
         }
+        lines[above].has_run = true;
         lines.push_back(Line{level, true, false, l.tag, raw, 0, scan.line_number()});
       }
       continue;
