@@ -47,7 +47,8 @@ TEST(HostileInput, TimeGrowsAsTheFile) {
   const struct {
     std::string_view kind;
     std::size_t n;
-  } kCases[] = {{"marks", 4000}, {"ansel", 4000}, {"note", 2500}, {"collide", 5000}};
+  } kCases[] = {{"marks", 4000},  {"ansel", 4000},     {"note", 2500},    {"collide", 5000},
+                {"blanks", 2000}, {"siblings", 20000}, {"sawtooth", 3000}};
   for (const auto& c : kCases) {
     for (const auto& kind : hostile_ged::kinds()) {
       if (kind.name != c.kind) continue;
