@@ -138,31 +138,32 @@ inline std::string long_conc(std::size_t lines) {
   return s + "\n0 TRLR\n";
 }
 
-/// `people` individuals whose identifiers are `A` and blanks and tabs, the same number of each
-/// identifier, so that all are written as one name (`A_____...`) and each needs a number.
+/// `people` individuals whose identifiers, `A` and then blanks and tabs, are all written alike.
 inline std::string blank_people(std::size_t people) {
+  // Every order of blanks and tabs of one length: all are written as `A___...`, so each
+  // identifier after the first gets a number.
   std::size_t width = 1;
   while (width < 64 && (std::size_t{1} << width) < people) ++width;
   std::string s = header("UTF-8");
   s.reserve(s.size() + people * (width + 24) + 8);
   for (std::size_t i = 0; i < people; ++i) {
     s += "0 @A";
-    for (std::size_t b = 0; b < width; ++b) s += (i >> b & 1) != 0 ? '\t' : ' ';
+    for (std::size_t b = 0; b < width; ++b) s += ((i >> b) & 1) != 0 ? '\t' : ' ';
     s += "@ INDI\n1 NAME A /B/\n";
   }
   return s + "0 TRLR\n";
 }
 
-/// One individual whose note is continued by `lines` CONC lines, each after a line of its own
-/// level below the note (`2 _A x`), so that each must find the note again above that line.
+/// One individual whose note has `lines` CONC lines, each after a line of its own level.
 inline std::string conc_after_siblings(std::size_t lines) {
+  // Each CONC line (`2 CONC y`) must find the note again above the line before it (`2 _A x`).
   std::string s = header("UTF-8") + "0 @I1@ INDI\n1 NAME Ann /Siblings/\n1 NOTE x";
   s.reserve(s.size() + lines * 16 + 16);
   for (std::size_t k = 0; k < lines; ++k) s += "\n2 _A x\n2 CONC y";
   return s + "\n0 TRLR\n";
 }
 
-/// The same with `lines` CONC lines each after lines of levels 2 to 51, one below the other.
+/// The same, each CONC line after lines of levels 2 to 51, one below the other.
 inline std::string conc_after_sawtooth(std::size_t lines) {
   std::string tooth;
   for (int level = 2; level <= 51; ++level) tooth += "\n" + std::to_string(level) + " _A x";

@@ -43,7 +43,8 @@ double seconds_to_convert(const std::string& ged) {
 
 TEST(HostileInput, TimeGrowsAsTheFile) {
   // Sizes at which the quadratic work took seconds at 4n (marks: 3.8 s, notes: 2 s,
-  // identifiers: 5 s) and the linear work takes milliseconds, sanitizers included.
+  // identifiers: 5 s; the later kinds in docs/performance.md, genlist-import on hostile files)
+  // and the linear work takes milliseconds, sanitizers included.
   const struct {
     std::string_view kind;
     std::size_t n;
