@@ -1,10 +1,10 @@
 // Sizing the identifier table and its keyed hash.
-#include "import/xref_table.h"
+#include "common/xref_table.h"
 
 #include <cstring>
 #include <random>
 
-namespace genlist::import {
+namespace genlist {
 
 namespace {
 
@@ -46,7 +46,7 @@ void XrefTable::reset(std::size_t count) {
   // At most half full, so a probe rarely passes more than a slot or two.
   std::size_t size = 16;
   while (size < 2 * count) size *= 2;
-  slots_.assign(size, Slot{kEmpty, 0, 0, {}});
+  slots_.assign(size, Slot{kNotFound, 0, 0, {}});
   mask_ = size - 1;
   std::random_device random;
   for (std::uint64_t& k : key_) {
@@ -74,4 +74,4 @@ std::uint64_t XrefTable::hash(std::string_view key) const {
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-}  // namespace genlist::import
+}  // namespace genlist

@@ -1,14 +1,15 @@
 // Identifier lookup for a whole file's records: an open-addressing table of small slots whose
-// keys stay in the text, built once the records are known.
-#ifndef GENLIST_IMPORT_XREF_TABLE_H
-#define GENLIST_IMPORT_XREF_TABLE_H
+// keys stay in the text, built once the records are known. Both programs look identifiers up
+// through it: the importer its records' cross-references, genlist the family links.
+#ifndef GENLIST_XREF_TABLE_H
+#define GENLIST_XREF_TABLE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
 #include <vector>
 
-namespace genlist::import {
+namespace genlist {
 
 /// Maps identifiers to 32-bit values in sixteen-byte slots; the caller's `key_of(value)` gives
 /// back a key too long to keep in its slot. On a million individuals a node-based map's
@@ -17,15 +18,32 @@ namespace genlist::import {
 /// cannot choose identifiers that all land on one slot; what the table finds never depends on it.
 class XrefTable {
  public:
-  /// Empties the table and makes room for `count` keys.
+  /// What find() gives for a key that is not there; no value may be this.
+  static constexpr std::uint32_t kNotFound = 0xFFFFFFFF;
+
+  /// Empties the table, makes room for `count` keys and draws a new key for the hash.
   void reset(std::size_t count);
 
-  /// Adds `key` with `value` (below 0xFFFFFFFF); false, leaving the first, when the key is there.
+  /// The hash of `key` under the key reset() drew, for the calls that take one.
+  std::uint64_t hash(std::string_view key) const;
+
+  /// Asks the processor to fetch the slot a lookup of `hash` reads first.
+  void prefetch(std::uint64_t hash) const {
+    if (!slots_.empty())
+      __builtin_prefetch(slots_.data() + (static_cast<std::size_t>(hash) & mask_));
+  }
+
+  /// Adds `key` with `value` (below kNotFound); false, leaving the first, when the key is there.
   template <class KeyOf>
   bool insert(std::string_view key, std::uint32_t value, const KeyOf& key_of) {
-    const std::uint64_t h = hash(key);
+    return insert(key, hash(key), value, key_of);
+  }
+
+  /// insert() of a key whose hash() is `h`.
+  template <class KeyOf>
+  bool insert(std::string_view key, std::uint64_t h, std::uint32_t value, const KeyOf& key_of) {
     std::size_t i = static_cast<std::size_t>(h) & mask_;
-    for (; slots_[i].value != kEmpty; i = (i + 1) & mask_) {
+    for (; slots_[i].value != kNotFound; i = (i + 1) & mask_) {
       if (matches(slots_[i], h, key, key_of)) return false;
     }
     Slot& s = slots_[i];
@@ -36,20 +54,37 @@ class XrefTable {
     return true;
   }
 
-  /// The value of `key`, or 0xFFFFFFFF when it is not there.
+  /// The value of `key`, or kNotFound when it is not there.
   template <class KeyOf>
   std::uint32_t find(std::string_view key, const KeyOf& key_of) const {
-    if (slots_.empty()) return kEmpty;
-    const std::uint64_t h = hash(key);
-    for (std::size_t i = static_cast<std::size_t>(h) & mask_; slots_[i].value != kEmpty;
+    if (slots_.empty()) return kNotFound;
+    return find(key, hash(key), key_of);
+  }
+
+  /// find() of a key whose hash() is `h`, once reset().
+  template <class KeyOf>
+  std::uint32_t find(std::string_view key, std::uint64_t h, const KeyOf& key_of) const {
+    for (std::size_t i = static_cast<std::size_t>(h) & mask_; slots_[i].value != kNotFound;
          i = (i + 1) & mask_) {
       if (matches(slots_[i], h, key, key_of)) return slots_[i].value;
     }
-    return kEmpty;
+    return kNotFound;
+  }
+
+  /// The value whose key find(key, h, ...) asks `key_of` for first, or kNotFound when it asks
+  /// for none, so that the caller can fetch that key ahead of the lookup; once reset().
+  std::uint32_t first_asked(std::string_view key, std::uint64_t h) const {
+    if (key.size() <= kInline) return kNotFound;
+    for (std::size_t i = static_cast<std::size_t>(h) & mask_; slots_[i].value != kNotFound;
+         i = (i + 1) & mask_) {
+      if (slots_[i].check == static_cast<std::uint16_t>(h >> 48) && slots_[i].size == kLong) {
+        return slots_[i].value;
+      }
+    }
+    return kNotFound;
   }
 
  private:
-  static constexpr std::uint32_t kEmpty = 0xFFFFFFFF;
   // Keys this short (nearly all: "I1234567") are kept in the slot, so a lookup reads one cache
   // line instead of also the record and the text the key is in.
   static constexpr std::size_t kInline = 9;
@@ -69,12 +104,11 @@ class XrefTable {
   }
   // SipHash-1-3 under key_: with the standard library's unkeyed hash, 200,000 identifiers
   // made to collide took 27 s to insert instead of 0.26 s.
-  std::uint64_t hash(std::string_view key) const;
   std::uint64_t key_[2] = {0, 0};
   std::vector<Slot> slots_;
   std::size_t mask_ = 0;
 };
 
-}  // namespace genlist::import
+}  // namespace genlist
 
-#endif  // GENLIST_IMPORT_XREF_TABLE_H
+#endif  // GENLIST_XREF_TABLE_H

@@ -1,6 +1,6 @@
 // The identifier table: short keys kept in the slots, long ones looked up through the caller,
 // the first of two equal keys kept, and a full run of collisions still found.
-#include "import/xref_table.h"
+#include "common/xref_table.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "hostile_ged.h"
 
-namespace genlist::import {
+namespace genlist {
 namespace {
 
 TEST(XrefTable, FindsWhatWasInsertedAndNothingElse) {
@@ -79,4 +79,4 @@ TEST(XrefTable, EmptyTableFindsNothing) {
 }
 
 }  // namespace
-}  // namespace genlist::import
+}  // namespace genlist
