@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <limits>
 #include <new>
 
@@ -43,10 +42,6 @@ bool usable_as_anchor(std::string_view id) {
 }
 
 namespace {
-
-std::size_t hash_of(std::string_view id) {
-  return std::hash<std::string_view>{}(id);
-}
 
 // link_text() in one loop, for the short lines link lines are: the text after the prefix and
 // before the line feed, up to its first zero byte or blank. Measured: taking the link lines
@@ -224,14 +219,13 @@ void FamilyLinks::resolve_read_anew(const RecordTable& table) {
   constexpr std::size_t kBlock = 64;
   struct Lookup {
     std::string_view text;
-    std::size_t hash;
-    std::uint32_t first;  // the record in the identifier's first slot, or 0
+    std::uint64_t hash;
+    std::uint32_t first;  // the record whose identifier the lookup compares first, or 0
     // For a numbered identifier: where its record is kept, or null when none can have it.
     const std::uint32_t* kept;
     bool numbered;
   };
   std::array<Lookup, 3 * kBlock> block;
-  const std::size_t mask = slots_.size() - 1;
   const std::size_t count = family_.size();
   for (std::size_t from = 1; from <= count; from += kBlock) {
     const std::size_t to = std::min(count + 1, from + kBlock);
@@ -250,14 +244,15 @@ void FamilyLinks::resolve_read_anew(const RecordTable& table) {
           if (l.kept != nullptr) __builtin_prefetch(l.kept);
           continue;
         }
-        l.hash = hash_of(text);
-        __builtin_prefetch(slots_.data() + (l.hash & mask));
+        l.hash = ids_.hash(text);
+        ids_.prefetch(l.hash);
       }
     }
     for (std::size_t j = 0; j < k; ++j) {
       if (block[j].text.empty() || block[j].numbered) continue;
-      block[j].first = candidate(block[j].hash);
-      if (block[j].first != 0) prefetch_id(block[j].first);
+      const std::uint32_t first = ids_.first_asked(block[j].text, block[j].hash);
+      block[j].first = first != XrefTable::kNotFound ? first : kNone;
+      if (block[j].first != kNone) prefetch_id(block[j].first);
     }
     for (std::size_t j = 0; j < k; ++j) {
       if (block[j].first != 0) prefetch_text(block[j].first);
@@ -334,9 +329,7 @@ void FamilyLinks::resolve(const RecordTable& table, const LinkNumbers& links) {
 }
 
 void FamilyLinks::index_identifiers(std::size_t in_table) {
-  std::size_t size = 16;
-  while (size < 2 * in_table) size *= 2;
-  slots_ = HugeArray<std::uint64_t>(size);
+  ids_.reset(in_table);
   // Whether the identifiers of each kept prefix can be anchors: the digits after it are safe,
   // and an identifier begins with "index" exactly when its prefix and a digit do.
   bool usable[NumberedIds::kMaxPrefixes];
@@ -366,27 +359,9 @@ void FamilyLinks::index_identifiers(std::size_t in_table) {
       continue;
     }
     if (!usable_as_anchor(key)) fallback = 1;
-    const std::size_t hash = hash_of(key);
-    for (std::size_t s = hash & (size - 1);; s = (s + 1) & (size - 1)) {
-      if (slots_[s] == 0) {
-        slots_[s] = slot_of(hash, n);
-        break;
-      }
-      if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) {
-        // The first record keeps the identifier; this one is linked by number.
-        fallback = 1;
-        break;
-      }
-    }
+    // The first record keeps the identifier; this one is linked by number.
+    if (!ids_.insert(key, static_cast<std::uint32_t>(n), id_of())) fallback = 1;
   }
-}
-
-std::uint32_t FamilyLinks::candidate(std::size_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    if (same_tag(slots_[s], hash)) return record_of(slots_[s]);
-  }
-  return kNone;
 }
 
 std::uint32_t FamilyLinks::find(std::string_view key) const {
@@ -397,16 +372,13 @@ std::uint32_t FamilyLinks::find(std::string_view key) const {
     const std::uint32_t* kept = numbered_.slot(p, number);
     return kept != nullptr ? *kept : kNone;
   }
-  return find(key, hash_of(key));
+  return find(key, ids_.hash(key));
 }
 
-std::uint32_t FamilyLinks::find(std::string_view key, std::size_t hash) const {
+std::uint32_t FamilyLinks::find(std::string_view key, std::uint64_t hash) const {
   if (key.empty()) return kNone;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) return record_of(slots_[s]);
-  }
-  return kNone;
+  const std::uint32_t n = ids_.find(key, hash, id_of());
+  return n != XrefTable::kNotFound ? n : kNone;
 }
 
 std::string FamilyLinks::anchor(std::size_t n) const {
