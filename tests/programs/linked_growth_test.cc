@@ -39,9 +39,9 @@ double seconds_of_linked(const TempDir& dir) {
 }
 
 TEST(LinkedGrowth, TimeOnCollidingIdentifiersGrowsAsTheFile) {
-  // A size at which the square work took over a second at 4n (every identifier's insert walking
+  // A size at which the square work took seconds at 4n (every identifier's insert walking
   // one run of slots) and the linear work takes hundredths, sanitizers included.
-  constexpr std::size_t kN = 10000;
+  constexpr std::size_t kN = 16000;
   double best[2] = {1e9, 1e9};
   for (std::size_t k = 0; k < 2; ++k) {
     const std::size_t n = kN << (2 * k);
