@@ -127,6 +127,9 @@ class FamilyLinks {
     return {text_.data() + t.begin, t.id_size};
   }
   class LinkNumbers;
+  struct Lookup;
+  // Finds the records of a block of identifiers, the fetches of each step ahead of the next.
+  void look_up(std::span<Lookup> block) const;
   void index_identifiers(std::size_t in_table);
   // Resolves every record's link lines, read anew from the records.
   void resolve_read_anew(const RecordTable& table);
