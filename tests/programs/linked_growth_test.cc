@@ -40,7 +40,7 @@ double seconds_of_linked(const TempDir& dir) {
 
 TEST(LinkedGrowth, TimeOnCollidingIdentifiersGrowsAsTheFile) {
   // A size at which the square work took seconds at 4n (every identifier's insert walking
-  // one run of slots) and the linear work takes hundredths, sanitizers included.
+  // one run of slots) and the linear work takes tenths at most, sanitizers included.
   constexpr std::size_t kN = 16000;
   double best[2] = {1e9, 1e9};
   for (std::size_t k = 0; k < 2; ++k) {
