@@ -137,7 +137,7 @@ class FamilyLinks {
   void resolve(const RecordTable& table, const LinkNumbers& links);
   // find() of an identifier the numbered arrays do not keep, whose hash in ids_ is `hash`.
   std::uint32_t find(std::string_view id, std::uint64_t hash) const;
-  // What ids_ asks for the identifier of a record it holds by.
+  // Record n's identifier, as ids_ asks for the keys too long for its slots.
   auto id_of() const {
     return [this](std::uint32_t n) { return id(n); };
   }
