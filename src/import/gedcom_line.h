@@ -141,6 +141,22 @@ inline LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
   return read_usual_line(line, out) ? LineKind::kLine : parse_gedcom_line_general(line, out);
 }
 
+/// Takes a line apart as the importer reads every line: parse_gedcom_line(), a record's usual
+/// first line ("0 @I12@ INDI") read straight through as well. `general` reads every line the
+/// general way, with the same result (for the tests and fuzzers that compare).
+[[gnu::always_inline]] inline LineKind read_line(std::string_view raw, GedcomLine& out,
+                                                 bool general) {
+  if (!general && read_usual_line(raw, out)) return LineKind::kLine;
+  // Read into a line of its own: handed to a call, `out` would go through memory even on the
+  // usual path, where its parts stay in registers.
+  GedcomLine other;
+  const LineKind kind = !general && raw.size() > 2 && raw[2] == '@' && read_record_line(raw, other)
+                            ? LineKind::kLine
+                            : parse_gedcom_line_general(raw, other);
+  out = other;
+  return kind;
+}
+
 /// When `value` is a pointer ("@F3@", blanks around allowed) sets `xref` to its identifier
 /// without @s and returns true.
 bool pointer_value(std::string_view value, std::string_view& xref);
