@@ -25,6 +25,9 @@
 
 namespace {
 
+// How the warning about a value cut to fit its line ends.
+constexpr std::string_view kCutWarning = " bytes as HTML text and is cut\n";
+
 // One conversion's output, messages and counts.
 struct Converted {
   std::string kvr, messages;
@@ -105,8 +108,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             parts.result.links_dropped == result.links_dropped,
         "split into parts, the counts are the same");
 
-  // Every message is one line behind the program's name, with nothing a terminal acts on.
+  // Every message is one line behind the program's name, with nothing a terminal acts on. Each
+  // value cut has a warning of its own, so all are named when all the warnings are shown.
   check(genlist::import::valid_utf8(messages), "messages are valid UTF-8");
+  std::size_t cut_warnings = 0;
+  bool all_shown = true;
   for (std::size_t pos = 0; pos < messages.size();) {
     check(messages.compare(pos, 16, "genlist-import: ") == 0, "messages carry the program name");
     const std::size_t nl = messages.find('\n', pos);
@@ -114,8 +120,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = pos; i < nl; ++i) {
       check(genlist::import::blanked_length(messages, i) == 0, "no control character in a message");
     }
+    const std::string_view line(messages.data() + pos, nl + 1 - pos);
+    if (line.ends_with(kCutWarning)) ++cut_warnings;
+    if (line.ends_with(" more warnings not shown\n")) all_shown = false;
     pos = nl + 1;
   }
+  check(all_shown ? cut_warnings == result.values_cut : cut_warnings <= result.values_cut,
+        "one warning for each value cut");
   if (!result.ok) {
     check(kvr.empty(), "nothing is written for a file that is not GEDCOM");
     return 0;
@@ -159,7 +170,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Converted masked_run = convert(input, private_options);
   const std::string& masked_kvr = masked_run.kvr;
   // The rule adds no message; it takes away only those of identifiers too long for their line
-  // that a made-up one now replaces. (Past the warnings shown, the two cannot be compared.)
+  // that a made-up one now replaces, and of values cut that a masked block or a part a RESN
+  // hides no longer writes. (Past the warnings shown, the two cannot be compared.)
   {
     constexpr std::string_view kNotShown = " more warnings not shown\n";
     std::size_t at = 0;
@@ -174,8 +186,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         open = std::string_view(messages.data() + at, end + 1 - at);
         at = end + 1;
         check(open == line || open.ends_with(kNotShown) ||
-                  open.find("; the individual is written without one") != std::string_view::npos,
-              "the privacy rule takes away only messages of identifiers it replaces");
+                  open.find("; the individual is written without one") != std::string_view::npos ||
+                  open.ends_with(kCutWarning),
+              "the privacy rule takes away only messages of identifiers it replaces and cuts");
       } while (open != line && !open.ends_with(kNotShown));
       if (open.ends_with(kNotShown) || line.ends_with(kNotShown)) break;
     }

@@ -149,6 +149,32 @@ void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
   }
 }
 
+// Names each value of individual `i`'s block that `cut_lines` says was cut, in the order of
+// the block's lines, by the line it came from, its tag and the individual.
+void warn_of_cuts(const GedcomIndex& index, const BlockBuilder& builder, std::string_view file_name,
+                  std::size_t i, std::uint32_t cut_lines, std::vector<std::string>& messages) {
+  const std::string_view xref = index.xref_of(index.individuals[i]);
+  // Appended rather than "@" + ...: at -O3 the compiler warns of an overlap in that operator+
+  // that cannot happen.
+  std::string whom;
+  if (xref.empty()) {
+    whom = "the individual at line ";
+    whom += std::to_string(builder.record_line());
+  } else {
+    whom = '@';
+    whom += clipped(xref);
+    whom += '@';
+  }
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    if (((cut_lines >> f) & 1) == 0) continue;
+    const RecordLine* from = builder.source(static_cast<KvrLine>(f));
+    if (from == nullptr) continue;  // every value cut came from a line
+    messages.push_back(at_line(file_name, from->number) + "the " + std::string(kKvrLines[f].name) +
+                       " (" + clipped(from->tag) + ") of " + whom + " is longer than " +
+                       std::to_string(kKvrLines[f].max_value) + " bytes as HTML text and is cut");
+  }
+}
+
 // Writes the blocks of individuals [begin, end).
 void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
                  std::string_view file_name, const Masking& masking, std::size_t begin,
@@ -197,6 +223,9 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
                            clipped(values[0]) + "@ is longer than " + std::to_string(max) +
                            (values[0].size() > max ? " bytes" : " bytes as HTML text") +
                            "; the individual is written without one");
+    }
+    if (changes.cut_lines != 0) {
+      warn_of_cuts(index, builder, file_name, i, changes.cut_lines, r.messages);
     }
     ++r.individuals;
   }

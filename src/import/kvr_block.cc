@@ -235,6 +235,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         v = {};
       } else {
         ++changes.cut;
+        changes.cut_lines |= std::uint32_t{1} << f;
         v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_value))));
       }
     }
