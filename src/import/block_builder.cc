@@ -117,7 +117,7 @@ void read_record(std::string_view text, const RecordSpan& record, std::vector<Li
 // blanked character one byte, escaping only adds), to a whole character for the cut on a cluster
 // boundary, and of the rest only its first character that is neither a blank nor blanked is
 // kept. A character that may be blanked but is cut short at the end of a piece waits for the
-// next. A note of 1 MB linked from thousands of people, each joining all of it, took 24 s.
+// next. So a long note linked from thousands of people is not joined whole for each of them.
 class ValueSink {
  public:
   /// Empties `out` and collects into it; `limit` 0 keeps everything as it comes.

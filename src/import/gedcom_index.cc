@@ -478,8 +478,8 @@ void scan_part(std::string_view text, bool first, Part& part) {
 
 // The number of the line of `record` that holds `span`, a part of one of its lines: counted
 // again from the record's start for a warning, instead of kept for every individual's FAMC and
-// FAMS (16 MB for a million individuals; an individual has at most one warning for each, so
-// the counting stays within the file's size).
+// FAMS (an individual has at most one warning for each, so the counting stays within the
+// file's size).
 std::uint64_t line_holding(std::string_view text, const RecordSpan& record, TextSpan span) {
   const std::string_view part = span.in(text);
   LineScanner scan(text.substr(0, static_cast<std::size_t>(record.end)),
@@ -567,8 +567,7 @@ bool route_in_parallel(GedcomIndex& index, const HighestNumbers& highest, unsign
   };
   // Each slot keeps the smallest value offered, which is the first record's (values order
   // records as they are counted); a record that finds a smaller one there, or whose value is
-  // replaced by a smaller one, is a repeat. (A third walk marking the repeats once every slot
-  // was settled took 9 ms of the 28 of these walks on a million individuals.)
+  // replaced by a smaller one, is a repeat, without a walk of its own to mark them.
   const std::size_t firsts[] = {0, index.individuals.size(),
                                 index.individuals.size() + index.families.size()};
   auto at_of = [&firsts](std::uint32_t packed) {

@@ -125,13 +125,10 @@ constexpr std::size_t kLinksAhead = 32;
 
 // Asks for what the blocks a few individuals after `i` (of those before `end`) will read of
 // the people they link to: their records, and once those have come, their identifiers where
-// the text holds them. Each is a cache miss anywhere in the file, and waiting for them took a
-// fifth of the time of a million individuals on one thread (perf): asking 32 and 16 individuals
-// ahead took it from 2.56 s to 2.16 s on a busy machine (alternating medians; 64 and 128 ahead
-// did no better). With nearly every identifier held in its record (`individual_xrefs_held`),
-// the second asking, which reads each record, only costs: 0.787 s with it, 0.778 s without (9
-// runs), and the few others are left to wait for; a file whose identifiers are all longer took
-// 1.68 s without it, 1.55 s with it.
+// the text holds them. Each is a cache miss anywhere in the file. With nearly every identifier
+// held in its record (`individual_xrefs_held`) the second asking, which reads each record, only
+// costs, and the few others are left to wait for (docs/performance.md, genlist-import against
+// its I/O floor).
 void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
   if (i + kLinksAhead < end) {
     const PersonFacts& p = index.people[i + kLinksAhead];
@@ -238,9 +235,9 @@ constexpr std::size_t kBatch = 4096;
 // Individuals per batch of the ring, whose buffers (about 0.5 MB each) are all held at once.
 constexpr std::size_t kRingBatch = 2048;
 
-// The most threads the default takes. On 15 cores (docs/performance.md) a million individuals
-// took 7.7 times the I/O floor on one thread, 2.6 on 8 and 2.3-2.4 on 13 to 16, so every core
-// the process may run on is taken; past them a thread only waits for one.
+// The most threads the default takes: the time falls to the number of cores and no further
+// (docs/performance.md, genlist-import against its I/O floor), so every core the process may
+// run on is taken; past them a thread only waits for one.
 constexpr unsigned kMostUsefulThreads = 16;
 
 }  // namespace
@@ -349,10 +346,9 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     }
   } else {
     // Blocks are built by several threads, a batch at a time, into a ring of reused buffers,
-    // and written in file order with their warnings by this one as soon as each is done. Rounds
-    // of one batch a thread, each thread started afresh, took 0.53 s of a million individuals'
-    // run on eight threads; this takes 0.27 s on eight and 0.17-0.26 s on fifteen. The output
-    // is the same bytes as one thread gives.
+    // and written in file order with their warnings by this one as soon as each is done,
+    // rather than in rounds of one batch a thread each started afresh. The output is the same
+    // bytes as one thread gives.
     struct Batch {
       Writer out;
       RangeResult result;
