@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 #include <utility>
 
 #ifdef __SSE2__
@@ -23,7 +25,19 @@ namespace genlist::import {
 
 namespace {
 
-constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+// No line of a record: an index as FactsAt keeps them, which no record's lines reach (each
+// takes far more memory than the four bytes of text a line needs at least).
+constexpr std::size_t kNoLine = std::numeric_limits<std::uint32_t>::max();
+
+// The facts that read the parts below their line.
+constexpr auto kHasParts = [] {
+  std::array<bool, kFactCount> has{};
+  for (std::size_t f = 0; f < kFactCount; ++f) {
+    const FactLines& l = kFactLines[f];
+    has[f] = l.name || l.date != kNoKvrLine || l.place != kNoKvrLine || l.note != kNoKvrLine;
+  }
+  return has;
+}();
 
 using Line = RecordLine;
 
@@ -65,7 +79,7 @@ template <class Reader>
   while (in.next(t)) {
     if (t.kind != LineKind::kLine) continue;
     const int level = t.level;
-    if (level > 0 && tag_meaning(t.parts.code).continues != Continues::kNo) {
+    if (level > 0 && is_continuation(t.parts.code)) {
       Line& last = lines.back();
       if (last.run && last.level == level) {
         last.value = std::string_view(
@@ -389,21 +403,20 @@ const KvrValues& BlockBuilder::build(std::size_t i) {
 }
 
 void BlockBuilder::find_facts() {
-  facts_.line.fill(0);
-  for (auto& parts : facts_.part) parts.fill(0);
-  std::size_t under = kFactCount;  // the fact whose first line the lines are below, if any
+  std::memset(&facts_, 0xFF, sizeof facts_);  // kNoLine everywhere
+  std::size_t under = kFactCount;  // the fact with parts whose first line the lines are below
   for (std::size_t j = 1; j < lines_.size(); ++j) {
     const Line& l = lines_[j];
     if (l.level == 1) {
       const auto f = static_cast<std::size_t>(tag_meaning(l.code).fact);
       under = kFactCount;
-      if (f < kFactCount && facts_.line[f] == 0) {
+      if (f < kFactCount && facts_.line[f] == kNoLine) {
         facts_.line[f] = static_cast<std::uint32_t>(j);
-        under = f;
+        if (kHasParts[f]) under = f;
       }
     } else if (l.level == 2 && under < kFactCount) {
       const auto part = static_cast<std::size_t>(tag_meaning(l.code).part);
-      if (part < kPartCount && facts_.part[under][part] == 0) {
+      if (part < kPartCount && facts_.part[under][part] == kNoLine) {
         facts_.part[under][part] = static_cast<std::uint32_t>(j);
       }
     }
@@ -412,13 +425,8 @@ void BlockBuilder::find_facts() {
 
 namespace {
 
-// A line of FactsAt as an index of the lines, or kNoLine.
-std::size_t at(std::uint32_t line) {
-  return line == 0 ? kNoLine : line;
-}
-
 std::size_t part_at(const std::array<std::uint32_t, kPartCount>& parts, FactPart part) {
-  return at(parts[static_cast<std::size_t>(part)]);
+  return parts[static_cast<std::size_t>(part)];
 }
 
 }  // namespace
@@ -427,7 +435,7 @@ std::size_t part_at(const std::array<std::uint32_t, kPartCount>& parts, FactPart
 template <std::size_t F>
 void BlockBuilder::fill_fact() {
   constexpr FactLines kLines = kFactLines[F];
-  const std::size_t line = at(facts_.line[F]);
+  const std::size_t line = facts_.line[F];
   const auto& parts = facts_.part[F];
   if constexpr (kLines.name) {
     name(line, part_at(parts, FactPart::kGiven), part_at(parts, FactPart::kSurname));
@@ -447,7 +455,7 @@ void BlockBuilder::fill_fact() {
 void BlockBuilder::leave_out_restricted() {
   for (std::size_t f = 0; f < kFactCount; ++f) {
     const FactLines& lines = kFactLines[f];
-    const std::size_t line = at(facts_.line[f]);
+    const std::size_t line = facts_.line[f];
     if (!lines.hidden_by_resn || line == kNoLine || !restricted_by_resn(lines_, line)) continue;
     for (const KvrLine l : {lines.value, lines.note_value, lines.date, lines.place, lines.note}) {
       if (l != kNoKvrLine) views_[index_of(l)] = {};

@@ -104,7 +104,7 @@ class BlockBuilder {
 
  private:
   // Where the facts are among the lines: the first line of each fact's tags at level 1, and
-  // the first of each part directly below it; 0 for none (line 0 is the record's own).
+  // the first of each part directly below it (a fact's whose kFactLines read them).
   struct FactsAt {
     std::array<std::uint32_t, kFactCount> line;
     std::array<std::array<std::uint32_t, kPartCount>, kFactCount> part;

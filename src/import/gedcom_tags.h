@@ -218,6 +218,37 @@ inline constexpr std::array<std::uint16_t, 256> kLinkOrRestrictLengths =
 
 }  // namespace tags_detail
 
+namespace tags_detail {
+
+consteval std::size_t count_continuations() {
+  std::size_t n = 0;
+  for (const TagEntry& e : kTags) n += e.meaning.continues != Continues::kNo ? 1 : 0;
+  return n;
+}
+
+// The codes of the continuation tags.
+consteval std::array<std::uint64_t, count_continuations()> make_continuation_codes() {
+  std::array<std::uint64_t, count_continuations()> codes{};
+  std::size_t n = 0;
+  for (const TagEntry& e : kTags) {
+    if (e.meaning.continues != Continues::kNo) codes[n++] = tag_code(e.tag);
+  }
+  return codes;
+}
+
+inline constexpr auto kContinuationCodes = make_continuation_codes();
+
+}  // namespace tags_detail
+
+/// tag_meaning(code).continues != Continues::kNo, by a compare with each continuation's code:
+/// the block builder asks it of every line it keeps.
+[[gnu::always_inline]] inline bool is_continuation(std::uint64_t code) {
+  for (const std::uint64_t c : tags_detail::kContinuationCodes) {
+    if (code == c) return true;
+  }
+  return false;
+}
+
 /// False when an individual's level-1 line whose tag begins with `first` and has `length` bytes
 /// is surely no link and no restriction, told from those two alone: the first pass, which
 /// without the events reads only those, then need not take the line apart.

@@ -147,28 +147,26 @@ void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
 }
 
 // Names each value of individual `i`'s block that `cut_lines` says was cut, in the order of
-// the block's lines, by the line it came from, its tag and the individual.
+// the block's lines, by the line it came from, its tag and the individual. Each message is
+// made in one string: a file may have a cut value for every few individuals.
 void warn_of_cuts(const GedcomIndex& index, const BlockBuilder& builder, std::string_view file_name,
                   std::size_t i, std::uint32_t cut_lines, std::vector<std::string>& messages) {
   const std::string_view xref = index.xref_of(index.individuals[i]);
-  // Appended rather than "@" + ...: at -O3 the compiler warns of an overlap in that operator+
-  // that cannot happen.
-  std::string whom;
-  if (xref.empty()) {
-    whom = "the individual at line ";
-    whom += std::to_string(builder.record_line());
-  } else {
-    whom = '@';
-    whom += clipped(xref);
-    whom += '@';
-  }
   for (std::size_t f = 0; f < kKvrLineCount; ++f) {
     if (((cut_lines >> f) & 1) == 0) continue;
     const RecordLine* from = builder.source(static_cast<KvrLine>(f));
     if (from == nullptr) continue;  // every value cut came from a line
-    messages.push_back(at_line(file_name, from->number) + "the " + std::string(kKvrLines[f].name) +
-                       " (" + clipped(from->tag) + ") of " + whom + " is longer than " +
-                       std::to_string(kKvrLines[f].max_value) + " bytes as HTML text and is cut");
+    std::string& m = messages.emplace_back();
+    m.reserve(file_name.size() + xref.size() + from->tag.size() + 96);
+    m.append(file_name).append(":").append(std::to_string(from->number)).append(": the ");
+    m.append(kKvrLines[f].name).append(" (").append(clipped(from->tag)).append(") of ");
+    if (xref.empty()) {
+      m.append("the individual at line ").append(std::to_string(builder.record_line()));
+    } else {
+      m.append("@").append(clipped(xref)).append("@");
+    }
+    m.append(" is longer than ").append(std::to_string(kKvrLines[f].max_value));
+    m.append(" bytes as HTML text and is cut");
   }
 }
 
