@@ -513,6 +513,60 @@ struct DeferredXref {
   std::size_t at;  // in the list of every record, individuals, families then notes
 };
 
+// Calls fn(xref, packed value, at) for every record with an identifier among records [begin,
+// end) of the list of every record (individuals, families, then notes).
+template <class Fn>
+void for_each_xref(const GedcomIndex& index, std::size_t begin, std::size_t end, Fn fn) {
+  const PartedList<RecordSpan>* lists[] = {&index.individuals, &index.families, &index.notes};
+  std::size_t first = 0;  // of the list
+  for (std::size_t kind = 0; kind < 3; ++kind) {
+    const PartedList<RecordSpan>& list = *lists[kind];
+    const std::size_t from = std::max(begin, first), to = std::min(end, first + list.size());
+    for (std::size_t at = from; at < to; ++at) {
+      const std::size_t r = at - first;
+      if (r + kAhead < list.size()) prefetch_xref(index.text, list[r + kAhead]);
+      const std::string_view xref = index.xref_of(list[r]);
+      if (xref.empty()) continue;
+      fn(xref, (static_cast<std::uint32_t>(kind) << kKindShift) | static_cast<std::uint32_t>(r),
+         at);
+    }
+    first += list.size();
+  }
+}
+
+// The slots of numbered identifiers, the array of the last prefix kept at hand (identifiers
+// come in runs of one prefix).
+class SlotFinder {
+ public:
+  explicit SlotFinder(NumberedXrefs& numbered) : numbered_(numbered) {}
+  // The slot of `xref`, or null when the arrays do not keep it.
+  std::uint32_t* operator()(std::string_view xref) {
+    std::string_view prefix;
+    std::uint32_t number = 0;
+    if (!split_numbered_id(xref, prefix, number)) return nullptr;
+    if (last_array_ == nullptr || prefix != last_prefix_) {
+      last_prefix_ = prefix;
+      last_array_ = numbered_.array_of(prefix);
+      if (last_array_ == nullptr) return nullptr;
+    }
+    return last_array_ + number;
+  }
+
+ private:
+  NumberedXrefs& numbered_;
+  std::string_view last_prefix_;
+  std::uint32_t* last_array_ = nullptr;
+};
+
+// Offers `packed` to `slot`, which keeps the smallest value offered; returns the value it held.
+std::uint32_t offer(std::uint32_t* slot, std::uint32_t packed) {
+  std::atomic_ref<std::uint32_t> value(*slot);
+  std::uint32_t seen = value.load(std::memory_order_relaxed);
+  while (packed < seen && !value.compare_exchange_weak(seen, packed, std::memory_order_relaxed)) {
+  }
+  return seen;
+}
+
 // Adds the records' numbered identifiers to `index.numbered` on several threads, its arrays
 // sized from `highest` (what the walk found of their prefixes and numbers), marking in
 // `repeated` those a record before has, and gives the others to `deferred` in record order: what
@@ -523,48 +577,9 @@ struct DeferredXref {
 bool route_in_parallel(GedcomIndex& index, const HighestNumbers& highest, unsigned threads,
                        std::vector<unsigned char>& repeated, std::vector<DeferredXref>& deferred) {
   const std::size_t records = repeated.size();
-  if (threads <= 1) return false;
-  const PartedList<RecordSpan>* lists[] = {&index.individuals, &index.families, &index.notes};
-  // Calls fn(record, packed value, at) for every record with an identifier in [begin, end).
-  auto for_each = [&](std::size_t begin, std::size_t end, auto&& fn) {
-    std::size_t first = 0;  // of the list
-    for (std::size_t kind = 0; kind < 3; ++kind) {
-      const PartedList<RecordSpan>& list = *lists[kind];
-      const std::size_t from = std::max(begin, first), to = std::min(end, first + list.size());
-      for (std::size_t at = from; at < to; ++at) {
-        const std::size_t r = at - first;
-        if (r + kAhead < list.size()) prefetch_xref(index.text, list[r + kAhead]);
-        const std::string_view xref = index.xref_of(list[r]);
-        if (xref.empty()) continue;
-        fn(xref, (static_cast<std::uint32_t>(kind) << kKindShift) | static_cast<std::uint32_t>(r),
-           at);
-      }
-      first += list.size();
-    }
-  };
-  if (highest.too_many || !index.numbered.size_for(highest.prefixes)) return false;
-  struct Chunk {
-    std::size_t begin = 0, end = 0;
-    std::vector<DeferredXref> deferred;
-  };
-  std::vector<Chunk> chunks(threads);
-  for (std::size_t k = 0; k < chunks.size(); ++k) {
-    chunks[k].begin = records * k / chunks.size();
-    chunks[k].end = records * (k + 1) / chunks.size();
+  if (threads <= 1 || highest.too_many || !index.numbered.size_for(highest.prefixes)) {
+    return false;
   }
-  // The slot of a record's identifier, or null when the arrays do not keep it.
-  auto slot_of = [&index](std::string_view xref, std::string_view& last_prefix,
-                          std::uint32_t*& last_array) -> std::uint32_t* {
-    std::string_view prefix;
-    std::uint32_t number = 0;
-    if (!split_numbered_id(xref, prefix, number)) return nullptr;
-    if (last_array == nullptr || prefix != last_prefix) {
-      last_prefix = prefix;
-      last_array = index.numbered.array_of(prefix);
-      if (last_array == nullptr) return nullptr;
-    }
-    return last_array + number;
-  };
   // Each slot keeps the smallest value offered, which is the first record's (values order
   // records as they are counted); a record that finds a smaller one there, or whose value is
   // replaced by a smaller one, is a repeat, without a walk of its own to mark them.
@@ -573,28 +588,26 @@ bool route_in_parallel(GedcomIndex& index, const HighestNumbers& highest, unsign
   auto at_of = [&firsts](std::uint32_t packed) {
     return firsts[packed >> kKindShift] + (packed & kIndexMask);
   };
+  std::vector<std::vector<DeferredXref>> chunks(threads);
   run_parallel(chunks.size(), threads, [&](std::size_t k) {
-    Chunk& c = chunks[k];
-    std::string_view last_prefix;
-    std::uint32_t* last_array = nullptr;
-    for_each(c.begin, c.end, [&](std::string_view xref, std::uint32_t packed, std::size_t at) {
-      std::uint32_t* slot = slot_of(xref, last_prefix, last_array);
-      if (slot == nullptr) {
-        c.deferred.push_back(DeferredXref{xref, packed, at});
-        return;
-      }
-      std::atomic_ref<std::uint32_t> value(*slot);
-      std::uint32_t seen = value.load(std::memory_order_relaxed);
-      while (packed < seen &&
-             !value.compare_exchange_weak(seen, packed, std::memory_order_relaxed)) {
-      }
-      const std::size_t repeat =
-          packed < seen ? (seen == NumberedXrefs::kEmpty ? records : at_of(seen)) : at;
-      if (repeat < records)
-        std::atomic_ref<unsigned char>(repeated[repeat]).store(1, std::memory_order_relaxed);
-    });
+    SlotFinder slot_of(index.numbered);
+    const std::size_t begin = records * k / chunks.size(), end = records * (k + 1) / chunks.size();
+    for_each_xref(
+        index, begin, end, [&](std::string_view xref, std::uint32_t packed, std::size_t at) {
+          std::uint32_t* slot = slot_of(xref);
+          if (slot == nullptr) {
+            chunks[k].push_back(DeferredXref{xref, packed, at});
+            return;
+          }
+          const std::uint32_t seen = offer(slot, packed);
+          const std::size_t repeat =
+              packed < seen ? (seen == NumberedXrefs::kEmpty ? records : at_of(seen)) : at;
+          if (repeat < records) {
+            std::atomic_ref<unsigned char>(repeated[repeat]).store(1, std::memory_order_relaxed);
+          }
+        });
   });
-  for (Chunk& c : chunks) deferred.insert(deferred.end(), c.deferred.begin(), c.deferred.end());
+  for (const auto& c : chunks) deferred.insert(deferred.end(), c.begin(), c.end());
   return true;
 }
 
@@ -737,6 +750,21 @@ void take_lists(std::vector<Part>& parts, const std::vector<Place>& places, unsi
   }
 }
 
+// Warns of the records whose identifier `repeated` marks (in the list of every record) as one
+// that a record before has, in record order.
+void warn_of_repeats(const GedcomIndex& index, const std::vector<unsigned char>& repeated,
+                     std::string_view file_name, Diagnostics& diag) {
+  std::size_t at = 0;
+  for (const auto* list : {&index.individuals, &index.families, &index.notes}) {
+    for (std::size_t r = 0; r < list->size(); ++r) {
+      if (repeated[at++] == 0) continue;  // the identifier is not read again
+      const RecordSpan& record = (*list)[r];
+      diag.warning(at_line(file_name, record.line) + "@" + clipped(index.xref_of(record)) +
+                   "@ is used again; links to it go to its first record");
+    }
+  }
+}
+
 // Adds every record's identifier to the index, numbered ones to their arrays at once, the
 // others once they are counted, so that the table is built at its final size and never grows;
 // warns of those used again, in record order.
@@ -781,15 +809,7 @@ void add_identifiers(GedcomIndex& index, const HighestNumbers& highest, unsigned
     }
   }
   free_list(deferred);
-  at = 0;
-  for (const auto* list : {&index.individuals, &index.families, &index.notes}) {
-    for (std::size_t r = 0; r < list->size(); ++r) {
-      if (repeated[at++] == 0) continue;  // the identifier is not read again
-      const RecordSpan& record = (*list)[r];
-      diag.warning(at_line(file_name, record.line) + "@" + clipped(index.xref_of(record)) +
-                   "@ is used again; links to it go to its first record");
-    }
-  }
+  warn_of_repeats(index, repeated, file_name, diag);
 }
 
 // Links looked up in ranges, one a thread, their warnings reported in file order.
