@@ -42,12 +42,22 @@ TEST(GedcomTags, EachTagIsFoundInAnyCaseAndNoOther) {
       EXPECT_EQ(m.record, e.meaning.record) << written;
     }
   }
-  // Tags one byte away from the table's, longer ones that begin alike (a code keeps eight
-  // bytes), extension tags.
-  for (const std::string_view other :
-       {"BIRTH", "NAM", "NAMES", "FAMX", "_FAMC", "FAMC_", "NOTEBOOK", "SNOTES", "RESNXXXXX",
-        "DATEDATEDATE", "X", "_BIRT", "CONCX", "HEAD1"}) {
-    EXPECT_EQ(tag_meaning(code_of(other)).code, 0u) << other;
+  // Tags one byte away from each of the table's, or one byte longer, or longer than a code
+  // keeps; none of them the table's own.
+  auto in_table = [](std::string_view tag) {
+    for (const TagEntry& e : kTags) {
+      if (e.tag == tag) return true;
+    }
+    return false;
+  };
+  for (const TagEntry& e : kTags) {
+    std::string changed(e.tag);
+    changed.back() = changed.back() == '9' ? '8' : '9';
+    for (const std::string& other : {changed, std::string(e.tag) + "S", std::string(e.tag) + "XXXX",
+                                     "_" + std::string(e.tag), std::string(e.tag.substr(1))}) {
+      if (other.empty() || in_table(other)) continue;
+      EXPECT_EQ(tag_meaning(code_of(other)).code, 0u) << other;
+    }
   }
 }
 
