@@ -364,10 +364,10 @@ class PartWalk {
   void family_line(const ReadLine& t) {
     const TagMeaning& m = tag_meaning(t.parts.code);
     if (m.restricts) {
-      const auto family = static_cast<std::uint32_t>(part_.families.size() - 1);
+      const auto last = static_cast<std::uint32_t>(part_.families.size() - 1);
       if (restriction_hides(t.parts.value) &&
-          (part_.private_families.empty() || part_.private_families.back() != family)) {
-        part_.private_families.push_back(family);
+          (part_.private_families.empty() || part_.private_families.back() != last)) {
+        part_.private_families.push_back(last);
       }
       return;
     }
@@ -955,7 +955,7 @@ std::string_view date_value(const GedcomIndex& index, const EventDate& event,
     (void)scan.next(raw);  // the date's own value
     // Dates are only gathered at level 2, whatever level the line is written at.
     constexpr int kLevel = 2;
-    GedcomReader reader(std::move(scan), false, kLevel);
+    GedcomReader reader(scan, false, kLevel);
     ReadLine t;
     while (reader.next(t)) {
       if (t.kind != LineKind::kLine) continue;
