@@ -25,8 +25,25 @@
 
 namespace {
 
-// How the warning about a value cut to fit its line ends.
-constexpr std::string_view kCutWarning = " bytes as HTML text and is cut\n";
+// True for the warning about a value cut to fit its line ("genlist-import: fuzz.ged:7: the
+// birth place (PLAC) of @I1@ is longer than 88 bytes as HTML text and is cut\n"), told by its
+// start, which no text of the file can take (a broken line's warning may end with anything).
+bool cut_warning(std::string_view line) {
+  constexpr std::string_view kStart = "genlist-import: fuzz.ged:";
+  if (!line.starts_with(kStart) || !line.ends_with(" bytes as HTML text and is cut\n")) {
+    return false;
+  }
+  line.remove_prefix(kStart.size());
+  while (!line.empty() && line[0] >= '0' && line[0] <= '9') line.remove_prefix(1);
+  if (!line.starts_with(": the ")) return false;
+  line.remove_prefix(6);
+  for (const genlist::KvrLineFormat& f : genlist::kKvrLines) {
+    if (!f.identifier && line.starts_with(f.name) && line.substr(f.name.size()).starts_with(" (")) {
+      return true;
+    }
+  }
+  return false;
+}
 
 // One conversion's output, messages and counts.
 struct Converted {
@@ -121,7 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       check(genlist::import::blanked_length(messages, i) == 0, "no control character in a message");
     }
     const std::string_view line(messages.data() + pos, nl + 1 - pos);
-    if (line.ends_with(kCutWarning)) ++cut_warnings;
+    if (cut_warning(line)) ++cut_warnings;
     if (line.ends_with(" more warnings not shown\n")) all_shown = false;
     pos = nl + 1;
   }
@@ -187,7 +204,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         at = end + 1;
         check(open == line || open.ends_with(kNotShown) ||
                   open.find("; the individual is written without one") != std::string_view::npos ||
-                  open.ends_with(kCutWarning),
+                  cut_warning(open),
               "the privacy rule takes away only messages of identifiers it replaces and cuts");
       } while (open != line && !open.ends_with(kNotShown));
       if (open.ends_with(kNotShown) || line.ends_with(kNotShown)) break;
