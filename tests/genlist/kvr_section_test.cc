@@ -257,15 +257,18 @@ TEST(KvrSection, ResolvesIdentifiersToRecords) {
            "14: no record has the identifier \"I10\"; the section's lines naming it are left "
            "out\n"},
       {"a person twice in one family",
-       "FAM\nHU: I1\nWI: I1\nCH: I2\nCH: I1\nCH: I2\nCH: I3\nEND\nFAM\nCH: I4\nHU: I4\nEND\n",
-       "FAM 1 0 : 2 3\nFAM 0 0 : 4\n",
+       "FAM\nHU: I1\nWI: I1\nCH: I2\nCH: I1\nCH: I2\nCH: I3\nEND\nFAM\nCH: I4\nHU: I4\nEND\n"
+       "FAM\nWI: I5\nHU: I5\nEND\n",
+       "FAM 1 0 : 2 3\nFAM 0 0 : 4\nFAM 0 5 :\n",
        w + "12: \"I1\" is in the family of line 10 already, at line 11; this line is left out\n" +
            w +
            "14: \"I1\" is in the family of line 10 already, at line 11; this line is left out\n" +
            w +
            "15: \"I2\" is in the family of line 10 already, at line 13; this line is left out\n" +
            w +
-           "20: \"I4\" is in the family of line 18 already, at line 19; this line is left out\n"},
+           "20: \"I4\" is in the family of line 18 already, at line 19; this line is left out\n" +
+           w +
+           "24: \"I5\" is in the family of line 22 already, at line 23; this line is left out\n"},
       {"a second person block",
        "PER\nID: I1\nNI: a\nEND\nFAM\nHU: I1\nEND\nPER\nID: I1\nNI: b\nEND\nPER\nID: I2\nEND\n",
        "FAM 1 0 :\nPER 1\nPER 0\nPER 2\n",
