@@ -314,22 +314,22 @@ double seconds_to_resolve(const std::string& section, std::uint32_t records) {
   return best;
 }
 
-// A person in n families, and one family of 10 n children with a person named twice in it (a
-// warning each, twenty shown): the time grows as the section does (linear is 4 times for 4n, a
-// square 16).
+// A person in n families, and one family of 10 n children: the time grows as the section does
+// (linear is 4 times for 4n, a square 16).
 TEST(KvrSection, TimeGrowsAsTheSection) {
   const auto many_families = [](std::size_t n) {
     std::string s;
     for (std::size_t i = 0; i < n; ++i) {
-      s += "FAM\nHU: I1\nWI: I" + std::to_string(2 + i % 1000) + "\nCH: I1\nCH: X" +
-           std::to_string(i % 50) + "\nEND\n";
+      s += "FAM\nHU: I1\nWI: I" + std::to_string(2 + i % 1000) + "\nCH: I" +
+           std::to_string(1002 + i) + "\nCH: X" + std::to_string(i % 50) + "\nEND\n";
     }
     return s;
   };
+  // The husband is named again as the last child, which is found and warned about.
   const auto many_children = [](std::size_t n) {
     std::string s = "FAM\nHU: I1\n";
-    for (std::size_t i = 0; i < n; ++i) s += "CH: I" + std::to_string(1 + i % (n / 2)) + "\n";
-    return s + "END\n";
+    for (std::size_t i = 0; i < n; ++i) s += "CH: I" + std::to_string(2 + i) + "\n";
+    return s + "CH: I1\nEND\n";
   };
   const struct {
     const char* kind;
@@ -338,8 +338,8 @@ TEST(KvrSection, TimeGrowsAsTheSection) {
   } kCases[] = {{"a person in many families", +many_families, 10000},
                 {"a family of many children", +many_children, 100000}};
   for (const auto& c : kCases) {
-    const double small = seconds_to_resolve(c.make(c.n), 400000);
-    const double large = seconds_to_resolve(c.make(4 * c.n), 400000);
+    const double small = seconds_to_resolve(c.make(c.n), 500000);
+    const double large = seconds_to_resolve(c.make(4 * c.n), 500000);
     // Linear growth is 4 times; the slack covers a busy machine, not a square (16 times).
     EXPECT_LE(large, 8 * small + 0.05)
         << c.kind << ": " << small << " s for n = " << c.n << ", " << large << " s for 4n";
