@@ -88,7 +88,8 @@ class SectionReader {
       pos += size + (lf != nullptr ? 1 : 0);
       ++line;
       std::string_view text(from, size);
-      // A carriage return before the line feed ends the line with it.
+      // A carriage return at the end of a line, before its line feed or the input's end, is
+      // part of the line end, so files with either kind of line end read alike.
       if (!text.empty() && text.back() == '\r') text.remove_suffix(1);
       take(text, line);
     }

@@ -56,9 +56,9 @@ struct KvrSection {
 };
 
 /// Reads the section from `bytes`, what follows the end-of-data line, whose first line is line
-/// `first_line` of the file `file`. Every malformed line gets one warning on `diag`, naming the
-/// file and the line, and the rest is read; the caller says how many warnings were held back.
-/// The entries refer to `bytes`, which must outlive them.
+/// `first_line` (from 1) of the file `file`. Every malformed line gets one warning on `diag`,
+/// naming the file and the line, and the rest is read; the caller says how many warnings were held
+/// back. The entries refer to `bytes`, which must outlive them.
 KvrSection read_kvr_section(std::string_view bytes, std::uint64_t first_line, std::string_view file,
                             Diagnostics& diag);
 
