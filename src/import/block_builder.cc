@@ -559,4 +559,139 @@ void BlockBuilder::link(KvrLine f, std::uint32_t person) {
   views_[index_of(f)] = person != kNone ? ids_.of(person) : std::string_view();
 }
 
+namespace {
+
+// A value for a line of the section of `limit` bytes: line `line`'s as it stands when it is
+// whole, else joined into `storage` as far as the line shows (0: all of it); empty for no line.
+std::string_view section_value(const GedcomIndex& index, const std::vector<Line>& lines,
+                               std::size_t line, std::size_t limit, bool general,
+                               std::string& storage) {
+  if (line == kNoLine) return {};
+  if (!general && plain_value(lines, line)) return lines[line].value;
+  assemble(index.text, lines, line, index.gedcom7, storage, limit);
+  return storage;
+}
+
+constexpr std::size_t section_limit(KvrPersonLine l) {
+  return format(l).max_value;
+}
+constexpr std::size_t section_limit(KvrFamilyLine l) {
+  return format(l).max_value;
+}
+
+}  // namespace
+
+bool BlockBuilder::section_values(SectionPersonValues& person) {
+  const auto name = static_cast<std::size_t>(Fact::kName);
+  const auto burial = static_cast<std::size_t>(Fact::kBurial);
+  const std::size_t suffix = part_at(facts_.part[name], FactPart::kSuffix);
+  const std::size_t nickname = part_at(facts_.part[name], FactPart::kNickname);
+  std::size_t buried = part_at(facts_.part[burial], FactPart::kDate);
+  if (suffix == kNoLine && nickname == kNoLine && buried == kNoLine) return false;
+  // The burial date goes with the rest of the burial when a RESN hides it.
+  if (buried != kNoLine && leave_out_restricted_ &&
+      restricted_by_resn(lines_, facts_.line[burial])) {
+    buried = kNoLine;
+  }
+  auto get = [this](std::size_t line, KvrPersonLine l, std::string& storage) {
+    return section_value(index_, lines_, line, notes_.join_limit(section_limit(l)), general_,
+                         storage);
+  };
+  person.name_suffix = get(suffix, KvrPersonLine::kNameSuffix, section_[0]);
+  person.nickname = get(nickname, KvrPersonLine::kNickname, section_[1]);
+  person.burial_date = get(buried, KvrPersonLine::kBurialDate, section_[2]);
+  return !person.name_suffix.empty() || !person.nickname.empty() || !person.burial_date.empty();
+}
+
+std::string_view FamilyBuilder::value(std::size_t line, std::size_t limit, std::string& storage) {
+  return section_value(index_, lines_, line, limit, general_, storage);
+}
+
+const FamilyFacts& FamilyBuilder::build(std::size_t f) {
+  read_record(index_.text, index_.families[f], lines_, !general_, !general_ && index_.no_cr,
+              general_);
+  const FamilyLinks& links = index_.family_links[f];
+  facts_.husband = links.husband;
+  facts_.wife = links.wife;
+  facts_.restricted = links.restricted;
+  facts_.children.clear();
+  std::size_t marriage = kNoLine, divorce = kNoLine;
+  std::array<std::size_t, 3> parts{kNoLine, kNoLine,
+                                   kNoLine};  // marriage date, place; divorce date
+  FamilyPart under = FamilyPart::kNothing;
+  for (std::size_t j = 1; j < lines_.size(); ++j) {
+    const Line& l = lines_[j];
+    if (l.level == 1) {
+      under = FamilyPart::kNothing;
+      const FamilyPart what = tag_meaning(l.code).family;
+      std::string_view xref;
+      if (what == FamilyPart::kChild) {
+        if (!pointer_value(l.value, xref) || xref == "VOID") continue;
+        const std::uint32_t child = index_.find(xref, RecordKind::kIndividual);
+        if (child != kNone) facts_.children.push_back(child);
+      } else if (what == FamilyPart::kMarriage && marriage == kNoLine) {
+        marriage = j;
+        under = what;
+      } else if (what == FamilyPart::kDivorce && divorce == kNoLine) {
+        divorce = j;
+        under = what;
+      }
+    } else if (l.level == 2 && under != FamilyPart::kNothing) {
+      const FactPart part = tag_meaning(l.code).part;
+      std::size_t* slot = nullptr;
+      if (under == FamilyPart::kMarriage) {
+        slot = part == FactPart::kDate ? &parts[0] : part == FactPart::kPlace ? &parts[1] : nullptr;
+      } else if (part == FactPart::kDate) {
+        slot = &parts[2];
+      }
+      if (slot != nullptr && *slot == kNoLine) *slot = j;
+    }
+  }
+  if (leave_out_restricted_) {
+    if (marriage != kNoLine && restricted_by_resn(lines_, marriage)) {
+      marriage = kNoLine;
+      parts[0] = parts[1] = kNoLine;
+    }
+    if (divorce != kNoLine && restricted_by_resn(lines_, divorce)) {
+      divorce = kNoLine;
+      parts[2] = kNoLine;
+    }
+  }
+  // Each person once: a child who is a partner, or named twice, keeps the first naming, which
+  // the section's reader would otherwise warn of. Sorted only when there are many, so that a
+  // family of a million CHIL lines takes no square of them.
+  auto& kids = facts_.children;
+  auto partner = [this](std::uint32_t c) { return c == facts_.husband || c == facts_.wife; };
+  if (kids.size() <= 16) {
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < kids.size(); ++k) {
+      if (partner(kids[k]) ||
+          std::find(kids.begin(), kids.begin() + static_cast<std::ptrdiff_t>(kept), kids[k]) !=
+              kids.begin() + static_cast<std::ptrdiff_t>(kept)) {
+        continue;
+      }
+      kids[kept++] = kids[k];
+    }
+    kids.resize(kept);
+  } else {
+    sorted_ = kids;
+    std::sort(sorted_.begin(), sorted_.end());
+    std::vector<unsigned char> taken(sorted_.size(), 0);
+    std::size_t kept = 0;
+    for (const std::uint32_t c : kids) {
+      const auto at = static_cast<std::size_t>(std::lower_bound(sorted_.begin(), sorted_.end(), c) -
+                                               sorted_.begin());
+      if (partner(c) || taken[at] != 0) continue;
+      taken[at] = 1;
+      kids[kept++] = c;
+    }
+    kids.resize(kept);
+  }
+  facts_.marriage_date = value(parts[0], section_limit(KvrFamilyLine::kMarriageDate), values_[0]);
+  facts_.marriage_place = value(parts[1], section_limit(KvrFamilyLine::kMarriagePlace), values_[1]);
+  facts_.divorced = divorce != kNoLine;
+  facts_.divorce_date = value(parts[2], section_limit(KvrFamilyLine::kDivorceDate), values_[2]);
+  return facts_;
+}
+
 }  // namespace genlist::import

@@ -15,6 +15,7 @@
 #include "import/gedcom_index.h"
 #include "import/gedcom_tags.h"
 #include "import/kvr_block.h"
+#include "import/kvr_section_writer.h"
 #include "import/written_ids.h"
 
 namespace genlist::import {
@@ -92,6 +93,11 @@ class BlockBuilder {
   /// The values of individual `i`, valid until the next call.
   const KvrValues& build(std::size_t i);
 
+  /// The last block's name suffix, nickname and burial date for the section's person block
+  /// into `person` (its identifier left as it is); false, and `person` untouched, when it has
+  /// none of them. Valid until the next call of build().
+  bool section_values(SectionPersonValues& person);
+
   /// Line number of the individual's level-0 line, for messages.
   std::uint64_t record_line() const { return lines_.empty() ? 0 : lines_[0].number; }
 
@@ -138,6 +144,47 @@ class BlockBuilder {
     return none;
   }();
   std::string name_, given_;
+  std::array<std::string, 3> section_;
+};
+
+/// One family's block of the section as the file has it: partners and children as indices of
+/// individuals, each named once, with the marriage and the divorce.
+struct FamilyFacts {
+  /// The first HUSB and WIFE that name an individual, or kNone.
+  std::uint32_t husband = kNone, wife = kNone;
+  /// Each CHIL that names an individual, in the family's order, none twice nor a partner.
+  std::vector<std::uint32_t> children;
+  /// The DATE and PLAC of the first MARR.
+  std::string_view marriage_date, marriage_place;
+  /// The family has a DIV; its first has the DATE `divorce_date`.
+  bool divorced = false;
+  std::string_view divorce_date;
+  /// A RESN of the family says privacy or confidential.
+  bool restricted = false;
+};
+
+/// The writing pass's reading of a FAM record for its block of the section; everything it
+/// reuses from one family to the next.
+class FamilyBuilder {
+ public:
+  /// With `leave_out_restricted`, a MARR or DIV that a RESN directly below keeps from the
+  /// public is left out.
+  FamilyBuilder(const GedcomIndex& index, bool leave_out_restricted, bool general = false)
+      : index_(index), leave_out_restricted_(leave_out_restricted), general_(general) {}
+
+  /// The facts of family `f`, valid until the next call.
+  const FamilyFacts& build(std::size_t f);
+
+ private:
+  std::string_view value(std::size_t line, std::size_t limit, std::string& storage);
+
+  const GedcomIndex& index_;
+  bool leave_out_restricted_;
+  bool general_;
+  std::vector<RecordLine> lines_;
+  FamilyFacts facts_;
+  std::array<std::string, 3> values_;
+  std::vector<std::uint32_t> sorted_;
 };
 
 }  // namespace genlist::import

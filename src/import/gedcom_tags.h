@@ -40,10 +40,23 @@ enum class Weighed : std::uint8_t { kNothing, kBirth, kDeath };
 enum class Link : std::uint8_t { kNoLink, kChildOf, kPartnerIn, kHusband, kWife };
 
 /// What a line directly below a fact's line is to it.
-enum class FactPart : std::uint8_t { kDate, kPlace, kNote, kSharedNote, kGiven, kSurname, kNoPart };
+enum class FactPart : std::uint8_t {
+  kDate,
+  kPlace,
+  kNote,
+  kSharedNote,
+  kGiven,
+  kSurname,
+  kSuffix,
+  kNickname,
+  kNoPart
+};
 
 /// Number of parts, kNoPart aside.
 inline constexpr std::size_t kPartCount = static_cast<std::size_t>(FactPart::kNoPart);
+
+/// What a family's level-1 line gives its block in the section, beyond the partners.
+enum class FamilyPart : std::uint8_t { kNothing, kChild, kMarriage, kDivorce };
 
 /// How a continuation line goes on with the value above it.
 enum class Continues : std::uint8_t { kNo, kJoined, kNewLine };
@@ -62,6 +75,8 @@ struct TagMeaning {
   Link link = Link::kNoLink;
   /// Directly below a fact's line.
   FactPart part = FactPart::kNoPart;
+  /// As a family's level-1 line.
+  FamilyPart family = FamilyPart::kNothing;
   /// CONC and CONT, at any level.
   Continues continues = Continues::kNo;
   /// RESN: a value of privacy or confidential keeps what the line is below from the public.
@@ -105,6 +120,12 @@ inline constexpr TagEntry kTags[] = {
     {"PLAC", {.part = FactPart::kPlace}},
     {"GIVN", {.part = FactPart::kGiven}},
     {"SURN", {.part = FactPart::kSurname}},
+    // Below a NAME, for the person's block of the section.
+    {"NSFX", {.part = FactPart::kSuffix}},
+    {"NICK", {.part = FactPart::kNickname}},
+    {"CHIL", {.family = FamilyPart::kChild}},
+    {"MARR", {.family = FamilyPart::kMarriage}},
+    {"DIV", {.family = FamilyPart::kDivorce}},
     {"CONC", {.continues = Continues::kJoined}},
     {"CONT", {.continues = Continues::kNewLine}},
     {"RESN", {.restricts = true}},

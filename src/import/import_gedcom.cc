@@ -21,6 +21,7 @@
 #include "import/gedcom_index.h"
 #include "import/gedcom_line.h"
 #include "import/kvr_block.h"
+#include "import/kvr_section_writer.h"
 #include "import/ordered_batches.h"
 #include "import/parallel.h"
 #include "import/privacy.h"
@@ -170,10 +171,11 @@ void warn_of_cuts(const GedcomIndex& index, const BlockBuilder& builder, std::st
   }
 }
 
-// Writes the blocks of individuals [begin, end).
+// Writes the blocks of individuals [begin, end), and to `people` the person blocks of the
+// section for those shown who have one.
 void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
                  std::string_view file_name, const Masking& masking, std::size_t begin,
-                 std::size_t end, Writer& out, RangeResult& r) {
+                 std::size_t end, Writer& out, Writer& people, RangeResult& r) {
   BlockBuilder builder(index, ids, notes, file_name, r.messages, masking.restricted_parts,
                        masking.general);
   const std::vector<bool>& masked = masking.people;
@@ -222,7 +224,62 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
     if (changes.cut_lines != 0) {
       warn_of_cuts(index, builder, file_name, i, changes.cut_lines, r.messages);
     }
+    SectionPersonValues person;
+    if (!hide && builder.section_values(person)) {
+      person.id = values[static_cast<std::size_t>(KvrLine::kId)];
+      (void)write_person_block(person, people, scratch);
+    }
     ++r.individuals;
+  }
+}
+
+// The identifier individual `p` is written with in every line that names them; `storage`
+// holds a substitute.
+std::string_view written_id(const WrittenIds& ids, const Masking& masking, std::uint32_t p,
+                            std::string& storage) {
+  if (!masking.substitutes.empty() && masking.substitutes[p] != 0) {
+    storage = substitute_name(masking.substitutes[p]);
+    return storage;
+  }
+  return ids.of(p);
+}
+
+// Writes the family blocks of families [begin, end) as the records link them: a family whose
+// RESN keeps it from the public (under --private) is left out, one with a masked partner keeps
+// only its links, and a block that would say nothing is not written.
+void write_families(const GedcomIndex& index, const WrittenIds& ids, const Masking& masking,
+                    std::size_t begin, std::size_t end, Writer& out) {
+  FamilyBuilder builder(index, masking.restricted_parts, masking.general);
+  const std::vector<bool>& masked = masking.people;
+  std::string scratch;
+  std::vector<std::string> names;
+  std::vector<std::string_view> children;
+  for (std::size_t f = begin; f < end; ++f) {
+    const FamilyFacts& fam = builder.build(f);
+    if (masking.restricted_parts && fam.restricted) continue;
+    const std::uint32_t wife = fam.wife != fam.husband ? fam.wife : kNone;
+    names.resize(std::max(names.size(), fam.children.size() + 2));
+    SectionFamilyValues v;
+    if (fam.husband != kNone) v.husband = written_id(ids, masking, fam.husband, names[0]);
+    if (wife != kNone) v.wife = written_id(ids, masking, wife, names[1]);
+    children.clear();
+    for (std::size_t k = 0; k < fam.children.size(); ++k) {
+      children.push_back(written_id(ids, masking, fam.children[k], names[k + 2]));
+    }
+    v.children = children;
+    const bool masked_partner = !masked.empty() && ((fam.husband != kNone && masked[fam.husband]) ||
+                                                    (wife != kNone && masked[wife]));
+    if (!masked_partner) {
+      v.marriage_date = fam.marriage_date;
+      v.marriage_place = fam.marriage_place;
+      v.divorced = fam.divorced;
+      v.divorce_date = fam.divorce_date;
+    }
+    if (v.husband.empty() && v.wife.empty() && v.children.empty() && v.marriage_date.empty() &&
+        v.marriage_place.empty() && !v.divorced) {
+      continue;
+    }
+    (void)write_family_block(v, out, scratch);
   }
 }
 
@@ -335,11 +392,13 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   };
   const std::size_t n = index.individuals.size();
   NoteTexts notes(index, options.whole_values);
+  // The person blocks, held until the section is written after the records.
+  Writer people;
   if (threads <= 1 || n < 2 * kBatch) {
     for (std::size_t begin = 0; begin < n; begin += kBatch) {
       RangeResult r;
       write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kBatch), out,
-                  r);
+                  people, r);
       take(r);
     }
   } else {
@@ -348,7 +407,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     // rather than in rounds of one batch a thread each started afresh. The output is the same
     // bytes as one thread gives.
     struct Batch {
-      Writer out;
+      Writer out, people;
       RangeResult result;
     };
     const std::size_t batches = (n + kRingBatch - 1) / kRingBatch;
@@ -359,16 +418,36 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
         [&](std::size_t b, Batch& batch) {
           const std::size_t begin = b * kRingBatch;
           batch.out.clear();
+          batch.people.clear();
           batch.result = RangeResult{};
           write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kRingBatch),
-                      batch.out, batch.result);
+                      batch.out, batch.people, batch.result);
         },
         [&](std::size_t, Batch& batch) {
           out.put(batch.out.str());
+          people.put(batch.people.str());
           take(batch.result);
         });
   }
   write_end_of_data(out);
+  // The section: every family in file order, then the person blocks.
+  const std::size_t families = index.families.size();
+  if (threads <= 1 || families < 2 * kBatch) {
+    write_families(index, ids, masking, 0, families, out);
+  } else {
+    const std::size_t batches = (families + kRingBatch - 1) / kRingBatch;
+    const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, batches));
+    std::vector<Writer> ring(workers + 2);
+    run_in_order(
+        batches, workers, ring,
+        [&](std::size_t b, Writer& batch) {
+          const std::size_t begin = b * kRingBatch;
+          batch.clear();
+          write_families(index, ids, masking, begin, std::min(families, begin + kRingBatch), batch);
+        },
+        [&](std::size_t, Writer& batch) { out.put(batch.str()); });
+  }
+  out.put(people.str());
   diag.finish_warnings();
   result.ok = true;
   return result;
