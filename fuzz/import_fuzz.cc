@@ -8,16 +8,21 @@
 // block is masked (only the identifier, surname, the first character of the sex and links kept,
 // "Living" for a first name) or as it was, less events and notes left out; an identifier is kept or
 // replaced by a made-up one that stands for nothing else, and a replaced link leads to a replaced
-// identifier. A broken promise aborts.
+// identifier. After the end-of-data line, the section of family and person blocks reads
+// without a warning, every identifier in it naming a record, with or without the rule. A broken
+// promise aborts.
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check.h"
 #include "common/diagnostics.h"
 #include "common/writer.h"
+#include "genlist/kvr_section.h"
 #include "genlist/run.h"
 #include "import/import_gedcom.h"
 #include "import/kvr_block.h"
@@ -67,6 +72,30 @@ std::string_view line_of(const std::string& text, std::size_t& at) {
   const std::string_view line = std::string_view(text).substr(at, nl - at);
   at = nl + 1;
   return line;
+}
+
+// Reads the section of `kvr` from `at` (after its end-of-data line) as genlist reads it, with the
+// records' identifiers `ids` in file order, and checks that it gives no warning.
+void check_section(const std::string& kvr, std::size_t at, const std::vector<std::string>& ids) {
+  std::string warnings;
+  genlist::Diagnostics diag("genlist", &warnings);
+  const std::string_view section = std::string_view(kvr).substr(at);
+  const auto first_line = static_cast<std::uint64_t>(
+      std::count(kvr.begin(), kvr.begin() + static_cast<std::ptrdiff_t>(at), '\n') + 1);
+  const genlist::KvrSection read = genlist::read_kvr_section(section, first_line, "fuzz.kvr", diag);
+  check(warnings.empty(), "the section reads without a warning");
+  std::map<std::string, std::uint32_t, std::less<>> numbers;
+  for (std::size_t i = 0; i < ids.size(); ++i) {
+    if (!ids[i].empty()) numbers.try_emplace(ids[i], static_cast<std::uint32_t>(i + 1));
+  }
+  (void)genlist::resolve_kvr_section(
+      read,
+      [&numbers](std::string_view id) {
+        const auto it = numbers.find(id);
+        return it == numbers.end() ? std::uint32_t{0} : it->second;
+      },
+      "fuzz.kvr", diag);
+  check(warnings.empty(), "every identifier of the section names a record, once in its block");
 }
 
 // True when the value is HTML text as the importer writes it: '<' and '>' only as references,
@@ -150,9 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   check(genlist::import::valid_utf8(kvr), "the output is valid UTF-8");
 
-  // REC, twenty field lines within their reads, END; then EOF and nothing after.
+  // REC, twenty field lines within their reads, END; then EOF and the section.
   std::size_t pos = 0;
   std::size_t blocks = 0;
+  std::vector<std::string> ids;
   for (;;) {
     std::string_view line = line_of(kvr, pos);
     if (line == "EOF") break;
@@ -168,13 +198,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (info.identifier) {
         check(line.find(' ', 4) == std::string_view::npos, "no blank in an identifier");
       }
+      if (f == 0) ids.emplace_back(line.substr(4));
       if (line.size() > 4) check(line[4] != ' ' && line.back() != ' ', "values are trimmed");
       check(html_text(line.substr(4)), "values are HTML text, no reference cut");
     }
     check(line_of(kvr, pos) == "END", "a block ends with END");
     ++blocks;
   }
-  check(pos == kvr.size(), "nothing follows the end-of-data line");
+  check_section(kvr, pos, ids);
   check(blocks == result.individuals, "one block per individual counted");
 
   const genlist::RunResult run = genlist::run_in_memory(kvr);
@@ -222,6 +253,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // ones of the blocks and of the links.
   std::map<std::string, std::string, std::less<>> replacing;
   std::set<std::string, std::less<>> open_ids, made_ids, made_links;
+  std::vector<std::string> masked_ids;
   auto same_or_replaced = [&](std::string_view open, std::string_view masked) {
     if (open == masked) return true;
     const bool own = masked.substr(0, 4) == "ID: ";
@@ -250,7 +282,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           (field >= genlist::KvrLine::kBirthDate && field <= genlist::KvrLine::kNote);
       const bool identifier = genlist::kKvrLines[f].identifier;
       kept = kept && (identifier || open == masked || (may_be_left_out && masked.size() == 4));
-      if (field == genlist::KvrLine::kId) open_ids.emplace(open.substr(4));
+      if (field == genlist::KvrLine::kId) {
+        open_ids.emplace(open.substr(4));
+        masked_ids.emplace_back(masked.substr(4));
+      }
       if (identifier) {
         check(same_or_replaced(open, masked), "identifiers and links kept or replaced alike");
       } else if (field == genlist::KvrLine::kSurname) {
@@ -278,8 +313,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (const std::string& id : made_ids) {
     check(open_ids.count(id) == 0, "a made-up identifier is no other record's");
   }
-  check(line_of(masked_kvr, masked_pos) == "EOF" && masked_pos == masked_kvr.size(),
-        "the masked output ends as the other does");
+  check(line_of(masked_kvr, masked_pos) == "EOF", "the masked records end as the others do");
+  check_section(masked_kvr, masked_pos, masked_ids);
   const std::size_t counted = masked_run.result.masked_living + masked_run.result.masked_restricted;
   check(renamed <= counted && counted <= masked_shape, "the masked count is the blocks masked");
   return 0;

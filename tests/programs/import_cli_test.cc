@@ -33,7 +33,9 @@ constexpr std::string_view kKvr =
     "REC\nID: I2\nFN: Marie\nMN: Élise\nSN: Dubois\nSX: F\nBD: \nBP: \nBN: \nDD: \nDP: \nDN: \n"
     "UP: \nUN: \nED: \nOC: \nRE: \nGN: \nFA: \nMO: \nSP: I1\nEND\n"
     "REC\nID: I3\nFN: Anders\nMN: \nSN: Kjær\nSX: M\nBD: \nBP: \nBN: \nDD: \nDP: \nDN: \nUP: \n"
-    "UN: \nED: \nOC: \nRE: \nGN: \nFA: I1\nMO: I2\nSP: \nEND\nEOF\n";
+    "UN: \nED: \nOC: \nRE: \nGN: \nFA: I1\nMO: I2\nSP: \nEND\nEOF\n"
+    // The section: the family, whose partners the records link too.
+    "FAM\nHU: I1\nWI: I2\nEND\n";
 
 constexpr std::string_view kWarning =
     "genlist-import: family.ged:20: FAMS @F9@ is not the identifier of any family record; the "

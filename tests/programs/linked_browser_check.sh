@@ -73,8 +73,9 @@ fits() {
     { echo "FAIL: $1: scrolls sideways at 390 px ($scroll > $client)"; fail=1; }
 }
 
-people=$(grep -c '^ID: ' "$work/example/idata.kvr")
-imported=$(grep -c '^ID: ' "$work/imported/idata.kvr")
+# The records' identifiers, not those of the person blocks after the end-of-data line.
+people=$(sed '/^EOF$/q' "$work/example/idata.kvr" | grep -c '^ID: ')
+imported=$(sed '/^EOF$/q' "$work/imported/idata.kvr" | grep -c '^ID: ')
 for page in example imported; do
   check "chromium-$page" "$chromium" \
     "$base/check.html?tag=chromium-$page&page=$page/family.html" || fail=1

@@ -133,7 +133,7 @@ KvrFile read_kvr(std::string_view kvr) {
     block.end = text;
     file.blocks.push_back(std::move(block));
   }
-  if (pos != kvr.size()) file.fault = "line " + std::to_string(line + 1) + ": bytes after EOF";
+  file.section = kvr.substr(pos);
   return file;
 }
 

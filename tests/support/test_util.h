@@ -60,6 +60,8 @@ struct KvrFile {
   /// order and "END", then "EOF", every line ended by a line feed; else the first fault and
   /// its line.
   std::string fault;
+  /// What follows the EOF line: the section of family and person blocks.
+  std::string_view section;
 };
 /// Reads a data file as the importer writes them (and genlist reads them best).
 KvrFile read_kvr(std::string_view kvr);
