@@ -895,6 +895,126 @@ TEST(ImportGedcom, ThreadsMaskTheSamePeople) {
   EXPECT_EQ(threaded.result.masked_living, serial.result.masked_living);
 }
 
+// The section after the end-of-data line, exactly: every family in file order, then the person
+// blocks of those who have a name suffix, a nickname or a burial date. Each case is also run on
+// four threads in parts, and on the general path, which must give the same bytes.
+TEST(ImportGedcom, SectionHasEveryFamilyAndThePersonBlocks) {
+  // Long dead, so that the privacy rule shows them.
+  const std::string dead = "1 DEAT\n2 DATE 1900\n";
+  struct SectionCase {
+    std::string_view name;
+    std::string ged;
+    std::string section;
+    bool private_rule = false;
+    std::string diag;
+  };
+  const std::vector<SectionCase> kCases = {
+      {"two marriages of one man, each with its wife, marriage and children in their order",
+       head("0 @I1@ INDI\n1 NAME Hans /Berg/\n1 FAMS @F1@\n1 FAMS @F2@\n"
+            "0 @I2@ INDI\n0 @I3@ INDI\n0 @I4@ INDI\n0 @I5@ INDI\n0 @I6@ INDI\n"
+            "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @I2@\n1 CHIL @I4@\n1 MARR\n2 PLAC Lund\n"
+            "2 DATE 1 MAY 1850\n2 DATE 2 MAY 1850\n1 CHIL @I3@\n"
+            "0 @F2@ FAM\n1 WIFE @I5@\n1 HUSB @I1@\n1 MARR\n2 DATE 1860\n1 MARR\n2 PLAC Ystad\n"
+            "1 CHIL @I6@\n"),
+       "FAM\nHU: I1\nWI: I2\nMD: 1 MAY 1850\nMP: Lund\nCH: I4\nCH: I3\nEND\n"
+       "FAM\nHU: I1\nWI: I5\nMD: 1860\nCH: I6\nEND\n",
+       false, ""},
+      {"a divorce with a date, one without, and none",
+       head("0 @I1@ INDI\n0 @I2@ INDI\n"
+            "0 @F1@ FAM\n1 HUSB @I1@\n1 DIV\n2 DATE 1901\n1 DIV\n2 DATE 1902\n"
+            "0 @F2@ FAM\n1 WIFE @I2@\n1 DIV Y\n0 @F3@ FAM\n1 WIFE @I1@\n1 MARR\n"),
+       "FAM\nHU: I1\nDV: 1901\nEND\nFAM\nWI: I2\nDV: \nEND\nFAM\nWI: I1\nEND\n", false, ""},
+      {"links that name nobody, twice or a partner are left out; identifiers as the records "
+       "write them",
+       head("0 @I 1@ INDI\n0 @I2@ INDI\n0 @I3@ INDI\n"
+            "0 @F1@ FAM\n1 HUSB @I 1@\n1 CHIL @I9@\n1 CHIL @I3@\n1 CHIL @I 1@\n1 CHIL @I3@\n"
+            "1 CHIL @VOID@\n1 CHIL @F1@\n1 CHIL I2\n1 WIFE @I7@\n"
+            "0 @F2@ FAM\n1 CHIL @I8@\n0 @F3@ FAM\n1 HUSB @I2@\n1 WIFE @I2@\n"),
+       "FAM\nHU: I_1\nCH: I3\nEND\nFAM\nHU: I2\nEND\n", false,
+       "genlist-import: t.ged:17: WIFE @I7@ is not the identifier of any individual record; the "
+       "link is dropped\ngenlist-import: t.ged: 1 identifier has blanks or control characters; "
+       "they are written as _\n"},
+      {"name suffix and nickname from the first NAME, burial date from the first BURI",
+       head("0 @I1@ INDI\n1 NAME John /Smith/\n2 NSFX Jr.\n2 NICK Johnny\n2 NSFX Sr.\n"
+            "1 NAME Jack /Smith/\n2 NICK Jack\n1 BURI\n2 PLAC York\n2 DATE 3 JUN 1901\n"
+            "1 BURI\n2 DATE 1902\n"
+            "0 @I2@ INDI\n1 NAME Ann /Smith/\n1 BURI\n2 PLAC York\n1 NICK Annie\n"
+            "0 @I3@ INDI\n1 BURI\n2 DATE ABT 1850\n"
+            "0 @I4@ INDI\n1 NAME Tom & Bill /Smith/\n2 NICK <Tom>\n2 NSFX III\n3 CONC rd\n"),
+       "PER\nID: I1\nNS: Jr.\nNI: Johnny\nBU: 3 JUN 1901\nEND\n"
+       "PER\nID: I3\nBU: ABT 1850\nEND\n"
+       "PER\nID: I4\nNS: IIIrd\nNI: &lt;Tom&gt;\nEND\n",
+       false, ""},
+      {"under the rule: a masked partner's family keeps only its links, a private family is "
+       "left out, a marriage or divorce marked private too",
+       head("0 @I1@ INDI\n" + dead + "0 @Ann_Lund@ INDI\n1 BIRT\n2 DATE 1990\n" + "0 @I3@ INDI\n" +
+            dead + "0 @I4@ INDI\n" + dead +
+            "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @Ann_Lund@\n1 MARR\n2 DATE 2015\n2 PLAC Lund\n"
+            "1 DIV\n1 CHIL @I3@\n"
+            "0 @F2@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 RESN privacy\n1 MARR\n2 DATE 1880\n"
+            "0 @F3@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 MARR\n2 DATE 1881\n2 RESN confidential\n"
+            "1 DIV\n2 DATE 1890\n2 RESN privacy\n1 CHIL @Ann_Lund@\n"
+            "0 @F4@ FAM\n1 HUSB @I1@\n1 WIFE @I4@\n1 MARR\n2 DATE 1870\n2 RESN locked\n"
+            "1 DIV\n2 DATE 1880\n"),
+       "FAM\nHU: I1\nWI: L1\nCH: I3\nEND\nFAM\nHU: I3\nWI: I4\nCH: L1\nEND\n"
+       "FAM\nHU: I1\nWI: I4\nMD: 1870\nDV: 1880\nEND\n",
+       true, ""},
+      {"under the rule: a masked person has no person block, a burial marked private no date",
+       head("0 @I1@ INDI\n1 NAME A /B/\n2 NSFX Jr.\n0 @I2@ INDI\n1 NAME C /D/\n2 NICK Cee\n" +
+            dead + "1 BURI\n2 DATE 1900\n2 RESN privacy\n0 @I3@ INDI\n" + dead +
+            "1 BURI\n2 DATE 1901\n"),
+       "PER\nID: I2\nNI: Cee\nEND\nPER\nID: I3\nBU: 1901\nEND\n", true, ""},
+  };
+  for (const SectionCase& c : kCases) {
+    ImportOptions one;
+    one.threads = 1;
+    if (c.private_rule) one.privacy = PrivacyRule{110, 2026};
+    ImportOptions split = one;
+    split.threads = 4;
+    split.min_part_bytes = 1;
+    ImportOptions general = one;
+    general.general_path = true;
+    for (const ImportOptions& options : {one, split, general}) {
+      const Converted got = convert(c.ged, "t.ged", options);
+      const genlist::test::KvrFile file = genlist::test::read_kvr(got.out);
+      EXPECT_EQ(file.fault, "") << c.name;
+      EXPECT_EQ(file.section, c.section) << c.name;
+      EXPECT_EQ(got.diag, c.diag) << c.name;
+    }
+  }
+}
+
+// Families and person blocks spread over many batches come out in file order on any number of
+// threads.
+TEST(ImportGedcom, SectionIsTheSameOnEveryNumberOfThreads) {
+  std::string ged = "0 HEAD\n1 CHAR UTF-8\n";
+  const int n = 30000;
+  for (int i = 1; i <= n; ++i) {
+    ged += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME A" + std::to_string(i) + " /B/\n";
+    if (i % 7 == 0) ged += "2 NICK N" + std::to_string(i) + "\n";
+    if (i % 11 == 0) ged += "1 BURI\n2 DATE " + std::to_string(1800 + i % 100) + "\n";
+  }
+  for (int f = 1; f <= n / 2; ++f) {
+    ged += "0 @F" + std::to_string(f) + "@ FAM\n1 HUSB @I" + std::to_string(f) + "@\n1 CHIL @I" +
+           std::to_string(n - f) + "@\n1 MARR\n2 DATE " + std::to_string(1850 + f % 50) + "\n";
+  }
+  ged += "0 TRLR\n";
+  ImportOptions one;
+  one.threads = 1;
+  ImportOptions four;
+  four.threads = 4;
+  const Converted serial = convert(ged, "t.ged", one);
+  const Converted threaded = convert(ged, "t.ged", four);
+  const genlist::test::KvrFile file = genlist::test::read_kvr(serial.out);
+  EXPECT_EQ(file.fault, "");
+  const std::string_view section = file.section;
+  EXPECT_TRUE(section.starts_with("FAM\nHU: I1\nMD: 1851\nCH: I29999\nEND\nFAM\nHU: I2\n"));
+  EXPECT_TRUE(section.ends_with("PER\nID: I29997\nBU: 1897\nEND\n"));
+  EXPECT_NE(section.find("END\nPER\nID: I7\nNI: N7\nEND\nPER\nID: I11\nBU: 1811\nEND\n"),
+            std::string_view::npos);
+  EXPECT_TRUE(threaded.out == serial.out) << "the threads' section differs";
+}
+
 TEST(SummaryLine, CountsInWords) {
   ImportResult r;
   r.ok = true;
