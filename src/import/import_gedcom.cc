@@ -48,16 +48,12 @@ struct Masking {
 // digits. It says nothing of the person; any other identifier may
 // (@I_Jane_Doe_1990@), so a masked person's is not published.
 bool plain_numbered_identifier(std::string_view xref) {
-  std::size_t letters = 0;
-  while (letters < xref.size() && letters <= 8 &&
-         ((xref[letters] >= 'a' && xref[letters] <= 'z') ||
-          (xref[letters] >= 'A' && xref[letters] <= 'Z'))) {
-    ++letters;
-  }
-  const std::size_t digits = xref.size() - letters;
-  return letters <= 8 && digits >= 1 && digits <= 9 &&
-         std::all_of(xref.begin() + static_cast<std::ptrdiff_t>(letters), xref.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+  const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::string_view digits = xref.substr(static_cast<std::size_t>(
+      std::find_if_not(xref.begin(), xref.end(), is_letter) - xref.begin()));
+  return xref.size() - digits.size() <= 8 && !digits.empty() && digits.size() <= 9 &&
+         std::all_of(digits.begin(), digits.end(), is_digit);
 }
 
 // The identifier written in place of another, from its number.
