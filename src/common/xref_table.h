@@ -9,6 +9,8 @@
 #include <string_view>
 #include <utility>
 
+#include "common/keyed_hash.h"
+
 namespace genlist {
 
 /// Maps identifiers to 32-bit values in sixteen-byte slots; the caller's `key_of(value)` gives
@@ -29,7 +31,7 @@ class XrefTable {
   XrefTable(XrefTable&& o) noexcept { *this = std::move(o); }
   /// Trades slots with the other, which then frees these.
   XrefTable& operator=(XrefTable&& o) noexcept {
-    std::swap(key_, o.key_);
+    std::swap(hash_, o.hash_);
     std::swap(slots_, o.slots_);
     std::swap(bytes_, o.bytes_);
     std::swap(mask_, o.mask_);
@@ -42,7 +44,7 @@ class XrefTable {
   void reset(std::size_t count);
 
   /// The hash of `key` under the key reset() drew, for the calls that take one.
-  std::uint64_t hash(std::string_view key) const;
+  std::uint64_t hash(std::string_view key) const { return hash_(key); }
 
   /// Asks the processor to fetch the slot a lookup of `hash` reads first.
   void prefetch(std::uint64_t hash) const {
@@ -118,9 +120,9 @@ class XrefTable {
     if (s.size != kLong) return key.size() == s.size && key == std::string_view(s.key, s.size);
     return key.size() > kInline && key_of(s.stored - 1) == key;
   }
-  // SipHash-1-3 under key_: with the standard library's unkeyed hash, 200,000 identifiers
-  // made to collide took 27 s to insert instead of 0.26 s.
-  std::uint64_t key_[2] = {0, 0};
+  // Keyed anew by every reset(): with the standard library's unkeyed hash, 200,000
+  // identifiers made to collide took 27 s to insert instead of 0.26 s.
+  KeyedHash hash_;
   // Memory of their own, asked for in huge pages, whose pages the system gives cleared, as
   // empty slots, when first touched: the lookups go to them at random.
   Slot* slots_ = nullptr;
