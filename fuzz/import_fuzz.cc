@@ -25,6 +25,26 @@
 
 namespace {
 
+// True for the warning about a value cut to fit its line ("genlist-import: fuzz.ged:7: the
+// birth place (PLAC) of @I1@ is longer than 88 bytes as HTML text and is cut\n"), told by its
+// start, which no text of the file can take (a broken line's warning may end with anything).
+bool cut_warning(std::string_view line) {
+  constexpr std::string_view kStart = "genlist-import: fuzz.ged:";
+  if (!line.starts_with(kStart) || !line.ends_with(" bytes as HTML text and is cut\n")) {
+    return false;
+  }
+  line.remove_prefix(kStart.size());
+  while (!line.empty() && line[0] >= '0' && line[0] <= '9') line.remove_prefix(1);
+  if (!line.starts_with(": the ")) return false;
+  line.remove_prefix(6);
+  for (const genlist::KvrLineFormat& f : genlist::kKvrLines) {
+    if (!f.identifier && line.starts_with(f.name) && line.substr(f.name.size()).starts_with(" (")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // One conversion's output, messages and counts.
 struct Converted {
   std::string kvr, messages;
@@ -105,8 +125,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             parts.result.links_dropped == result.links_dropped,
         "split into parts, the counts are the same");
 
-  // Every message is one line behind the program's name, with nothing a terminal acts on.
+  // Every message is one line behind the program's name, with nothing a terminal acts on. Each
+  // value cut has a warning of its own, so all are named when all the warnings are shown.
   check(genlist::import::valid_utf8(messages), "messages are valid UTF-8");
+  std::size_t cut_warnings = 0;
+  bool all_shown = true;
   for (std::size_t pos = 0; pos < messages.size();) {
     check(messages.compare(pos, 16, "genlist-import: ") == 0, "messages carry the program name");
     const std::size_t nl = messages.find('\n', pos);
@@ -114,8 +137,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = pos; i < nl; ++i) {
       check(genlist::import::blanked_length(messages, i) == 0, "no control character in a message");
     }
+    const std::string_view line(messages.data() + pos, nl + 1 - pos);
+    if (cut_warning(line)) ++cut_warnings;
+    if (line.ends_with(" more warnings not shown\n")) all_shown = false;
     pos = nl + 1;
   }
+  check(all_shown ? cut_warnings == result.values_cut : cut_warnings <= result.values_cut,
+        "one warning for each value cut");
   if (!result.ok) {
     check(kvr.empty(), "nothing is written for a file that is not GEDCOM");
     return 0;
@@ -159,7 +187,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Converted masked_run = convert(input, private_options);
   const std::string& masked_kvr = masked_run.kvr;
   // The rule adds no message; it takes away only those of identifiers too long for their line
-  // that a made-up one now replaces. (Past the warnings shown, the two cannot be compared.)
+  // that a made-up one now replaces, and of values cut that a masked block or a part a RESN
+  // hides no longer writes. (Past the warnings shown, the two cannot be compared.)
   {
     constexpr std::string_view kNotShown = " more warnings not shown\n";
     std::size_t at = 0;
@@ -174,8 +203,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         open = std::string_view(messages.data() + at, end + 1 - at);
         at = end + 1;
         check(open == line || open.ends_with(kNotShown) ||
-                  open.find("; the individual is written without one") != std::string_view::npos,
-              "the privacy rule takes away only messages of identifiers it replaces");
+                  open.find("; the individual is written without one") != std::string_view::npos ||
+                  cut_warning(open),
+              "the privacy rule takes away only messages of identifiers it replaces and cuts");
       } while (open != line && !open.ends_with(kNotShown));
       if (open.ends_with(kNotShown) || line.ends_with(kNotShown)) break;
     }

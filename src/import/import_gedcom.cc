@@ -121,13 +121,10 @@ constexpr std::size_t kLinksAhead = 32;
 
 // Asks for what the blocks a few individuals after `i` (of those before `end`) will read of
 // the people they link to: their records, and once those have come, their identifiers where
-// the text holds them. Each is a cache miss anywhere in the file, and waiting for them took a
-// fifth of the time of a million individuals on one thread (perf): asking 32 and 16 individuals
-// ahead took it from 2.56 s to 2.16 s on a busy machine (alternating medians; 64 and 128 ahead
-// did no better). With nearly every identifier held in its record (`individual_xrefs_held`),
-// the second asking, which reads each record, only costs: 0.787 s with it, 0.778 s without (9
-// runs), and the few others are left to wait for; a file whose identifiers are all longer took
-// 1.68 s without it, 1.55 s with it.
+// the text holds them. Each is a cache miss anywhere in the file. With nearly every identifier
+// held in its record (`individual_xrefs_held`) the second asking, which reads each record, only
+// costs, and the few others are left to wait for (docs/performance.md, genlist-import against
+// its I/O floor).
 void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
   if (i + kLinksAhead < end) {
     const PersonFacts& p = index.people[i + kLinksAhead];
@@ -142,6 +139,30 @@ void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
       const std::string_view xref = index.xref_of(index.individuals[person]);
       if (!xref.empty()) __builtin_prefetch(xref.data());
     }
+  }
+}
+
+// Names each value of individual `i`'s block that `cut_lines` says was cut, in the order of
+// the block's lines, by the line it came from, its tag and the individual. Each message is
+// made in one string: a file may have a cut value for every few individuals.
+void warn_of_cuts(const GedcomIndex& index, const BlockBuilder& builder, std::string_view file_name,
+                  std::size_t i, std::uint32_t cut_lines, std::vector<std::string>& messages) {
+  const std::string_view xref = index.xref_of(index.individuals[i]);
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    if (((cut_lines >> f) & 1) == 0) continue;
+    const RecordLine* from = builder.source(static_cast<KvrLine>(f));
+    if (from == nullptr) continue;  // every value cut came from a line
+    std::string& m = messages.emplace_back();
+    m.reserve(file_name.size() + xref.size() + from->tag.size() + 96);
+    m.append(file_name).append(":").append(std::to_string(from->number)).append(": the ");
+    m.append(kKvrLines[f].name).append(" (").append(clipped(from->tag)).append(") of ");
+    if (xref.empty()) {
+      m.append("the individual at line ").append(std::to_string(builder.record_line()));
+    } else {
+      m.append("@").append(clipped(xref)).append("@");
+    }
+    m.append(" is longer than ").append(std::to_string(kKvrLines[f].max_value));
+    m.append(" bytes as HTML text and is cut");
   }
 }
 
@@ -194,6 +215,9 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
                            (values[0].size() > max ? " bytes" : " bytes as HTML text") +
                            "; the individual is written without one");
     }
+    if (changes.cut_lines != 0) {
+      warn_of_cuts(index, builder, file_name, i, changes.cut_lines, r.messages);
+    }
     ++r.individuals;
   }
 }
@@ -205,9 +229,9 @@ constexpr std::size_t kBatch = 4096;
 // Individuals per batch of the ring, whose buffers (about 0.5 MB each) are all held at once.
 constexpr std::size_t kRingBatch = 2048;
 
-// The most threads the default takes. On 15 cores (docs/performance.md) a million individuals
-// took 7.7 times the I/O floor on one thread, 2.6 on 8 and 2.3-2.4 on 13 to 16, so every core
-// the process may run on is taken; past them a thread only waits for one.
+// The most threads the default takes: the time falls to the number of cores and no further
+// (docs/performance.md, genlist-import against its I/O floor), so every core the process may
+// run on is taken; past them a thread only waits for one.
 constexpr unsigned kMostUsefulThreads = 16;
 
 }  // namespace
@@ -316,10 +340,9 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     }
   } else {
     // Blocks are built by several threads, a batch at a time, into a ring of reused buffers,
-    // and written in file order with their warnings by this one as soon as each is done. Rounds
-    // of one batch a thread, each thread started afresh, took 0.53 s of a million individuals'
-    // run on eight threads; this takes 0.27 s on eight and 0.17-0.26 s on fifteen. The output
-    // is the same bytes as one thread gives.
+    // and written in file order with their warnings by this one as soon as each is done,
+    // rather than in rounds of one batch a thread each started afresh. The output is the same
+    // bytes as one thread gives.
     struct Batch {
       Writer out;
       RangeResult result;

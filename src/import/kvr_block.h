@@ -23,6 +23,8 @@ using KvrValues = std::array<std::string_view, kKvrLineCount>;
 struct BlockChanges {
   /// Text values shortened to fit their line.
   std::size_t cut = 0;
+  /// Bit f set when line f's value was among them, for the warnings that name it.
+  std::uint32_t cut_lines = 0;
   /// Identifiers (own or linked) left empty because they do not fit their line.
   std::size_t dropped = 0;
   /// The individual's own identifier was among those left out.
