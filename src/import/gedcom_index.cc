@@ -61,6 +61,8 @@ bool family_or_restriction(std::string_view raw, std::size_t tag_end) {
 struct Current {
   enum class Kind : std::uint8_t { kOther, kHead, kIndividual, kFamily } kind = Kind::kOther;
   Event event = Event::kNone;
+  // The tag of the birth or baptism whose DATE is looked for.
+  EventTag tag = EventTag::kBirth;
 };
 
 // A pointer whose target is known only once the whole file is read.
@@ -362,16 +364,25 @@ void scan_part(std::string_view text, bool first, Part& part) {
               }
             } else if (l.code == tag_code("BIRT") || l.code == tag_code("CHR") ||
                        l.code == tag_code("BAPM")) {
-              if (part.events_wanted) cur.event = Event::kBirth;
+              if (part.events_wanted) {
+                cur.event = Event::kBirth;
+                cur.tag = l.code == tag_code("BIRT")  ? EventTag::kBirth
+                          : l.code == tag_code("CHR") ? EventTag::kChristening
+                                                      : EventTag::kBaptism;
+              }
             } else if (l.code == tag_code("DEAT") || l.code == tag_code("BURI") ||
                        l.code == tag_code("CREM")) {
               if (part.events_wanted && says_it_happened(l.value)) {
                 cur.event = Event::kDeath;
-                part.events.push_back(EventDate{EventDate::kUndated, 0, true});
+                part.events.push_back(EventDate{EventDate::kUndated, 0, true,
+                                                l.code == tag_code("DEAT") ? EventTag::kDeath
+                                                : l.code == tag_code("BURI")
+                                                    ? EventTag::kBurial
+                                                    : EventTag::kCremation});
                 ++part.event_spans.back().count;
               }
             } else if (l.code == tag_code("RESN")) {
-              if (restriction_hides(l.value)) p.restricted = true;
+              if (p.restriction == Restriction::kNone) p.restriction = restriction_of(l.value);
             }
           } else if (level == 2 && l.code == tag_code("DATE")) {
             const std::uint64_t value_begin =
@@ -379,7 +390,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
                                 : static_cast<std::uint64_t>(l.value.data() - text.data());
             // Every birth's dates count; a death's first date is the one written.
             if (cur.event == Event::kBirth) {
-              part.events.push_back(EventDate{value_begin, 0, false});
+              part.events.push_back(EventDate{value_begin, 0, false, cur.tag});
               ++part.event_spans.back().count;
               open_date = part.events.size() - 1;
             } else if (cur.event == Event::kDeath &&

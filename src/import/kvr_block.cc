@@ -160,6 +160,11 @@ __attribute__((no_sanitize_address)) bool short_value(std::string_view v, __m128
 }
 #endif
 
+// A cleaned text value cut to fit a line of at most `max` bytes, as written.
+std::string_view cut_text(std::string_view v, std::size_t max) {
+  return trim(v.substr(0, outside_reference(v, cut_to_fit(v, max))));
+}
+
 // A start, end or end-of-data line.
 void put_mark(Writer& out, std::string_view mark) {
   out.put(mark);
@@ -169,7 +174,7 @@ void put_mark(Writer& out, std::string_view mark) {
 }  // namespace
 
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
-                         const KvrValues* instead, bool general) {
+                         const KvrValues* instead, bool general, std::string* written_id) {
   BlockChanges changes;
   char* p = out.reserve(kBlockRoom + kCopySlack);
   // Whether the room has kCopySlack bytes past `end` and the end line (not once more is asked).
@@ -192,6 +197,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
       std::memcpy(p, info.prefix.data(), 4);
       p[4] = '\n';
       p += 5;
+      if (field == KvrLine::kId && written_id != nullptr) written_id->clear();
       continue;
     }
 #ifdef __SSE2__
@@ -213,6 +219,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), bytes);
         p += 4 + v.size();
         *p++ = '\n';
+        if (field == KvrLine::kId && written_id != nullptr) written_id->assign(v);
         continue;
       }
     }
@@ -235,9 +242,10 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         v = {};
       } else {
         ++changes.cut;
-        v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_value))));
+        v = cut_text(v, info.max_value);
       }
     }
+    if (field == KvrLine::kId && written_id != nullptr) written_id->assign(v);
     // Lines go into room asked for once a block (every line within its limit fits), more room
     // only for a longer identifier put in place of one.
     const std::size_t size = info.prefix.size() + v.size() + 1;
@@ -267,6 +275,12 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
   *p++ = '\n';
   out.commit(p);
   return changes;
+}
+
+std::string_view written_text(std::string_view value, KvrLine line, std::string& scratch) {
+  const std::size_t max = format(line).max_value;
+  const std::string_view v = clean(value, scratch, false);
+  return v.size() > max ? cut_text(v, max) : v;
 }
 
 void write_end_of_data(Writer& out) {

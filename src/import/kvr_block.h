@@ -39,8 +39,14 @@ struct BlockChanges {
 /// `instead` is written in place of the value's own when that is not empty, and is then the one
 /// that must fit its line. `general` reads every byte of every value one by one, with the same
 /// result (for the tests that compare).
+/// `written_id`, when given, gets the identifier as its line holds it.
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
-                         const KvrValues* instead = nullptr, bool general = false);
+                         const KvrValues* instead = nullptr, bool general = false,
+                         std::string* written_id = nullptr);
+
+/// A text value (not an identifier) as write_block() writes it on `line`: cleaned, HTML text,
+/// cut to fit. A view of `value` or of `scratch`.
+std::string_view written_text(std::string_view value, KvrLine line, std::string& scratch);
 
 /// Writes the end-of-data line that follows the last block.
 void write_end_of_data(Writer& out);
