@@ -9,11 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -174,9 +176,17 @@ void find_masked_names(const GedcomIndex& index, const WrittenIds& ids, NoteText
                        std::string_view file_name, const std::vector<bool>& masked,
                        unsigned threads, NameFinder& finder, Masking& masking) {
   const std::size_t n = masked.size();
+  // Each part's different names (as the finder reads them), with the first of its masked who
+  // has each, their number and the name as that one's block reads it: most names are shared.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
   struct Part {
-    std::string names;  // each ended by a zero byte
-    std::vector<std::uint32_t> people;
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers;
+    std::vector<const std::string*> words;
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> first, owners;
   };
   const std::size_t count = std::clamp<std::size_t>(n / 16384, 1, std::max(threads, 1u));
   std::vector<Part> parts(count);
@@ -185,38 +195,37 @@ void find_masked_names(const GedcomIndex& index, const WrittenIds& ids, NoteText
       [&](std::size_t k) {
         std::vector<std::string> ignored;  // the writing gives them again
         BlockBuilder builder(index, ids, notes, file_name, ignored, true);
-        std::string name;
+        std::string name, words;
         Part& part = parts[k];
         for (std::size_t i = n * k / count; i < n * (k + 1) / count; ++i) {
           if (!masked[i]) continue;
           full_name(builder.build(i), name);
           ignored.clear();
           if (name.empty()) continue;
-          // A zero byte in a name parts words as a blank would, and no name is cut by one.
-          for (char& c : name) c = c == '\0' ? ' ' : c;
-          part.names += name;
-          part.names += '\0';
-          part.people.push_back(static_cast<std::uint32_t>(i));
+          words.clear();
+          NameFinder::append_words(name, words);
+          auto it = part.numbers.find(std::string_view(words));
+          if (it == part.numbers.end()) {
+            it = part.numbers.emplace(words, static_cast<std::uint32_t>(part.first.size())).first;
+            part.words.push_back(&it->first);
+            part.names.push_back(name);
+            part.first.push_back(static_cast<std::uint32_t>(i));
+            part.owners.push_back(0);
+          }
+          ++part.owners[it->second];
         }
       },
       [&](std::size_t k) {
         Part& part = parts[k];
-        std::size_t at = 0;
-        for (const std::uint32_t person : part.people) {
-          const std::size_t end = part.names.find('\0', at);
-          const std::uint32_t number =
-              finder.add(std::string_view(part.names).substr(at, end - at));
-          if (number == NameFinder::kNoName) {
-            at = end + 1;
-            continue;
-          }
+        for (std::size_t j = 0; j < part.first.size(); ++j) {
+          const std::uint32_t number = finder.add_words(*part.words[j]);
+          if (number == NameFinder::kNoName) continue;
           if (number == masking.name_owner.size()) {
-            masking.name_owner.push_back(person);
+            masking.name_owner.push_back(part.first[j]);
             masking.name_owners.push_back(0);
-            masking.name_text.emplace_back(std::string_view(part.names).substr(at, end - at));
+            masking.name_text.push_back(std::move(part.names[j]));
           }
-          ++masking.name_owners[number];
-          at = end + 1;
+          masking.name_owners[number] += part.owners[j];
         }
         part = Part{};
       });
@@ -270,9 +279,13 @@ void warn_of_names(const GedcomIndex& index, const WrittenIds& ids, const Maskin
     masking.names->find(written, true, found, scratch);
     for (const std::uint32_t name : found) {
       const std::uint32_t owner = masking.name_owner[name];
+      // Appended rather than "@" + ...: at -O3 the compiler warns of an overlap in that
+      // operator+ that cannot happen.
       std::string whom;
       if (masking.omit) {
-        whom = "@" + clipped(index.xref_of(index.individuals[owner])) + "@";
+        whom = '@';
+        whom += clipped(index.xref_of(index.individuals[owner]));
+        whom += '@';
       } else if (!masking.substitutes.empty() && masking.substitutes[owner] != 0) {
         whom = substitute_name(masking.substitutes[owner]);
       } else {
@@ -540,9 +553,12 @@ std::string summary_line(std::string_view file_name, std::string_view output_nam
   }
   std::string names;
   if (result.names_in_text != 0) {
-    names = " (" + std::to_string(result.names_in_text) + " of them " +
-            (result.names_in_text == 1 ? "a masked person's name" : "masked people's names") +
-            " in shown text)";
+    const std::string_view what =
+        result.names_in_text == 1 ? "a masked person's name" : "masked people's names";
+    names = warnings == 1
+                ? " (" + std::string(what)
+                : " (" + std::to_string(result.names_in_text) + " of them " + std::string(what);
+    names += " in shown text)";
   }
   return std::string(file_name) + ": " + counted(result.individuals, "individual", "individuals") +
          " written to " + std::string(output_name) + masked + "; " +

@@ -83,8 +83,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
 /// with the privacy rule, "..., 2 of them masked (1 presumed living, 1 marked private); ...",
 /// or with the masked left out, "..., 2 left out (1 presumed living, 1 marked private); ...";
 /// with masked names found in shown text, "... 2 warnings (1 of them a masked person's name in
-/// shown text)"; for a file without its trailer, "...; the file may have been cut short (it has
-/// no 0 TRLR)".
+/// shown text)" or "... 1 warning (a masked person's name in shown text)"; for a file without its
+/// trailer, "...; the file may have been cut short (it has no 0 TRLR)".
 std::string summary_line(std::string_view file_name, std::string_view output_name,
                          const ImportResult& result, std::size_t warnings);
 

@@ -8,8 +8,6 @@
 #include <array>
 #include <utility>
 
-#include "import/unicode_text.h"
-
 namespace genlist::import {
 
 namespace {
@@ -47,28 +45,35 @@ bool word_character(utf8proc_int32_t cp) {
 
 }  // namespace
 
-void NameFinder::words(std::string_view utf8, bool html, std::string& out) {
+namespace {
+
+// Calls emit(byte) for each byte of `utf8` read as words: each word in lower case, one blank
+// before and after each.
+template <class Emit>
+void read_words(std::string_view utf8, bool html, const Emit& emit) {
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
-  out += ' ';
-  auto part = [&out] {
-    if (out.back() != ' ') out += ' ';
+  bool blank = true;  // the last byte emitted was a blank
+  emit(' ');
+  auto part = [&] {
+    if (!blank) emit(' ');
+    blank = true;
   };
   for (std::size_t i = 0; i < n;) {
     const unsigned char c = p[i];
     if (c < 0x80) {
       const char w = kAsciiWord[c];
-      if (w != 0) {
-        out += w;
-      } else if (c == '&' && html) {
-        const std::size_t semicolon = utf8.find(';', i);
-        i = semicolon == std::string_view::npos ? i + 1 : semicolon + 1;
-        part();
-        continue;
-      } else {
-        part();
-      }
       ++i;
+      if (w != 0) {
+        emit(w);
+        blank = false;
+        continue;
+      }
+      if (c == '&' && html) {
+        const std::size_t semicolon = utf8.find(';', i);
+        if (semicolon != std::string_view::npos) i = semicolon + 1;
+      }
+      part();
       continue;
     }
     utf8proc_int32_t cp = 0;
@@ -78,22 +83,43 @@ void NameFinder::words(std::string_view utf8, bool html, std::string& out) {
       ++i;
       continue;
     }
-    if (word_character(cp)) {
-      append_code_point(static_cast<char32_t>(utf8proc_tolower(cp)), out);
-    } else {
-      part();
-    }
     i += static_cast<std::size_t>(len);
+    if (!word_character(cp)) {
+      part();
+      continue;
+    }
+    const auto l = static_cast<std::uint32_t>(utf8proc_tolower(cp));
+    if (l < 0x80) {
+      emit(static_cast<char>(l));
+    } else if (l < 0x800) {
+      emit(static_cast<char>(0xC0 | (l >> 6)));
+      emit(static_cast<char>(0x80 | (l & 0x3F)));
+    } else if (l < 0x10000) {
+      emit(static_cast<char>(0xE0 | (l >> 12)));
+      emit(static_cast<char>(0x80 | ((l >> 6) & 0x3F)));
+      emit(static_cast<char>(0x80 | (l & 0x3F)));
+    } else {
+      emit(static_cast<char>(0xF0 | (l >> 18)));
+      emit(static_cast<char>(0x80 | ((l >> 12) & 0x3F)));
+      emit(static_cast<char>(0x80 | ((l >> 6) & 0x3F)));
+      emit(static_cast<char>(0x80 | (l & 0x3F)));
+    }
+    blank = false;
   }
   part();
 }
 
-std::uint32_t NameFinder::add(std::string_view utf8) {
-  std::string read;
-  words(utf8, false, read);
-  if (read.size() < 2) return kNoName;  // a blank alone: no word
+}  // namespace
+
+void NameFinder::append_words(std::string_view utf8, std::string& out) {
+  read_words(utf8, false, [&out](char ch) { out += ch; });
+}
+
+std::uint32_t NameFinder::add_words(std::string_view words) {
+  if (words.size() < 2) return kNoName;  // a blank alone: no word
+  if (const auto known = numbers_.find(words); known != numbers_.end()) return known->second;
   std::uint32_t node = 0;
-  for (const char ch : read) {
+  for (const char ch : words) {
     const auto byte = static_cast<unsigned char>(ch);
     std::uint32_t c = trie_[node].first_child;
     while (c != kNoNode && trie_[c].byte != byte) c = trie_[c].next_sibling;
@@ -107,22 +133,9 @@ std::uint32_t NameFinder::add(std::string_view utf8) {
     }
     node = c;
   }
-  if (trie_[node].name == kNoName) trie_[node].name = static_cast<std::uint32_t>(names_++);
+  trie_[node].name = static_cast<std::uint32_t>(names_++);
+  numbers_.emplace(words, trie_[node].name);
   return trie_[node].name;
-}
-
-std::uint32_t NameFinder::child(std::uint32_t node, unsigned char byte) const {
-  const std::uint32_t begin = edges_[node], end = edges_[node + 1];
-  const unsigned char* bytes = edge_bytes_.data();
-  if (end - begin <= 8) {
-    for (std::uint32_t e = begin; e < end; ++e) {
-      if (bytes[e] == byte) return edge_children_[e];
-    }
-    return kNoNode;
-  }
-  const unsigned char* at = std::lower_bound(bytes + begin, bytes + end, byte);
-  return at != bytes + end && *at == byte ? edge_children_[static_cast<std::size_t>(at - bytes)]
-                                          : kNoNode;
 }
 
 void NameFinder::build() {
@@ -152,6 +165,16 @@ void NameFinder::build() {
   name_.resize(count);
   for (std::size_t k = 0; k < count; ++k) name_[k] = trie_[order[k]].name;
   trie_ = {};
+  numbers_ = {};
+  rows_.assign(count, kNoNode);
+  for (std::size_t k = 0, rows = 0; k < count && rows < kDenseRows; ++k) {
+    if (edges_[k + 1] - edges_[k] < kDenseChildren) continue;
+    rows_[k] = static_cast<std::uint32_t>(rows++);
+    dense_.resize(rows * 256, kNoNode);
+    for (std::uint32_t e = edges_[k]; e < edges_[k + 1]; ++e) {
+      dense_[rows_[k] * std::size_t{256} + edge_bytes_[e]] = edge_children_[e];
+    }
+  }
 
   fail_.assign(count, 0);
   next_match_.assign(count, kNoNode);
@@ -176,16 +199,19 @@ void NameFinder::build() {
 void NameFinder::find(std::string_view utf8, bool html, std::vector<std::uint32_t>& found,
                       Scratch& scratch) const {
   if (!built_ || names_ == 0) return;
-  std::string& read = scratch.read;
-  read.clear();
-  words(utf8, html, read);
   if (scratch.seen.size() != names_ || ++scratch.call == 0) {
     scratch.seen.assign(names_, 0);
     scratch.call = 1;
   }
   std::uint32_t node = 0;
-  for (const char ch : read) {
+  // Every name begins with a blank, the root's one way on.
+  const std::uint32_t after_blank = child(0, ' ');
+  read_words(utf8, html, [&](char ch) {
     const auto byte = static_cast<unsigned char>(ch);
+    if (node == 0) {
+      if (byte == ' ') node = after_blank;
+      return;
+    }
     std::uint32_t to = child(node, byte);
     while (to == kNoNode && node != 0) {
       node = fail_[node];
@@ -199,7 +225,7 @@ void NameFinder::find(std::string_view utf8, bool html, std::vector<std::uint32_
       seen = scratch.call;
       found.push_back(name_[m]);
     }
-  }
+  });
 }
 
 }  // namespace genlist::import

@@ -5,8 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace genlist::import {
@@ -21,7 +23,17 @@ class NameFinder {
 
   /// Adds a name and returns its number; a name with the same words as one added before gets
   /// that one's. A name without a word is not added: kNoName. Only before build().
-  std::uint32_t add(std::string_view utf8);
+  std::uint32_t add(std::string_view utf8) {
+    std::string words;
+    append_words(utf8, words);
+    return add_words(words);
+  }
+
+  /// Appends a name read as words, as add_words() takes it (safe from several threads).
+  static void append_words(std::string_view utf8, std::string& out);
+
+  /// add() of a name that append_words() has read.
+  std::uint32_t add_words(std::string_view words);
 
   /// Readies the finder for find(), in time linear in the bytes of the names added.
   void build();
@@ -31,8 +43,6 @@ class NameFinder {
 
   /// What find() reuses from one call to the next: one for each thread that calls it.
   struct Scratch {
-    /// The text read as words.
-    std::string read;
     /// For each name, the number of the last call that found it.
     std::vector<std::uint32_t> seen;
     /// The number of this call.
@@ -47,10 +57,16 @@ class NameFinder {
             Scratch& scratch) const;
 
  private:
-  // Appends `utf8` read as words: each word in lower case, one blank before and after each.
-  static void words(std::string_view utf8, bool html, std::string& out);
   // The child of `node` by `byte` in the built automaton, or kNoNode.
-  std::uint32_t child(std::uint32_t node, unsigned char byte) const;
+  std::uint32_t child(std::uint32_t node, unsigned char byte) const {
+    if (const std::uint32_t row = rows_[node]; row != kNoNode) {
+      return dense_[std::size_t{row} * 256 + byte];
+    }
+    for (std::uint32_t e = edges_[node]; e < edges_[node + 1]; ++e) {
+      if (edge_bytes_[e] == byte) return edge_children_[e];
+    }
+    return kNoNode;
+  }
 
   static constexpr std::uint32_t kNoNode = 0xFFFFFFFF;
   // While names are added: the trie, each node's first child and next sibling.
@@ -60,6 +76,13 @@ class NameFinder {
     unsigned char byte = 0;
   };
   std::vector<TrieNode> trie_ = std::vector<TrieNode>(1);
+  // The number of each name, by its words: a name seen before is not walked down the trie,
+  // and is looked up without a copy.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
   std::size_t names_ = 0;
   bool built_ = false;
   // Once built, in breadth-first order from the root (node 0): each node's children
@@ -68,6 +91,10 @@ class NameFinder {
   // ends there; and the nearest node down its failure links where a name ends.
   std::vector<std::uint32_t> edges_, edge_children_, fail_, name_, next_match_;
   std::vector<unsigned char> edge_bytes_;
+  // The nodes with many children (the first kDenseRows of them) have their children in a row of
+  // 256 in dense_, its number in rows_ (kNoNode for none).
+  static constexpr std::size_t kDenseChildren = 12, kDenseRows = 4096;
+  std::vector<std::uint32_t> rows_, dense_;
 };
 
 }  // namespace genlist::import

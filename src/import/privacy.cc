@@ -82,18 +82,18 @@ OwnYears own_years(const GedcomIndex& index, const EventSpan& span, int today,
 struct Evidence {
   // The latest estimate of the person's birth year, or kNoYear, and whose year it comes from.
   int estimate = kNoYear;
-  Relation from = Relation::kNobody;
-  EventYear from_year;
-  // The oldest child born long enough ago to show the person by itself, if any.
-  EventYear old_child;
+  std::uint32_t from = kNone;
+  // The oldest child born long enough ago to show the person by itself, or kNone.
+  std::uint32_t old_child = kNone;
+  Relation relation = Relation::kNobody;
 
-  void estimate_from(const EventYear& relative, int offset, Relation relation) {
-    if (relative.year == kNoYear || (estimate != kNoYear && relative.year + offset <= estimate)) {
-      return;
-    }
-    estimate = relative.year + offset;
-    from = relation;
-    from_year = relative;
+  void estimate_from(const std::vector<EventYear>& years, std::uint32_t relative, int offset,
+                     Relation r) {
+    const int year = years[relative].year;
+    if (year == kNoYear || (estimate != kNoYear && year + offset <= estimate)) return;
+    estimate = year + offset;
+    from = relative;
+    relation = r;
   }
 };
 
@@ -105,17 +105,36 @@ std::vector<Verdict> decide_privacy(const GedcomIndex& index, const PrivacyRule&
   // Born in this year or later: presumed living.
   const int recent = rule.this_year - rule.living_years;
   const int today = rule.today != 0 ? rule.today : rule.this_year * 10000 + 1231;
-  // A relative's year falls back on their death or burial, the latest they can have been
-  // born, which keeps the estimate on the living side.
-  std::vector<OwnYears> own(n);
+  // What their own events say decides most people at once; the rest (kNothingKnown so far)
+  // keep a lower bound of their own in `own`, for the relatives' step. A relative's year falls
+  // back on their death or burial, the latest they can have been born, which keeps the
+  // estimate on the living side.
+  std::vector<Verdict> verdicts(n);
   std::vector<EventYear> relative_year(n);
   auto read_years = [&](std::size_t begin, std::size_t end) {
     std::string storage;
     for (std::size_t i = begin; i < end; ++i) {
       // An index read without its events has no spans: no events then.
-      own[i] = own_years(index, index.event_spans.empty() ? EventSpan{} : index.event_spans[i],
-                         today, storage);
-      relative_year[i] = own[i].born.year != kNoYear ? own[i].born : own[i].death;
+      const OwnYears o = own_years(
+          index, index.event_spans.empty() ? EventSpan{} : index.event_spans[i], today, storage);
+      relative_year[i] = o.born.year != kNoYear ? o.born : o.death;
+      Verdict& v = verdicts[i];
+      if (const Restriction r = index.people[i].restriction; r != Restriction::kNone) {
+        v.privacy = Privacy::kRestricted;
+        v.restriction = r;
+      } else if (o.died) {
+        v.privacy = Privacy::kDied;
+        v.own = o.death_shown;
+      } else if (o.unreadable != kNone) {
+        v.privacy = Privacy::kDateUnreadable;
+        v.event = o.unreadable;
+        v.own.tag = index.events[o.unreadable].tag;
+      } else if (o.born.year != kNoYear) {
+        v.privacy = o.born.year < recent ? Privacy::kBornLongAgo : Privacy::kBornRecently;
+        v.own = o.born;
+      } else {
+        v.own = o.floor;
+      }
     }
   };
   // Reading the dates is most of the rule's work, and each person's are their own: with them
@@ -149,16 +168,15 @@ std::vector<Verdict> decide_privacy(const GedcomIndex& index, const PrivacyRule&
       Evidence& e = evidence[partner];
       const std::uint32_t other = partner == fam.husband ? fam.wife : fam.husband;
       if (other != kNone && other != partner) {
-        e.estimate_from(relative_year[other], 0, Relation::kSpouse);
+        e.estimate_from(relative_year, other, 0, Relation::kSpouse);
       }
       if (youngest_child[f] != kNone) {
-        e.estimate_from(relative_year[youngest_child[f]], -20, Relation::kChild);
+        e.estimate_from(relative_year, youngest_child[f], -20, Relation::kChild);
       }
-      if (oldest_child[f] != kNone) {
-        const EventYear& child = relative_year[oldest_child[f]];
-        if (child.year < recent && (e.old_child.year == kNoYear || child.year < e.old_child.year)) {
-          e.old_child = child;
-        }
+      const std::uint32_t child = oldest_child[f];
+      if (child != kNone && relative_year[child].year < recent &&
+          (e.old_child == kNone || relative_year[child].year < relative_year[e.old_child].year)) {
+        e.old_child = child;
       }
     }
   }
@@ -166,45 +184,29 @@ std::vector<Verdict> decide_privacy(const GedcomIndex& index, const PrivacyRule&
     const PersonFacts& p = index.people[i];
     for (const std::uint32_t parent : {p.father, p.mother}) {
       if (parent != kNone && parent != i) {
-        evidence[i].estimate_from(relative_year[parent], 20,
+        evidence[i].estimate_from(relative_year, parent, 20,
                                   parent == p.father ? Relation::kFather : Relation::kMother);
       }
     }
   }
 
-  std::vector<Verdict> verdicts(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const PersonFacts& p = index.people[i];
-    const Evidence& e = evidence[i];
     Verdict& v = verdicts[i];
-    const OwnYears& o = own[i];
-    if (p.restriction != Restriction::kNone) {
-      v.privacy = Privacy::kRestricted;
-      v.restriction = p.restriction;
-    } else if (o.died) {
-      v.privacy = Privacy::kDied;
-      v.own = o.death_shown;
-    } else if (o.unreadable != kNone) {
-      v.privacy = Privacy::kDateUnreadable;
-      v.event = o.unreadable;
-      v.own.tag = index.events[o.unreadable].tag;
-    } else if (o.born.year != kNoYear) {
-      v.privacy = o.born.year < recent ? Privacy::kBornLongAgo : Privacy::kBornRecently;
-      v.own = o.born;
-    } else if (e.old_child.year != kNoYear) {
+    if (v.privacy != Privacy::kNothingKnown) continue;
+    const Evidence& e = evidence[i];
+    const EventYear floor = v.own;
+    if (e.old_child != kNone) {
       v.privacy = Privacy::kRelativesLongAgo;
       v.relation = Relation::kChild;
-      v.relative = e.old_child;
+      v.relative = relative_year[e.old_child];
+      v.own = EventYear{};
     } else if (e.estimate != kNoYear) {
-      const int estimate = std::max(e.estimate, o.floor.year);
+      const int estimate = std::max(e.estimate, floor.year);
       v.privacy = estimate < recent ? Privacy::kRelativesLongAgo : Privacy::kRelativesRecently;
-      v.relation = e.from;
-      v.relative = e.from_year;
+      v.relation = e.relation;
+      v.relative = relative_year[e.from];
       v.estimate = e.estimate;
-      if (o.floor.year > e.estimate) v.own = o.floor;
-    } else {
-      v.privacy = Privacy::kNothingKnown;
-      v.own = o.floor;
+      if (floor.year <= e.estimate) v.own = EventYear{};
     }
   }
   return verdicts;
