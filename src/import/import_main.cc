@@ -57,9 +57,13 @@ bool output_is_input(const std::string& input, const std::string& output, bool t
 // True when two names given on the command line are one file: the same path, or the same file
 // under another name or link once both exist.
 bool same_file(const std::string& a, const std::string& b) {
+  // A name is taken from the current directory, its links and dots resolved as far as it exists.
+  auto resolved = [](const std::string& name, std::error_code& error) {
+    const std::filesystem::path path = std::filesystem::absolute(name, error);
+    return error ? path : std::filesystem::weakly_canonical(path, error).lexically_normal();
+  };
   std::error_code ea, eb;
-  const std::filesystem::path pa = std::filesystem::weakly_canonical(a, ea);
-  const std::filesystem::path pb = std::filesystem::weakly_canonical(b, eb);
+  const std::filesystem::path pa = resolved(a, ea), pb = resolved(b, eb);
   if (!ea && !eb && pa == pb) return true;
   struct stat sa {
   }, sb{};
