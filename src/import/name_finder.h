@@ -50,7 +50,7 @@ class NameFinder {
   };
 
   /// Appends to `found` the number of each name `utf8` holds, once, in the order their first
-  /// ends come; in time linear in the text and the matches. With `html`, each '&' starts a
+  /// ends come (the longer first where they end together); in time linear in the text and the matches. With `html`, each '&' starts a
   /// character reference up to its ';' (as the data file writes '&', '<' and '>'), which
   /// parts words.
   void find(std::string_view utf8, bool html, std::vector<std::uint32_t>& found,
