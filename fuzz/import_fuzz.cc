@@ -225,6 +225,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::string_view line(masked_run.messages.data() + from, nl + 1 - from);
       from = nl + 1;
       if (name_in_text(line)) continue;
+      // Those the rule adds may push others past the ones shown.
+      if (line.ends_with(kNotShown)) break;
       std::string_view open;
       do {
         const std::size_t end = messages.find('\n', at);
