@@ -366,6 +366,42 @@ TEST(ReportProgram, TheReportIsWrittenSafelyOrNotAtAll) {
             (std::vector<std::string>{"family.ged", "idata.kvr", "notes.txt", "report.tsv"}));
 }
 
+TEST(ReportProgram, TheExampleTreeAsTheReadmeShowsIt) {
+  // The example GEDCOM file is the example data file, and its report is the one documented.
+  const std::string example = GENLIST_SOURCE_DIR "/examples/";
+  TempDir dir;
+  const Outcome plain = import(dir, "--no-pictures -o - '" + example + "family.ged'");
+  ASSERT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out, test::read_file(example + "idata.kvr"));
+  const Outcome r = import(
+      dir, "--private --today 2026-06-01 --no-pictures --report - '" + example + "family.ged'");
+  ASSERT_EQ(r.status, 0) << r.err;
+  const std::string report = std::string(kHeader) +
+                             "I1\tI1\tSøren Peder Kjær\tshown\tdied 1910\n"
+                             "I2\tI2\tMarie Élise Dubois\tshown\tdied 1921\n"
+                             "I3\tI3\tAnders Søren Kjær\tshown\tdied 1944\n"
+                             "I4\tI4\tZofia Małgorzata Wiśniewska\tshown\tborn 1872\n"
+                             "I5\tI5\tIngrid Kjær\tshown\tdied 1871\n"
+                             "I6\tI6\tJosé María Núñez\tshown\tborn 1869\n"
+                             "I7\tI7\tKaren Ane Kjær\tshown\tdied 1950\n"
+                             "I8\tI8\tBjørn Anders Kjær\tshown\tdied 1976\n"
+                             "I9\tI9\tÅse Gudrun Øvergård\tshown\tdied 1990\n"
+                             "I10\tI10\tFrançoise Hélène Kjær\tshown\tno year of their own; "
+                             "mother born 1872, so about 1892\n"
+                             "I11\tI11\tMateo Núñez Kjær\tshown\tdied 1967\n"
+                             "I12\tI12\tKim Lykke Kjær\tmasked\tborn 1928\n"
+                             "I13\tI13\tJürgen Björn Kjær\tmasked\tborn 1930\n"
+                             "I14\tI14\tRenée Zoë Lefèvre\tmasked\tborn 1932\n";
+  EXPECT_EQ(r.out, report);
+  // The README shows it whole, the manual page two of its lines.
+  const std::string readme = test::read_file(GENLIST_SOURCE_DIR "/README.md");
+  EXPECT_NE(readme.find("```\n" + report + "```\n"), std::string::npos);
+  const std::string manual = test::read_file(GENLIST_SOURCE_DIR "/docs/genlist-import.1.in");
+  for (const std::string_view line : {"I10\tI10\tFrançoise", "I12\tI12\tKim Lykke Kjær\tmasked"}) {
+    EXPECT_NE(manual.find(line), std::string::npos) << line;
+  }
+}
+
 // A GEDCOM file of n individuals, three in ten presumed living, each with a name of their own;
 // each of the others has a note that names one of the living.
 std::string named_family(std::size_t n) {
