@@ -464,7 +464,7 @@ TEST(ReportProgram, TheNameCheckTakesTimeAsTheFileGrows) {
   // (docs/performance.md, "Names of the masked in shown text").
   constexpr std::size_t kN = 12000;
   double took[2];
-  for (const std::size_t k : {0, 1}) {
+  for (const std::size_t k : {std::size_t{0}, std::size_t{1}}) {
     const std::size_t n = kN << (2 * k);
     TempDir dir;
     test::write_file(dir / "family.ged", named_family(n));
