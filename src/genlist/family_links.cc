@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <limits>
 #include <new>
 
@@ -43,10 +42,6 @@ bool usable_as_anchor(std::string_view id) {
 }
 
 namespace {
-
-std::size_t hash_of(std::string_view id) {
-  return std::hash<std::string_view>{}(id);
-}
 
 // link_text() in one loop, for the short lines link lines are: the text after the prefix and
 // before the line feed, up to its first zero byte or blank. Measured: taking the link lines
@@ -216,65 +211,73 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   }
 }
 
+// An identifier a link line names, looked up among a block of them by look_up().
+struct FamilyLinks::Lookup {
+  std::string_view text;
+  std::uint32_t found;  // the record, kNone for no text or kUnknown, once looked up
+  std::uint64_t hash;
+  std::uint32_t first;  // the record whose identifier the lookup compares first, or 0
+  // For a numbered identifier: where its record is kept, or null when none can have it.
+  const std::uint32_t* kept;
+  bool numbered;
+};
+
+void FamilyLinks::look_up(std::span<Lookup> block) const {
+  // The lookups go to random places of the identifier tables: each step first fetches what the
+  // next step reads, so that many misses are on their way at once. Measured on a million
+  // people, with the page writer's fetches in three steps: the whole run 7.24 s to 6.08 s
+  // (docs/performance.md).
+  for (Lookup& l : block) {
+    l.hash = 0;
+    l.first = kNone;
+    l.kept = nullptr;
+    l.numbered = false;
+    if (l.text.empty()) continue;
+    std::uint32_t number = 0;
+    const std::size_t p = numbered_.prefix_of(l.text, number);
+    if (p != NumberedIds::kNoPrefix) {
+      l.numbered = true;
+      l.kept = numbered_.slot(p, number);
+      if (l.kept != nullptr) __builtin_prefetch(l.kept);
+      continue;
+    }
+    l.hash = ids_.hash(l.text);
+    ids_.prefetch(l.hash);
+  }
+  for (Lookup& l : block) {
+    if (l.text.empty() || l.numbered) continue;
+    const std::uint32_t first = ids_.first_asked(l.text, l.hash);
+    l.first = first != XrefTable::kNotFound ? first : kNone;
+    if (l.first != kNone) prefetch_id(l.first);
+  }
+  for (const Lookup& l : block) {
+    if (l.first != kNone) prefetch_text(l.first);
+  }
+  for (Lookup& l : block) {
+    if (l.text.empty()) {
+      l.found = kNone;
+      continue;
+    }
+    const std::uint32_t r =
+        l.numbered ? (l.kept != nullptr ? *l.kept : kNone) : find(l.text, l.hash);
+    l.found = r != kNone ? r : kUnknown;
+  }
+}
+
 void FamilyLinks::resolve_read_anew(const RecordTable& table) {
-  // The lookups go to random places of the identifier tables: done a block of records at a
-  // time, each step first fetching what the next step reads, so that many misses are on their
-  // way at once. Measured on a million people, with the page writer's fetches in three steps:
-  // the whole run 7.24 s to 6.08 s (docs/performance.md).
+  // A block of records at a time.
   constexpr std::size_t kBlock = 64;
-  struct Lookup {
-    std::string_view text;
-    std::size_t hash;
-    std::uint32_t first;  // the record in the identifier's first slot, or 0
-    // For a numbered identifier: where its record is kept, or null when none can have it.
-    const std::uint32_t* kept;
-    bool numbered;
-  };
   std::array<Lookup, 3 * kBlock> block;
-  const std::size_t mask = slots_.size() - 1;
   const std::size_t count = family_.size();
   for (std::size_t from = 1; from <= count; from += kBlock) {
     const std::size_t to = std::min(count + 1, from + kBlock);
     std::size_t k = 0;
     for (std::size_t n = from; n < to; ++n) {
-      for (const std::string_view line : stored_links(table, n)) {
-        const std::string_view text = link_text(line);
-        Lookup& l = block[k++];
-        l = {text, 0, 0, nullptr, false};
-        if (text.empty()) continue;
-        std::uint32_t number = 0;
-        const std::size_t p = numbered_.prefix_of(text, number);
-        if (p != NumberedIds::kNoPrefix) {
-          l.numbered = true;
-          l.kept = numbered_.slot(p, number);
-          if (l.kept != nullptr) __builtin_prefetch(l.kept);
-          continue;
-        }
-        l.hash = hash_of(text);
-        __builtin_prefetch(slots_.data() + (l.hash & mask));
-      }
+      for (const std::string_view line : stored_links(table, n)) block[k++].text = link_text(line);
     }
-    for (std::size_t j = 0; j < k; ++j) {
-      if (block[j].text.empty() || block[j].numbered) continue;
-      block[j].first = candidate(block[j].hash);
-      if (block[j].first != 0) prefetch_id(block[j].first);
-    }
-    for (std::size_t j = 0; j < k; ++j) {
-      if (block[j].first != 0) prefetch_text(block[j].first);
-    }
-    k = 0;
-    for (std::size_t n = from; n < to; ++n) {
-      std::uint32_t found[3];
-      for (std::uint32_t& r : found) {
-        const Lookup& l = block[k++];
-        if (l.numbered) {
-          r = l.kept != nullptr ? *l.kept : kNone;
-        } else {
-          r = find(l.text, l.hash);
-        }
-        if (r == kNone && !l.text.empty()) r = kUnknown;
-      }
-      family_[n - 1] = {found[0], found[1], found[2]};
+    look_up({block.data(), k});
+    for (std::size_t n = from, j = 0; n < to; ++n, j += 3) {
+      family_[n - 1] = {block[j].found, block[j + 1].found, block[j + 2].found};
     }
   }
 }
@@ -287,9 +290,12 @@ void FamilyLinks::resolve(const RecordTable& table, const LinkNumbers& links) {
     std::uint32_t number = 0;
     kept[l + 1] = numbered_.prefix_of(std::string(links.prefixes()[l]) + '1', number);
   }
-  // Looked up a block of records at a time: the slots of a block are fetched before any is read.
+  // Looked up a block of records at a time: the slots of a block are fetched before any is
+  // read, and the links not kept as numbers are read anew and looked up together.
   constexpr std::size_t kBlock = 64;
   std::array<const std::uint32_t*, 3 * kBlock> slot;
+  std::array<Lookup, 3 * kBlock> anew;
+  std::array<std::uint32_t*, 3 * kBlock> anew_to;  // where each of anew's records goes
   const std::size_t count = family_.size();
   for (std::size_t from = 1; from <= count; from += kBlock) {
     const std::size_t to = std::min(count + 1, from + kBlock);
@@ -301,49 +307,66 @@ void FamilyLinks::resolve(const RecordTable& table, const LinkNumbers& links) {
         if (slot[j] != nullptr) __builtin_prefetch(slot[j]);
       }
     }
+    std::size_t pending = 0;
     for (std::size_t n = from, j = 0; n < to; ++n, j += 3) {
-      std::uint32_t found[3];
-      bool read_anew = false;
+      Family& fam = family_[n - 1];
+      std::uint32_t* const members[3] = {&fam.father, &fam.mother, &fam.spouse};
+      std::array<std::string_view, 3> lines;
+      bool read = false;
       for (std::size_t k = 0; k < 3; ++k) {
         const std::uint8_t code = links.code(n, k);
         if (code == LinkNumbers::kEmpty) {
-          found[k] = kNone;
+          *members[k] = kNone;
         } else if (code == LinkNumbers::kReadAnew || kept[code] == NumberedIds::kNoPrefix) {
           // Not of a kept prefix: the hash table's, or no record's.
-          read_anew = true;
+          if (!read) lines = stored_links(table, n);
+          read = true;
+          anew[pending].text = link_text(lines[k]);
+          anew_to[pending++] = members[k];
         } else {
-          found[k] = slot[j + k] != nullptr && *slot[j + k] != 0 ? *slot[j + k] : kUnknown;
+          *members[k] = slot[j + k] != nullptr && *slot[j + k] != 0 ? *slot[j + k] : kUnknown;
         }
       }
-      if (read_anew) {
-        const auto lines = stored_links(table, n);
-        for (std::size_t k = 0; k < 3; ++k) {
-          const std::uint8_t code = links.code(n, k);
-          if (code == LinkNumbers::kEmpty ||
-              (code != LinkNumbers::kReadAnew && kept[code] != NumberedIds::kNoPrefix)) {
-            continue;
-          }
-          const std::string_view text = link_text(lines[k]);
-          found[k] = find(text);
-          if (found[k] == kNone) found[k] = kUnknown;
-        }
-      }
-      family_[n - 1] = {found[0], found[1], found[2]};
+    }
+    look_up({anew.data(), pending});
+    // A line whose text reads as nothing names no record either.
+    for (std::size_t i = 0; i < pending; ++i) {
+      *anew_to[i] = anew[i].found != kNone ? anew[i].found : kUnknown;
     }
   }
 }
 
 void FamilyLinks::index_identifiers(std::size_t in_table) {
-  std::size_t size = 16;
-  while (size < 2 * in_table) size *= 2;
-  slots_ = HugeArray<std::uint64_t>(size);
+  ids_.reset(in_table);
   // Whether the identifiers of each kept prefix can be anchors: the digits after it are safe,
   // and an identifier begins with "index" exactly when its prefix and a digit do.
   bool usable[NumberedIds::kMaxPrefixes];
   for (std::size_t p = 0; p < numbered_.kept_prefixes(); ++p) {
     usable[p] = usable_as_anchor(std::string(numbered_.prefix(p)) + '1');
   }
-  for (std::size_t n = 1; n <= texts_.size(); ++n) {
+  // Each identifier is taken apart some records ahead, and the first slot of one that goes to
+  // the table fetched, so that many of the table's misses are on their way at once.
+  constexpr std::size_t kAhead = 16;
+  struct Ahead {
+    std::size_t prefix;  // kept by numbered_, or kNoPrefix
+    std::uint32_t number;
+    std::uint64_t hash;  // in ids_, for an identifier of no kept prefix
+  };
+  std::array<Ahead, kAhead> ahead;
+  const std::size_t count = texts_.size();
+  const auto take_apart = [this, &ahead](std::size_t n) {
+    Ahead& a = ahead[n % kAhead];
+    const std::string_view key = id(n);
+    a.number = 0;
+    a.prefix = key.empty() ? NumberedIds::kNoPrefix : numbered_.prefix_of(key, a.number);
+    if (key.empty() || a.prefix != NumberedIds::kNoPrefix) return;
+    a.hash = ids_.hash(key);
+    ids_.prefetch(a.hash);
+  };
+  for (std::size_t n = 1; n <= std::min(count, kAhead); ++n) take_apart(n);
+  for (std::size_t n = 1; n <= count; ++n) {
+    const Ahead a = ahead[n % kAhead];
+    if (n + kAhead <= count) take_apart(n + kAhead);
     const std::string_view key = id(n);
     // Marks what needs an anchor of its own: no identifier, one used before, or one that
     // cannot be an anchor.
@@ -352,41 +375,21 @@ void FamilyLinks::index_identifiers(std::size_t in_table) {
       fallback = 1;
       continue;
     }
-    std::uint32_t number = 0;
-    const std::size_t p = numbered_.prefix_of(key, number);
-    if (p != NumberedIds::kNoPrefix) {
+    if (a.prefix != NumberedIds::kNoPrefix) {
       // Every number noted has its slot.
-      std::uint32_t& kept = *numbered_.slot(p, number);
+      std::uint32_t& kept = *numbered_.slot(a.prefix, a.number);
       if (kept == 0) {
         kept = static_cast<std::uint32_t>(n);
-        if (!usable[p]) fallback = 1;
+        if (!usable[a.prefix]) fallback = 1;
       } else {
         fallback = 1;
       }
       continue;
     }
     if (!usable_as_anchor(key)) fallback = 1;
-    const std::size_t hash = hash_of(key);
-    for (std::size_t s = hash & (size - 1);; s = (s + 1) & (size - 1)) {
-      if (slots_[s] == 0) {
-        slots_[s] = slot_of(hash, n);
-        break;
-      }
-      if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) {
-        // The first record keeps the identifier; this one is linked by number.
-        fallback = 1;
-        break;
-      }
-    }
+    // The first record keeps the identifier; this one is linked by number.
+    if (!ids_.insert(key, a.hash, static_cast<std::uint32_t>(n), id_of())) fallback = 1;
   }
-}
-
-std::uint32_t FamilyLinks::candidate(std::size_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    if (same_tag(slots_[s], hash)) return record_of(slots_[s]);
-  }
-  return kNone;
 }
 
 std::uint32_t FamilyLinks::find(std::string_view key) const {
@@ -397,16 +400,13 @@ std::uint32_t FamilyLinks::find(std::string_view key) const {
     const std::uint32_t* kept = numbered_.slot(p, number);
     return kept != nullptr ? *kept : kNone;
   }
-  return find(key, hash_of(key));
+  return find(key, ids_.hash(key));
 }
 
-std::uint32_t FamilyLinks::find(std::string_view key, std::size_t hash) const {
+std::uint32_t FamilyLinks::find(std::string_view key, std::uint64_t hash) const {
   if (key.empty()) return kNone;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) return record_of(slots_[s]);
-  }
-  return kNone;
+  const std::uint32_t n = ids_.find(key, hash, id_of());
+  return n != XrefTable::kNotFound ? n : kNone;
 }
 
 std::string FamilyLinks::anchor(std::size_t n) const {

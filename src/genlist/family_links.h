@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "common/writer.h"
+#include "common/xref_table.h"
 #include "genlist/huge_array.h"
 #include "genlist/listing.h"
 #include "genlist/numbered_ids.h"
@@ -102,6 +103,14 @@ class FamilyLinks {
   }
   /// The anchor as put_anchor() writes it.
   std::string anchor(std::size_t n) const;
+  /// How many bytes put_anchor() writes for record n, not counting what copy_padded() spares.
+  std::size_t anchor_size(std::size_t n) const {
+    const Text& t = texts_[n - 1];
+    if (t.fallback == 0) return t.id_size;
+    std::size_t digits = 1;
+    for (std::size_t rest = n / 10; rest != 0; rest /= 10) ++digits;
+    return 1 + digits + (t.fallback - 1u);
+  }
   /// The record an identifier names, or kNone.
   std::uint32_t find(std::string_view id) const;
   /// Asks the processor to fetch record n's family and anchor, ahead of a visit out of order.
@@ -118,12 +127,20 @@ class FamilyLinks {
     return {text_.data() + t.begin, t.id_size};
   }
   class LinkNumbers;
+  struct Lookup;
+  // Finds the records of a block of identifiers, the fetches of each step ahead of the next.
+  void look_up(std::span<Lookup> block) const;
   void index_identifiers(std::size_t in_table);
   // Resolves every record's link lines, read anew from the records.
   void resolve_read_anew(const RecordTable& table);
   // Resolves every record's link lines from `links`, reading anew only those it did not keep.
   void resolve(const RecordTable& table, const LinkNumbers& links);
-  std::uint32_t find(std::string_view id, std::size_t hash) const;
+  // find() of an identifier the numbered arrays do not keep, whose hash in ids_ is `hash`.
+  std::uint32_t find(std::string_view id, std::uint64_t hash) const;
+  // Record n's identifier, as ids_ asks for the keys too long for its slots.
+  auto id_of() const {
+    return [this](std::uint32_t n) { return id(n); };
+  }
 
   // Each record's identifier and full name, one record after another: a copy far smaller than
   // the file for the lookups at random, where a relative's anchor and name are one read away.
@@ -138,22 +155,12 @@ class FamilyLinks {
   };
   HugeArray<char> text_;
   HugeArray<Text> texts_;
-  // Open addressing over the identifiers: a record number and, above it, the high half of its
-  // identifier's hash; 0 for empty. Measured on a million people: without the hash, half the
-  // lookups compared an identifier that was not theirs, each a read at random (0.05 s).
-  HugeArray<std::uint64_t> slots_;
+  // Record numbers by the identifiers numbered_ does not keep, the first record of each, under
+  // a hash keyed afresh each run: a file cannot choose identifiers that pile up on one slot.
+  XrefTable ids_;
   // The identifiers of the usual form, which the hash table then does not hold. Measured on a
   // million people: the link tables 0.59 s to 0.41 s (clock times in the program).
   NumberedIds numbered_;
-  static std::uint64_t slot_of(std::size_t hash, std::size_t n) {
-    return (static_cast<std::uint64_t>(hash) >> 32 << 32) | n;
-  }
-  static std::uint32_t record_of(std::uint64_t slot) { return static_cast<std::uint32_t>(slot); }
-  static bool same_tag(std::uint64_t slot, std::size_t hash) {
-    return (slot >> 32) == (static_cast<std::uint64_t>(hash) >> 32);
-  }
-  // The first record in the hash's slots whose tag is the hash's, or kNone.
-  std::uint32_t candidate(std::size_t hash) const;
   HugeArray<Family> family_;
   HugeArray<std::uint32_t> child_start_, children_;
 };

@@ -91,6 +91,23 @@ constexpr std::size_t kMostLink = 10 + 1 + 10 + 254 + 2 + kMaxName + 4 + 16;
 // The most bytes of an entry besides its links: the markup and seven shown texts of at most
 // 49 bytes and two places of at most 94, with room to spare.
 constexpr std::size_t kMostEntry = 1024;
+// Children up to this many are given kMostLink each; a larger family is measured child by child.
+constexpr std::size_t kFewChildren = 32;
+
+// The most bytes the links to `children` take: for a few, the bound of any link; for more, what
+// each child's anchor and name take, so that a large family's entry reserves memory in
+// proportion to what it writes rather than to the longest link there could be.
+std::size_t most_for_children(const FamilyLinks& links, std::span<const std::uint32_t> children) {
+  if (children.size() <= kFewChildren) return children.size() * kMostLink;
+  // ", ", the markup of put_link() and "(no name)" for a name that is empty; copy_padded()'s
+  // room past the end once, since each copy writes over what the one before wrote past its end.
+  constexpr std::size_t kMarkup = 2 + 10 + 2 + 9 + 4;
+  std::size_t most = 16;
+  for (const std::uint32_t c : children) {
+    most += kMarkup + links.anchor_size(c) + links.name(c).size();
+  }
+  return most;
+}
 
 char* copy(char* out, std::string_view bytes) {
   return Writer::copy(out, bytes);
@@ -136,7 +153,7 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
   const EntryLines lines = entry_lines(table, n);
   const auto text = [&lines](KvrLine f) { return shown_text(lines.shown, f); };
   const auto children = links.children(n);
-  char* out = buffer.reserve(kMostEntry + (3 + children.size()) * kMostLink);
+  char* out = buffer.reserve(kMostEntry + 3 * kMostLink + most_for_children(links, children));
   const char* const begin = out;
   const auto done = [&buffer, begin](char* end) {
     buffer.commit(end);

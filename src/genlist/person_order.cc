@@ -10,6 +10,7 @@
 #include <tuple>
 #include <utility>
 
+#include "common/keyed_hash.h"
 #include "genlist/html_text.h"
 #include "genlist/listing.h"
 #include "genlist/shown_text.h"
@@ -37,35 +38,16 @@ int birth_year(std::string_view date) {
 
 namespace {
 
-// A hash of a short text, read eight bytes at a time.
-std::uint64_t text_hash(std::string_view text) {
-  std::uint64_t h = 0x9E3779B97F4A7C15u ^ text.size();
-  const char* p = text.data();
-  std::size_t left = text.size();
-  for (; left >= 8; p += 8, left -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
-    h ^= h >> 32;
-  }
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < left; ++i) {
-    word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  }
-  h = (h ^ word) * 0xC4CEB9FE1A85EC53u;
-  return h ^ (h >> 29);
-}
-
 // The distinct texts of one field and, once ranked, their places in the collation's order.
 // Texts are numbered through open addressing over slots that hold a number and the high half
-// of its text's hash, so that a lookup compares only a text likely to be its own. Measured on a
-// million people: with a node-based map (and the sort below sorting the record numbers too) the
-// order took 0.255 s, now 0.21 s.
+// of its text's hash, so that a lookup compares only a text likely to be its own. The hash is
+// keyed for the run: the texts come from the file, which could otherwise be made of names that
+// all land on one slot. A node-based map was slower (docs/performance.md, the linked page).
 class Ranks {
  public:
   std::uint32_t add(std::string_view text) {
     if (2 * (texts_.size() + 1) > slots_.size()) grow();
-    const std::uint64_t h = text_hash(text);
+    const std::uint64_t h = hash_(text);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t s = h & mask;; s = (s + 1) & mask) {
       const std::uint64_t slot = slots_[s];
@@ -118,6 +100,7 @@ class Ranks {
     slots_.swap(slots);
   }
 
+  KeyedHash hash_;
   std::vector<std::uint64_t> slots_;
   std::vector<std::string_view> texts_;
   std::vector<std::uint64_t> hashes_;

@@ -33,7 +33,8 @@ std::string linked_file(const std::vector<Linked>& people) {
 
 // Identifiers of every form beside each other: numbered, with leading zeros, too long a number
 // or prefix, used twice, past the records' numbers, blanks, the page's own anchors, the
-// fallback anchors of other records, nine prefixes, and zero bytes.
+// fallback anchors of other records, nine prefixes, zero bytes, and too long to keep in the
+// identifier table's slot, used twice.
 const std::vector<Linked> kMixed = {
     {"I1", "I2", "I3", "I01"},
     {"I2", "", "", "I1"},
@@ -64,6 +65,9 @@ const std::vector<Linked> kMixed = {
      "4",
      ""},
     {"Z1", std::string("I2\0 9", 5), std::string("\0I1", 3), "I1 "},
+    {"LONGER_ID_1", "", "", "LONGER_ID_2"},
+    {"LONGER_ID_1", "", "", ""},
+    {"LONGER_ID_2", "LONGER_ID_1", "LONGER_ID_2", "LONGER_ID_3"},
 };
 
 std::vector<std::uint32_t> file_order(std::size_t count) {
@@ -94,8 +98,10 @@ void expect_same_links(const RecordTable& table, const std::string& what) {
     EXPECT_EQ(numbered.anchor(n), hashed.anchor(n)) << what << ": record " << n;
     EXPECT_EQ(numbered.name(n), hashed.name(n)) << what << ": record " << n;
   }
-  for (const char* text : {"I1", "I2", "I01", "I0", "I4", "I99", "F1", "F9000", "F8999", "r5", "r9",
-                           "index1", "7", "A1", "K1", "ABCDEFGHI1", "", "I1000000000"}) {
+  for (const char* text :
+       {"I1",    "I2",         "I01", "I0",          "I4",          "I99",        "F1",
+        "F9000", "F8999",      "r5",  "r9",          "index1",      "7",          "A1",
+        "K1",    "ABCDEFGHI1", "",    "I1000000000", "LONGER_ID_1", "LONGER_ID_3"}) {
     EXPECT_EQ(numbered.find(text), hashed.find(text)) << what << ": " << text;
   }
 }
@@ -151,13 +157,17 @@ TEST(FamilyLinks, WhatTheLinksOfMixedIdentifiersAre) {
     EXPECT_EQ(family(23), (std::vector<std::uint32_t>{3, 23, 0}));
     // A zero byte ends a link as a blank does.
     EXPECT_EQ(family(24), (std::vector<std::uint32_t>{2, 0, 1}));
+    // Identifiers kept outside the table's slots: the first of two is linked to.
+    EXPECT_EQ(family(25), (std::vector<std::uint32_t>{0, 0, 27}));
+    EXPECT_EQ(family(27), (std::vector<std::uint32_t>{25, 27, kU}));
     EXPECT_EQ(links.find("I4"), FamilyLinks::kNone);
     const struct {
       std::size_t n;
       const char* anchor;
-    } anchors[] = {{1, "I1"},  {2, "I2"},     {4, "I01"},  {5, "r5_"},         {6, "r5"},
-                   {8, "r8"},  {9, "r9"},     {10, "r10"}, {11, "ABCDEFGHI1"}, {12, "7"},
-                   {20, "J1"}, {22, "F9000"}, {23, "r23"}};
+    } anchors[] = {{1, "I1"},          {2, "I2"},           {4, "I01"},  {5, "r5_"},
+                   {6, "r5"},          {8, "r8"},           {9, "r9"},   {10, "r10"},
+                   {11, "ABCDEFGHI1"}, {12, "7"},           {20, "J1"},  {22, "F9000"},
+                   {23, "r23"},        {25, "LONGER_ID_1"}, {26, "r26"}, {27, "LONGER_ID_2"}};
     for (const auto& a : anchors) EXPECT_EQ(links.anchor(a.n), a.anchor) << a.n;
     // A parent named twice has the child once.
     const auto children = links.children(1);
