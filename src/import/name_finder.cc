@@ -15,10 +15,10 @@ namespace {
 // How each ASCII byte reads: its lower case when it belongs to a word, 0 when it parts words.
 constexpr std::array<char, 128> kAsciiWord = [] {
   std::array<char, 128> t{};
-  for (int c = '0'; c <= '9'; ++c) t[static_cast<std::size_t>(c)] = static_cast<char>(c);
-  for (int c = 'a'; c <= 'z'; ++c) {
-    t[static_cast<std::size_t>(c)] = static_cast<char>(c);
-    t[static_cast<std::size_t>(c - 'a' + 'A')] = static_cast<char>(c);
+  for (std::size_t c = '0'; c <= '9'; ++c) t[c] = static_cast<char>(c);
+  for (std::size_t c = 'a'; c <= 'z'; ++c) {
+    t[c] = static_cast<char>(c);
+    t[c - 'a' + 'A'] = static_cast<char>(c);
   }
   return t;
 }();
