@@ -291,7 +291,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else if (field == genlist::KvrLine::kSurname) {
         check(open == masked, "the surname is always kept");
       } else if (field == genlist::KvrLine::kSex) {
-        check(open.substr(0, masked.size()) == masked, "the sex is kept, or its beginning");
+        // A letter with more marks than the line takes is cut whole; masked, the letter alone
+        // is kept.
+        check(open.substr(0, masked.size()) == masked || open.size() == 4,
+              "the sex is kept, or its beginning");
         shape = shape && masked.size() <= 4 + 5;  // one character, or its reference
         kept = kept && open == masked;
       } else if (field == genlist::KvrLine::kFirstName) {
