@@ -129,7 +129,8 @@ int import_main(int argc, char** argv) {
   // The report: never the input nor the output, and an existing one replaced only with -f.
   const bool report_to_stdout = opt.report == "-";
   std::string report;
-  std::string report_exists_message;
+  ReplaceOptions report_replace;
+  FileReplacement report_file;
   if (opt.report) {
     const std::string& name = *opt.report;
     if (report_to_stdout ? output_is_input(opt.input, name, true) : same_file(name, opt.input)) {
@@ -145,9 +146,12 @@ int import_main(int argc, char** argv) {
                  (to_stdout ? std::string("(standard output)") : opt.output));
       return 1;
     }
-    report_exists_message = name + " exists; use -f to replace it";
-    if (!report_to_stdout && !opt.force && ::stat(name.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-      diag.error(report_exists_message);
+    // Everything that would keep the report from being written is found before the import,
+    // and its temporary file made beside it; it takes the report's name only after the data
+    // file has taken its own.
+    if (!opt.force) report_replace.exists_message = name + " exists; use -f to replace it";
+    if (!report_to_stdout &&
+        report_file.begin(name, diag, report_replace) == FileReplacement::Way::kFailed) {
       return 1;
     }
     import_options.report = &report;
@@ -198,18 +202,13 @@ int import_main(int argc, char** argv) {
         diag.error(std::string("cannot write standard output: ") + std::strerror(err));
         return 1;
       }
-    } else {
-      ReplaceOptions replace;
-      if (!opt.force) replace.exists_message = report_exists_message;
-      if (!replace_file(
-              *opt.report,
-              [&report](Writer& out) {
-                out.put(report);
-                return true;
-              },
-              diag, replace)) {
-        return 1;
-      }
+    } else if (!report_file.finish(
+                   [&report](Writer& out) {
+                     out.put(report);
+                     return true;
+                   },
+                   diag)) {
+      return 1;
     }
   }
   std::string added;

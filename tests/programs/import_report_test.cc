@@ -10,7 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <map>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -347,8 +347,12 @@ TEST(ReportProgram, TheReportIsWrittenSafelyOrNotAtAll) {
        2},
       {"a failed import leaves no report", "-f --private --report report.tsv notes.txt",
        "genlist-import: notes.txt: not a GEDCOM file (it does not begin with 0 HEAD)\n", 1},
+      {"a report that cannot be written stops the run before it starts",
+       "--private -o out.kvr --report sub family.ged",
+       "genlist-import: cannot write sub: Is a directory\n", 1},
   };
   test::write_file(dir / "notes.txt", "Dear family,\n");
+  ASSERT_TRUE(std::filesystem::create_directory(dir / "sub"));
   for (const Case& c : kCases) {
     const Outcome r = import(dir, std::string(c.args) + " --no-pictures");
     EXPECT_EQ(r.status, c.status) << c.what;
@@ -362,8 +366,9 @@ TEST(ReportProgram, TheReportIsWrittenSafelyOrNotAtAll) {
   const Outcome r = import(dir, "-f --private --no-pictures --report report.tsv family.ged");
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(test::read_file(dir / "report.tsv").substr(0, kHeader.size()), kHeader);
-  EXPECT_EQ(test::list_dir(dir.path()),
-            (std::vector<std::string>{"family.ged", "idata.kvr", "notes.txt", "report.tsv"}));
+  EXPECT_EQ(
+      test::list_dir(dir.path()),
+      (std::vector<std::string>{"family.ged", "idata.kvr", "notes.txt", "report.tsv", "sub"}));
 }
 
 TEST(ReportProgram, TheExampleTreeAsTheReadmeShowsIt) {
