@@ -362,6 +362,13 @@ TEST(ReportProgram, TheReportIsWrittenSafelyOrNotAtAll) {
     EXPECT_FALSE(test::exists(dir / "out.kvr")) << c.what;
     EXPECT_FALSE(test::exists(dir / "r.tsv")) << c.what;
   }
+  // --help names both options.
+  const Outcome help = import(dir, "--help");
+  EXPECT_NE(help.out.find("[--living mask|omit] [--report FILE]]"), std::string::npos);
+  EXPECT_NE(help.out.find("\n      --report FILE    write who is shown, masked or left out"),
+            std::string::npos);
+  EXPECT_NE(help.out.find("\n      --living omit    leave the masked out of OUTPUT"),
+            std::string::npos);
   // With -f it is replaced, beside the data file; nothing else is left behind.
   const Outcome r = import(dir, "-f --private --no-pictures --report report.tsv family.ged");
   ASSERT_EQ(r.status, 0) << r.err;
