@@ -38,11 +38,13 @@ struct Converted {
 
 Converted convert(std::string_view input, genlist::import::ImportOptions options) {
   Converted c;
-  if (options.privacy) options.report = &c.report;
+  std::vector<std::string> pieces;
+  if (options.privacy) options.report = &pieces;
   genlist::Writer out;
   genlist::Diagnostics diag("genlist-import", &c.messages);
   c.result = genlist::import::import_gedcom(input, "fuzz.ged", out, diag, options);
   c.kvr = out.str();
+  for (const std::string& piece : pieces) c.report += piece;
   return c;
 }
 

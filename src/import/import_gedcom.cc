@@ -483,7 +483,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     if (masking.omit) withhold_omitted(index, masked);
     if (options.report != nullptr) {
       masking.verdicts = &verdicts;
-      options.report->assign(kReportHeader);
+      options.report->emplace_back(kReportHeader);
     }
   }
 
@@ -493,7 +493,10 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     result.values_cut += r.values_cut;
     result.links_dropped += r.links_dropped;
     result.names_in_text += r.names_in_text;
-    if (options.report != nullptr) options.report->append(r.report);
+    // Kept as it was made, the report is never copied as it grows.
+    if (options.report != nullptr && !r.report.empty()) {
+      options.report->push_back(std::move(r.report));
+    }
   };
   const std::size_t n = index.individuals.size();
   NoteTexts notes(index, options.whole_values);

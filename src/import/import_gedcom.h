@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/diagnostics.h"
 #include "common/writer.h"
@@ -33,9 +34,10 @@ struct ImportOptions {
   std::optional<PrivacyRule> privacy;
   /// Under the privacy rule, whether the masked are written masked or left out.
   Living living = Living::kMask;
-  /// Under the privacy rule, when set, gets the report (privacy_report.h): its header, then a
-  /// line for each individual in file order. Left empty when the input is not a GEDCOM file.
-  std::string* report = nullptr;
+  /// Under the privacy rule, when set, gets the report (privacy_report.h) in pieces to be
+  /// written one after the other: its header, then a line for each individual in file order.
+  /// Left empty when the input is not a GEDCOM file.
+  std::vector<std::string>* report = nullptr;
   /// Joins every value whole before fitting it to its line, rather than only as far as the line
   /// can show; the output is the same (tests and fuzzers check it), only slower on long values.
   bool whole_values = false;

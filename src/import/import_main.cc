@@ -128,7 +128,7 @@ int import_main(int argc, char** argv) {
 
   // The report: never the input nor the output, and an existing one replaced only with -f.
   const bool report_to_stdout = opt.report == "-";
-  std::string report;
+  std::vector<std::string> report;
   ReplaceOptions report_replace;
   FileReplacement report_file;
   if (opt.report) {
@@ -197,17 +197,18 @@ int import_main(int argc, char** argv) {
   if (!written) return 1;
   // The report follows the data file it tells of, so a run that fails leaves none.
   if (opt.report) {
+    auto put_report = [&report](Writer& out) {
+      for (const std::string& piece : report) out.put(piece);
+      return true;
+    };
     if (report_to_stdout) {
-      if (const int err = write_all(STDOUT_FILENO, report); err != 0) {
-        diag.error(std::string("cannot write standard output: ") + std::strerror(err));
+      Writer out(STDOUT_FILENO);
+      put_report(out);
+      if (!out.flush()) {
+        diag.error(std::string("cannot write standard output: ") + std::strerror(out.error()));
         return 1;
       }
-    } else if (!report_file.finish(
-                   [&report](Writer& out) {
-                     out.put(report);
-                     return true;
-                   },
-                   diag)) {
+    } else if (!report_file.finish(put_report, diag)) {
       return 1;
     }
   }

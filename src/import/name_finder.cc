@@ -117,81 +117,97 @@ void NameFinder::append_words(std::string_view utf8, std::string& out) {
 
 std::uint32_t NameFinder::add_words(std::string_view words) {
   if (words.size() < 2) return kNoName;  // a blank alone: no word
-  if (const auto known = numbers_.find(words); known != numbers_.end()) return known->second;
-  std::uint32_t node = 0;
-  for (const char ch : words) {
-    const auto byte = static_cast<unsigned char>(ch);
-    std::uint32_t c = trie_[node].first_child;
-    while (c != kNoNode && trie_[c].byte != byte) c = trie_[c].next_sibling;
-    if (c == kNoNode) {
-      c = static_cast<std::uint32_t>(trie_.size());
-      TrieNode added;
-      added.byte = byte;
-      added.next_sibling = trie_[node].first_child;
-      trie_.push_back(added);
-      trie_[node].first_child = c;
-    }
-    node = c;
-  }
-  trie_[node].name = static_cast<std::uint32_t>(names_++);
-  numbers_.emplace(words, trie_[node].name);
-  return trie_[node].name;
+  const auto [it, added] = numbers_.try_emplace(std::string(words), 0);
+  if (added) it->second = static_cast<std::uint32_t>(names_++);
+  return it->second;
 }
 
 void NameFinder::build() {
   built_ = true;
-  // Numbered breadth first, so that each node's children are contiguous and every failure
-  // link leads to a node numbered before it.
-  const std::size_t count = trie_.size();
-  std::vector<std::uint32_t> order;  // old numbers, in the new order
-  order.reserve(count);
-  order.push_back(0);
-  edges_.assign(count + 1, 0);
-  std::vector<std::pair<unsigned char, std::uint32_t>> kids;
-  for (std::size_t k = 0; k < order.size(); ++k) {
-    kids.clear();
-    for (std::uint32_t c = trie_[order[k]].first_child; c != kNoNode; c = trie_[c].next_sibling) {
-      kids.emplace_back(trie_[c].byte, c);
+  // The names in order make the trie depth first, each node's children by byte, so that a
+  // node's first child is the node after it: each name's nodes follow those of the part it
+  // shares with the name before.
+  std::vector<std::pair<std::string_view, std::uint32_t>> sorted(numbers_.begin(), numbers_.end());
+  std::sort(sorted.begin(), sorted.end());
+  std::vector<std::uint32_t> parent{0};
+  std::vector<unsigned char> byte_of{0};
+  nodes_.assign(1, Node{});
+  std::vector<std::uint32_t> path{0};  // the nodes of the last name, by depth
+  std::string_view last;
+  for (const auto& [words, name] : sorted) {
+    std::size_t shared = 0;
+    while (shared < last.size() && shared < words.size() && last[shared] == words[shared]) {
+      ++shared;
     }
-    std::sort(kids.begin(), kids.end());
-    edges_[k] = static_cast<std::uint32_t>(edge_bytes_.size());
-    for (const auto& [byte, c] : kids) {
-      edge_bytes_.push_back(byte);
-      edge_children_.push_back(static_cast<std::uint32_t>(order.size()));
-      order.push_back(c);
+    path.resize(shared + 1);
+    for (std::size_t d = shared; d < words.size(); ++d) {
+      const auto node = static_cast<std::uint32_t>(nodes_.size());
+      nodes_.emplace_back();
+      parent.push_back(path[d]);
+      byte_of.push_back(static_cast<unsigned char>(words[d]));
+      ++nodes_[path[d]].children;
+      path.push_back(node);
+    }
+    nodes_[path[words.size()]].name = name;
+    last = words;
+  }
+  const std::size_t count = nodes_.size();
+  // Each node's children but a single one, as edges in order of the node, so of the byte.
+  std::uint32_t at = 0;
+  for (Node& node : nodes_) {
+    if (node.children > 1) {
+      node.edges = at;
+      at += node.children;
     }
   }
-  edges_[count] = static_cast<std::uint32_t>(edge_bytes_.size());
-  name_.resize(count);
-  for (std::size_t k = 0; k < count; ++k) name_[k] = trie_[order[k]].name;
-  trie_ = {};
+  edges_.resize(at);
+  std::vector<std::uint16_t> filled(count);
+  for (std::uint32_t c = 1; c < count; ++c) {
+    Node& p = nodes_[parent[c]];
+    if (p.children == 1) {
+      p.first_byte = byte_of[c];
+    } else {
+      edges_[p.edges + filled[parent[c]]++] = Edge{c, byte_of[c]};
+    }
+  }
   numbers_ = {};
-  rows_.assign(count, kNoNode);
   for (std::size_t k = 0, rows = 0; k < count && rows < kDenseRows; ++k) {
-    if (edges_[k + 1] - edges_[k] < kDenseChildren) continue;
-    rows_[k] = static_cast<std::uint32_t>(rows++);
+    Node& node = nodes_[k];
+    if (node.children < kDenseChildren) continue;
+    node.row = static_cast<std::uint16_t>(rows++);
     dense_.resize(rows * 256, kNoNode);
-    for (std::uint32_t e = edges_[k]; e < edges_[k + 1]; ++e) {
-      dense_[rows_[k] * std::size_t{256} + edge_bytes_[e]] = edge_children_[e];
+    for (std::uint32_t e = node.edges; e < node.edges + node.children; ++e) {
+      dense_[node.row * std::size_t{256} + edges_[e].byte] = edges_[e].child;
     }
   }
 
-  fail_.assign(count, 0);
-  next_match_.assign(count, kNoNode);
-  for (std::uint32_t node = 0; node < count; ++node) {
-    for (std::uint32_t e = edges_[node]; e < edges_[node + 1]; ++e) {
-      const std::uint32_t c = edge_children_[e];
+  // Failure links breadth first: each one leads to a shorter path, whose links are known.
+  std::vector<std::uint32_t> queue{0};
+  queue.reserve(count);
+  for (std::size_t q = 0; q < queue.size(); ++q) {
+    const std::uint32_t node = queue[q];
+    const Node n = nodes_[node];
+    auto visit = [&](std::uint32_t c, unsigned char byte) {
+      Node& cn = nodes_[c];
       if (node != 0) {
-        std::uint32_t f = fail_[node];
-        std::uint32_t to = child(f, edge_bytes_[e]);
+        std::uint32_t f = n.fail;
+        std::uint32_t to = child(f, byte);
         while (to == kNoNode && f != 0) {
-          f = fail_[f];
-          to = child(f, edge_bytes_[e]);
+          f = nodes_[f].fail;
+          to = child(f, byte);
         }
-        fail_[c] = to == kNoNode ? 0 : to;
+        cn.fail = to == kNoNode ? 0 : to;
       }
-      const std::uint32_t f = fail_[c];
-      next_match_[c] = name_[f] != kNoName ? f : next_match_[f];
+      const Node& f = nodes_[cn.fail];
+      cn.next_match = f.name != kNoName ? cn.fail : f.next_match;
+      queue.push_back(c);
+    };
+    if (n.children == 1) {
+      visit(node + 1, n.first_byte);
+    } else {
+      for (std::uint32_t e = n.edges; e < n.edges + n.children; ++e) {
+        visit(edges_[e].child, edges_[e].byte);
+      }
     }
   }
 }
@@ -214,16 +230,18 @@ void NameFinder::find(std::string_view utf8, bool html, std::vector<std::uint32_
     }
     std::uint32_t to = child(node, byte);
     while (to == kNoNode && node != 0) {
-      node = fail_[node];
+      node = nodes_[node].fail;
       to = child(node, byte);
     }
     node = to == kNoNode ? 0 : to;
-    for (std::uint32_t m = name_[node] != kNoName ? node : next_match_[node]; m != kNoNode;
-         m = next_match_[m]) {
-      std::uint32_t& seen = scratch.seen[name_[m]];
+    const Node& n = nodes_[node];
+    for (std::uint32_t m = n.name != kNoName ? node : n.next_match; m != kNoNode;
+         m = nodes_[m].next_match) {
+      const std::uint32_t name = nodes_[m].name;
+      std::uint32_t& seen = scratch.seen[name];
       if (seen == scratch.call) continue;
       seen = scratch.call;
-      found.push_back(name_[m]);
+      found.push_back(name);
     }
   });
 }

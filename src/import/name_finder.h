@@ -35,7 +35,8 @@ class NameFinder {
   /// add() of a name that append_words() has read.
   std::uint32_t add_words(std::string_view words);
 
-  /// Readies the finder for find(), in time linear in the bytes of the names added.
+  /// Readies the finder for find(), in time linear in the bytes of the names added (and their
+  /// sorting).
   void build();
 
   /// Number of different names added.
@@ -50,34 +51,26 @@ class NameFinder {
   };
 
   /// Appends to `found` the number of each name `utf8` holds, once, in the order their first
-  /// ends come (the longer first where they end together); in time linear in the text and the matches. With `html`, each '&' starts a
-  /// character reference up to its ';' (as the data file writes '&', '<' and '>'), which
-  /// parts words.
+  /// ends come (the longer first where they end together); in time linear in the text and the
+  /// matches. With `html`, each '&' starts a character reference up to its ';' (as the data file
+  /// writes '&', '<' and '>'), which parts words.
   void find(std::string_view utf8, bool html, std::vector<std::uint32_t>& found,
             Scratch& scratch) const;
 
  private:
   // The child of `node` by `byte` in the built automaton, or kNoNode.
   std::uint32_t child(std::uint32_t node, unsigned char byte) const {
-    if (const std::uint32_t row = rows_[node]; row != kNoNode) {
-      return dense_[std::size_t{row} * 256 + byte];
-    }
-    for (std::uint32_t e = edges_[node]; e < edges_[node + 1]; ++e) {
-      if (edge_bytes_[e] == byte) return edge_children_[e];
+    const Node& n = nodes_[node];
+    if (n.children == 1) return n.first_byte == byte ? node + 1 : kNoNode;
+    if (n.row != kNoRow) return dense_[std::size_t{n.row} * 256 + byte];
+    for (std::uint32_t e = n.edges; e < n.edges + n.children; ++e) {
+      if (edges_[e].byte == byte) return edges_[e].child;
     }
     return kNoNode;
   }
 
   static constexpr std::uint32_t kNoNode = 0xFFFFFFFF;
-  // While names are added: the trie, each node's first child and next sibling.
-  struct TrieNode {
-    std::uint32_t first_child = kNoNode, next_sibling = kNoNode;
-    std::uint32_t name = kNoName;
-    unsigned char byte = 0;
-  };
-  std::vector<TrieNode> trie_ = std::vector<TrieNode>(1);
-  // The number of each name, by its words: a name seen before is not walked down the trie,
-  // and is looked up without a copy.
+  // While names are added: the number of each name, by its words, looked up without a copy.
   struct Hash {
     using is_transparent = void;
     std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
@@ -85,16 +78,33 @@ class NameFinder {
   std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers_;
   std::size_t names_ = 0;
   bool built_ = false;
-  // Once built, in breadth-first order from the root (node 0): each node's children
-  // [edges_[node], edges_[node + 1]) in edge_bytes_ and edge_children_, sorted by byte; its
-  // failure link (the longest proper suffix of its path that is a path too); the name that
-  // ends there; and the nearest node down its failure links where a name ends.
-  std::vector<std::uint32_t> edges_, edge_children_, fail_, name_, next_match_;
-  std::vector<unsigned char> edge_bytes_;
-  // The nodes with many children (the first kDenseRows of them) have their children in a row of
-  // 256 in dense_, its number in rows_ (kNoNode for none).
+  // Once built, the nodes in depth-first order from the root (node 0), each in one record, so
+  // that a node's first child is the next node and a path down the trie reads memory in order:
+  // the walk waits on memory for most of its time (docs/performance.md, "Names of the masked in
+  // shown text").
+  static constexpr std::uint16_t kNoRow = 0xFFFF;
+  struct Node {
+    // Its children but for one: edges_[edges, edges + children), sorted by byte.
+    std::uint32_t edges = 0;
+    // The longest proper suffix of its path that is a path too.
+    std::uint32_t fail = 0;
+    // The name that ends here, and the nearest node down the failure links where one does.
+    std::uint32_t name = kNoName, next_match = kNoNode;
+    std::uint16_t children = 0;
+    // Its row of 256 children in dense_, for a node with many, or kNoRow.
+    std::uint16_t row = kNoRow;
+    // The byte of its only child, which is the next node.
+    unsigned char first_byte = 0;
+  };
+  struct Edge {
+    std::uint32_t child;
+    unsigned char byte;
+  };
+  std::vector<Node> nodes_;
+  std::vector<Edge> edges_;
+  // The first kDenseRows nodes with kDenseChildren children or more have a row.
   static constexpr std::size_t kDenseChildren = 12, kDenseRows = 4096;
-  std::vector<std::uint32_t> rows_, dense_;
+  std::vector<std::uint32_t> dense_;
 };
 
 }  // namespace genlist::import

@@ -63,6 +63,11 @@ std::string_view relation_name(Relation r) {
   return "relative";
 }
 
+// True for the bytes that may start a character blanked_length() blanks.
+bool may_be_blanked(unsigned char u) {
+  return u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2;
+}
+
 // A year as dates write it: "1950", "44 BC".
 std::string year_text(int year) {
   return year < 0 ? std::to_string(-static_cast<long long>(year)) + " BC" : std::to_string(year);
@@ -120,6 +125,12 @@ void append_report_line(std::string& out, std::string_view identifier, std::stri
                         std::string_view reason) {
   auto field = [&out](std::string_view v) {
     for (std::size_t i = 0; i < v.size();) {
+      // Runs of bytes that start no blanked character go in whole.
+      std::size_t run = i;
+      while (run < v.size() && !may_be_blanked(static_cast<unsigned char>(v[run]))) ++run;
+      out.append(v.substr(i, run - i));
+      if (run == v.size()) break;
+      i = run;
       const std::size_t len = blanked_length(v, i);
       if (len == 0) {
         out += v[i++];
