@@ -83,6 +83,56 @@ TEST(NameFinder, NumbersNamesOnceAndReusesItsScratch) {
   EXPECT_EQ(found, (std::vector<std::uint32_t>{1, 1, 0}));
 }
 
+TEST(NameFinder, FindsWhatASearchForEachNameFinds) {
+  // Random names and texts of a few letters, so that names share their beginnings and ends,
+  // lie within one another and overlap, and nodes have many children: the set found is the set
+  // of names whose words a plain search finds among the text's.
+  std::uint32_t seed = 12345;
+  auto next = [&seed](std::uint32_t below) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % below;
+  };
+  auto words = [&](std::size_t most, std::uint32_t letters) {
+    std::string out;
+    const std::size_t count = 1 + next(static_cast<std::uint32_t>(most));
+    for (std::size_t w = 0; w < count; ++w) {
+      if (!out.empty()) out += next(4) == 0 ? ", " : " ";
+      for (std::size_t l = 0, size = 1 + next(3); l < size; ++l) {
+        out += static_cast<char>('a' + next(letters));
+      }
+    }
+    return out;
+  };
+  for (int round = 0; round < 200; ++round) {
+    const std::uint32_t letters = round % 2 == 0 ? 3 : 20;
+    NameFinder finder;
+    std::vector<std::string> read;  // each name as the finder reads it, by number
+    for (std::size_t k = 0, count = 1 + next(40); k < count; ++k) {
+      const std::string name = words(3, letters);
+      const std::uint32_t number = finder.add(name);
+      if (number == read.size()) {
+        read.emplace_back();
+        NameFinder::append_words(name, read.back());
+      }
+    }
+    finder.build();
+    NameFinder::Scratch scratch;
+    for (int t = 0; t < 20; ++t) {
+      const std::string text = words(12, letters);
+      std::string text_read;
+      NameFinder::append_words(text, text_read);
+      std::vector<std::uint32_t> want;
+      for (std::uint32_t n = 0; n < read.size(); ++n) {
+        if (text_read.find(read[n]) != std::string::npos) want.push_back(n);
+      }
+      std::vector<std::uint32_t> found;
+      finder.find(text, false, found, scratch);
+      std::sort(found.begin(), found.end());
+      ASSERT_EQ(found, want) << "round " << round << ": " << text;
+    }
+  }
+}
+
 // Processor time of the calling thread in seconds.
 double thread_seconds() {
   timespec t{};
