@@ -49,8 +49,25 @@ namespace {
 
 // Calls emit(byte) for each byte of `utf8` read as words: each word in lower case, one blank
 // before and after each.
+// How each character of two bytes (U+0080 to U+07FF, Latin, Greek, Cyrillic...) reads: its
+// lower case, or 0 where it parts words; looked up once, as names and places are full of them.
+const std::array<std::uint16_t, 0x800>& two_byte_words() {
+  static const std::array<std::uint16_t, 0x800> table = [] {
+    std::array<std::uint16_t, 0x800> t{};
+    for (utf8proc_int32_t cp = 0x80; cp < 0x800; ++cp) {
+      const utf8proc_int32_t lower = utf8proc_tolower(cp);
+      if (word_character(cp) && lower >= 0x80 && lower < 0x800) {
+        t[static_cast<std::size_t>(cp)] = static_cast<std::uint16_t>(lower);
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 template <class Emit>
 void read_words(std::string_view utf8, bool html, const Emit& emit) {
+  const std::array<std::uint16_t, 0x800>& two_bytes = two_byte_words();
   const auto* p = reinterpret_cast<const unsigned char*>(utf8.data());
   const std::size_t n = utf8.size();
   bool blank = true;  // the last byte emitted was a blank
@@ -75,6 +92,16 @@ void read_words(std::string_view utf8, bool html, const Emit& emit) {
       }
       part();
       continue;
+    }
+    if (c >= 0xC2 && c < 0xE0 && i + 1 < n && (p[i + 1] & 0xC0) == 0x80) {
+      const std::size_t cp = (std::size_t{c} & 0x1F) << 6 | (p[i + 1] & 0x3F);
+      if (const std::uint16_t lower = two_bytes[cp]; lower != 0) {
+        emit(static_cast<char>(0xC0 | (lower >> 6)));
+        emit(static_cast<char>(0x80 | (lower & 0x3F)));
+        blank = false;
+        i += 2;
+        continue;
+      }
     }
     utf8proc_int32_t cp = 0;
     const utf8proc_ssize_t len = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(n - i), &cp);
