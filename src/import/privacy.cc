@@ -97,6 +97,31 @@ struct Evidence {
   }
 };
 
+// What the person's own record and events decide: a RESN, a death, an unreadable date or the
+// year of their own, born before `recent` or not; else kNothingKnown for now, with a lower
+// bound of their own for the relatives' step.
+Verdict own_verdict(const GedcomIndex& index, const OwnYears& o, Restriction restriction,
+                    int recent) {
+  Verdict v;
+  if (restriction != Restriction::kNone) {
+    v.privacy = Privacy::kRestricted;
+    v.restriction = restriction;
+  } else if (o.died) {
+    v.privacy = Privacy::kDied;
+    v.own = o.death_shown;
+  } else if (o.unreadable != kNone) {
+    v.privacy = Privacy::kDateUnreadable;
+    v.event = o.unreadable;
+    v.own.tag = index.events[o.unreadable].tag;
+  } else if (o.born.year != kNoYear) {
+    v.privacy = o.born.year < recent ? Privacy::kBornLongAgo : Privacy::kBornRecently;
+    v.own = o.born;
+  } else {
+    v.own = o.floor;
+  }
+  return v;
+}
+
 }  // namespace
 
 std::vector<Verdict> decide_privacy(const GedcomIndex& index, const PrivacyRule& rule,
@@ -118,23 +143,7 @@ std::vector<Verdict> decide_privacy(const GedcomIndex& index, const PrivacyRule&
       const OwnYears o = own_years(
           index, index.event_spans.empty() ? EventSpan{} : index.event_spans[i], today, storage);
       relative_year[i] = o.born.year != kNoYear ? o.born : o.death;
-      Verdict& v = verdicts[i];
-      if (const Restriction r = index.people[i].restriction; r != Restriction::kNone) {
-        v.privacy = Privacy::kRestricted;
-        v.restriction = r;
-      } else if (o.died) {
-        v.privacy = Privacy::kDied;
-        v.own = o.death_shown;
-      } else if (o.unreadable != kNone) {
-        v.privacy = Privacy::kDateUnreadable;
-        v.event = o.unreadable;
-        v.own.tag = index.events[o.unreadable].tag;
-      } else if (o.born.year != kNoYear) {
-        v.privacy = o.born.year < recent ? Privacy::kBornLongAgo : Privacy::kBornRecently;
-        v.own = o.born;
-      } else {
-        v.own = o.floor;
-      }
+      verdicts[i] = own_verdict(index, o, index.people[i].restriction, recent);
     }
   };
   // Reading the dates is most of the rule's work, and each person's are their own: with them
