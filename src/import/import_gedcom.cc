@@ -272,8 +272,8 @@ void warn_of_names(const GedcomIndex& index, const WrittenIds& ids, const Maskin
   thread_local std::vector<std::uint32_t> found;
   std::string text;
   for (const KvrLine field : kTextFields) {
-    const std::string_view written =
-        written_text(values[static_cast<std::size_t>(field)], field, text);
+    const std::string_view written = cut_value(
+        clean_value(values[static_cast<std::size_t>(field)], text), format(field).max_value);
     if (written.empty()) continue;
     found.clear();
     masking.names->find(written, true, found, scratch);

@@ -160,11 +160,6 @@ __attribute__((no_sanitize_address)) bool short_value(std::string_view v, __m128
 }
 #endif
 
-// A cleaned text value cut to fit a line of at most `max` bytes, as written.
-std::string_view cut_text(std::string_view v, std::size_t max) {
-  return trim(v.substr(0, outside_reference(v, cut_to_fit(v, max))));
-}
-
 // A start, end or end-of-data line.
 void put_mark(Writer& out, std::string_view mark) {
   out.put(mark);
@@ -242,7 +237,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         v = {};
       } else {
         ++changes.cut;
-        v = cut_text(v, info.max_value);
+        v = cut_value(v, info.max_value);
       }
     }
     if (field == KvrLine::kId && written_id != nullptr) written_id->assign(v);
@@ -277,14 +272,17 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
   return changes;
 }
 
-std::string_view written_text(std::string_view value, KvrLine line, std::string& scratch) {
-  const std::size_t max = format(line).max_value;
-  const std::string_view v = clean(value, scratch, false);
-  return v.size() > max ? cut_text(v, max) : v;
-}
-
 void write_end_of_data(Writer& out) {
   put_mark(out, kKvrEndOfData);
+}
+
+std::string_view clean_value(std::string_view v, std::string& scratch) {
+  return clean(v, scratch, false);
+}
+
+std::string_view cut_value(std::string_view cleaned, std::size_t max_value) {
+  if (cleaned.size() <= max_value) return cleaned;
+  return trim(cleaned.substr(0, outside_reference(cleaned, cut_to_fit(cleaned, max_value))));
 }
 
 }  // namespace genlist::import
