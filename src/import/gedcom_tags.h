@@ -10,6 +10,7 @@
 
 #include "common/kvr_format.h"
 #include "import/gedcom_line.h"
+#include "import/person_facts.h"
 
 namespace genlist::import {
 
@@ -58,6 +59,8 @@ struct TagMeaning {
   Fact fact = Fact::kNoFact;
   /// As an individual's level-1 line, for the privacy rule.
   Weighed weighs = Weighed::kNothing;
+  /// Which event the privacy rule names in its reason, where it weighs the line.
+  EventTag event = EventTag::kBirth;
   /// As a level-1 line of an individual or a family.
   Link link = Link::kNoLink;
   /// Directly below a fact's line.
@@ -85,11 +88,11 @@ inline constexpr TagEntry kTags[] = {
     {"NAME", {.fact = Fact::kName}},
     {"SEX", {.fact = Fact::kSex}},
     {"BIRT", {.fact = Fact::kBirth, .weighs = Weighed::kBirth}},
-    {"CHR", {.weighs = Weighed::kBirth}},
-    {"BAPM", {.weighs = Weighed::kBirth}},
-    {"DEAT", {.fact = Fact::kDeath, .weighs = Weighed::kDeath}},
-    {"BURI", {.fact = Fact::kBurial, .weighs = Weighed::kDeath}},
-    {"CREM", {.weighs = Weighed::kDeath}},
+    {"CHR", {.weighs = Weighed::kBirth, .event = EventTag::kChristening}},
+    {"BAPM", {.weighs = Weighed::kBirth, .event = EventTag::kBaptism}},
+    {"DEAT", {.fact = Fact::kDeath, .weighs = Weighed::kDeath, .event = EventTag::kDeath}},
+    {"BURI", {.fact = Fact::kBurial, .weighs = Weighed::kDeath, .event = EventTag::kBurial}},
+    {"CREM", {.weighs = Weighed::kDeath, .event = EventTag::kCremation}},
     {"EDUC", {.fact = Fact::kEducation}},
     {"OCCU", {.fact = Fact::kOccupation}},
     {"RELI", {.fact = Fact::kReligion}},
