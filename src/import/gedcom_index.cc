@@ -322,14 +322,15 @@ class PartWalk {
         p.fams_xref = TextSpan::of(text_, xref);
       }
     } else if (m.restricts) {
-      if (restriction_hides(t.parts.value)) p.restricted = true;
+      if (p.restriction == Restriction::kNone) p.restriction = restriction_of(t.parts.value);
     }
     if (!part_.events_wanted || m.weighs == Weighed::kNothing) return Weighed::kNothing;
     if (m.weighs == Weighed::kDeath) {
       if (!says_it_happened(t.parts.value)) return Weighed::kNothing;
-      part_.events.push_back(EventDate{EventDate::kUndated, 0, true});
+      part_.events.push_back(EventDate{EventDate::kUndated, 0, true, m.event});
       ++part_.event_spans.back().count;
     }
+    event_tag_ = m.event;
     return m.weighs;
   }
 
@@ -341,7 +342,7 @@ class PartWalk {
         t.parts.value.empty() ? begin_of(t) + t.raw.size()
                               : static_cast<std::uint64_t>(t.parts.value.data() - text_.data());
     if (event == Weighed::kBirth) {
-      part_.events.push_back(EventDate{value_begin, 0, false});
+      part_.events.push_back(EventDate{value_begin, 0, false, event_tag_});
       ++part_.event_spans.back().count;
       open_date_ = part_.events.size() - 1;
     } else if (part_.events.back().date_line == EventDate::kUndated) {
@@ -443,8 +444,9 @@ class PartWalk {
   std::string_view text_;
   Part& part_;
   PartLines<Scanner> lines_;
-  RecordSpan* open_ = nullptr;       // the INDI, FAM or NOTE record the walk is in
-  std::size_t open_date_ = kNoDate;  // the event whose DATE's lines the walk is in
+  RecordSpan* open_ = nullptr;             // the INDI, FAM or NOTE record the walk is in
+  std::size_t open_date_ = kNoDate;        // the event whose DATE's lines the walk is in
+  EventTag event_tag_ = EventTag::kBirth;  // the tag of the event those lines are below
 };
 
 // Walks the lines of one part. Parts begin with a level-0 line (the first also with the

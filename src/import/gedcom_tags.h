@@ -10,6 +10,7 @@
 
 #include "common/kvr_format.h"
 #include "import/gedcom_line.h"
+#include "import/person_facts.h"
 
 namespace genlist::import {
 
@@ -71,6 +72,8 @@ struct TagMeaning {
   Fact fact = Fact::kNoFact;
   /// As an individual's level-1 line, for the privacy rule.
   Weighed weighs = Weighed::kNothing;
+  /// Which event the privacy rule names in its reason, where it weighs the line.
+  EventTag event = EventTag::kBirth;
   /// As a level-1 line of an individual or a family.
   Link link = Link::kNoLink;
   /// Directly below a fact's line.
@@ -100,11 +103,11 @@ inline constexpr TagEntry kTags[] = {
     {"NAME", {.fact = Fact::kName}},
     {"SEX", {.fact = Fact::kSex}},
     {"BIRT", {.fact = Fact::kBirth, .weighs = Weighed::kBirth}},
-    {"CHR", {.weighs = Weighed::kBirth}},
-    {"BAPM", {.weighs = Weighed::kBirth}},
-    {"DEAT", {.fact = Fact::kDeath, .weighs = Weighed::kDeath}},
-    {"BURI", {.fact = Fact::kBurial, .weighs = Weighed::kDeath}},
-    {"CREM", {.weighs = Weighed::kDeath}},
+    {"CHR", {.weighs = Weighed::kBirth, .event = EventTag::kChristening}},
+    {"BAPM", {.weighs = Weighed::kBirth, .event = EventTag::kBaptism}},
+    {"DEAT", {.fact = Fact::kDeath, .weighs = Weighed::kDeath, .event = EventTag::kDeath}},
+    {"BURI", {.fact = Fact::kBurial, .weighs = Weighed::kDeath, .event = EventTag::kBurial}},
+    {"CREM", {.weighs = Weighed::kDeath, .event = EventTag::kCremation}},
     {"EDUC", {.fact = Fact::kEducation}},
     {"OCCU", {.fact = Fact::kOccupation}},
     {"RELI", {.fact = Fact::kReligion}},
@@ -166,18 +169,21 @@ inline constexpr std::array<FactLines, kFactCount> kFactLines = {{
     {.note_value = KvrLine::kNote},
 }};
 
+/// How the table is looked up, made when the program is compiled: by a perfect hash of the
+/// code, one multiplication, one shift and one compare a line.
 namespace tags_detail {
 
-// The table is looked up by a perfect hash of the code: one multiplication, one shift and one
-// compare a line, with a multiplier found when the program is compiled.
+/// The slots' number, as bits of the hash.
 inline constexpr unsigned kSlotBits = 7;
+/// Slots for the tags, most of them empty.
 inline constexpr std::size_t kSlots = std::size_t{1} << kSlotBits;
 
+/// The slot of `code` under `multiplier`.
 constexpr std::size_t slot_of(std::uint64_t code, std::uint64_t multiplier) {
   return static_cast<std::size_t>((code * multiplier) >> (64 - kSlotBits));
 }
 
-// The first multiplier that puts every tag of kTags in a slot of its own; 0 when none does.
+/// The first multiplier that puts every tag of kTags in a slot of its own; 0 when none does.
 consteval std::uint64_t find_multiplier() {
   std::uint64_t m = 0x9E3779B97F4A7C15u;
   for (int tries = 0; tries < 10000; ++tries) {
@@ -195,9 +201,11 @@ consteval std::uint64_t find_multiplier() {
   return 0;
 }
 
+/// The multiplier of the hash.
 inline constexpr std::uint64_t kMultiplier = find_multiplier();
 static_assert(kMultiplier != 0, "no multiplier keeps the tags apart: widen kSlotBits");
 
+/// Each tag's meaning in its slot, with its code.
 consteval std::array<TagMeaning, kSlots> make_slots() {
   std::array<TagMeaning, kSlots> slots{};
   for (const TagEntry& e : kTags) {
@@ -208,7 +216,43 @@ consteval std::array<TagMeaning, kSlots> make_slots() {
   return slots;
 }
 
+/// The slots.
 inline constexpr std::array<TagMeaning, kSlots> kSlotsOfTags = make_slots();
+
+/// For each first byte of a tag (in capitals), bit n set when a link or restriction of the
+/// table has n bytes and begins with it.
+consteval std::array<std::uint16_t, 256> make_link_or_restrict_lengths() {
+  std::array<std::uint16_t, 256> lengths{};
+  for (const TagEntry& e : kTags) {
+    if (e.meaning.link == Link::kNoLink && !e.meaning.restricts) continue;
+    lengths[static_cast<unsigned char>(e.tag[0])] |= static_cast<std::uint16_t>(1u << e.tag.size());
+  }
+  return lengths;
+}
+
+/// The lengths of links and restrictions by their first byte.
+inline constexpr std::array<std::uint16_t, 256> kLinkOrRestrictLengths =
+    make_link_or_restrict_lengths();
+
+/// The number of continuation tags.
+consteval std::size_t count_continuations() {
+  std::size_t n = 0;
+  for (const TagEntry& e : kTags) n += e.meaning.continues != Continues::kNo ? 1 : 0;
+  return n;
+}
+
+/// The codes of the continuation tags.
+consteval std::array<std::uint64_t, count_continuations()> make_continuation_codes() {
+  std::array<std::uint64_t, count_continuations()> codes{};
+  std::size_t n = 0;
+  for (const TagEntry& e : kTags) {
+    if (e.meaning.continues != Continues::kNo) codes[n++] = tag_code(e.tag);
+  }
+  return codes;
+}
+
+/// The codes of the continuation tags.
+inline constexpr auto kContinuationCodes = make_continuation_codes();
 
 }  // namespace tags_detail
 
@@ -220,46 +264,6 @@ inline constexpr std::array<TagMeaning, kSlots> kSlotsOfTags = make_slots();
       tags_detail::kSlotsOfTags[tags_detail::slot_of(code, tags_detail::kMultiplier)];
   return m.code == code ? m : kNothing;
 }
-
-namespace tags_detail {
-
-// For each first byte of a tag (in capitals), bit n set when a link or restriction of the table
-// has n bytes and begins with it.
-consteval std::array<std::uint16_t, 256> make_link_or_restrict_lengths() {
-  std::array<std::uint16_t, 256> lengths{};
-  for (const TagEntry& e : kTags) {
-    if (e.meaning.link == Link::kNoLink && !e.meaning.restricts) continue;
-    lengths[static_cast<unsigned char>(e.tag[0])] |= static_cast<std::uint16_t>(1u << e.tag.size());
-  }
-  return lengths;
-}
-
-inline constexpr std::array<std::uint16_t, 256> kLinkOrRestrictLengths =
-    make_link_or_restrict_lengths();
-
-}  // namespace tags_detail
-
-namespace tags_detail {
-
-consteval std::size_t count_continuations() {
-  std::size_t n = 0;
-  for (const TagEntry& e : kTags) n += e.meaning.continues != Continues::kNo ? 1 : 0;
-  return n;
-}
-
-// The codes of the continuation tags.
-consteval std::array<std::uint64_t, count_continuations()> make_continuation_codes() {
-  std::array<std::uint64_t, count_continuations()> codes{};
-  std::size_t n = 0;
-  for (const TagEntry& e : kTags) {
-    if (e.meaning.continues != Continues::kNo) codes[n++] = tag_code(e.tag);
-  }
-  return codes;
-}
-
-inline constexpr auto kContinuationCodes = make_continuation_codes();
-
-}  // namespace tags_detail
 
 /// tag_meaning(code).continues != Continues::kNo, by a compare with each continuation's code:
 /// the block builder asks it of every line it keeps.

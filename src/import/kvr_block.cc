@@ -166,7 +166,7 @@ void put_mark(Writer& out, std::string_view mark) {
 }  // namespace
 
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
-                         const KvrValues* instead, bool general) {
+                         const KvrValues* instead, bool general, std::string* written_id) {
   BlockChanges changes;
   char* p = out.reserve(kBlockRoom + kCopySlack);
   // Whether the room has kCopySlack bytes past `end` and the end line (not once more is asked).
@@ -187,6 +187,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
       std::memcpy(p, info.prefix.data(), 4);
       p[4] = '\n';
       p += 5;
+      if (field == KvrLine::kId && written_id != nullptr) written_id->clear();
       continue;
     }
 #ifdef __SSE2__
@@ -206,6 +207,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), bytes);
         p += 4 + v.size();
         *p++ = '\n';
+        if (field == KvrLine::kId && written_id != nullptr) written_id->assign(v);
         continue;
       }
     }
@@ -232,6 +234,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         v = cut_value(v, info.max_value);
       }
     }
+    if (field == KvrLine::kId && written_id != nullptr) written_id->assign(v);
     // Lines go into room asked for once a block (every line within its limit fits), more room
     // only for a longer identifier put in place of one.
     const std::size_t size = info.prefix.size() + v.size() + 1;

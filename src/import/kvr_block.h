@@ -41,8 +41,10 @@ struct BlockChanges {
 /// `instead` is written in place of the value's own when that is not empty, and is then the one
 /// that must fit its line. `general` reads every byte of every value one by one, with the same
 /// result (for the tests that compare).
+/// `written_id`, when given, gets the identifier as its line holds it.
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
-                         const KvrValues* instead = nullptr, bool general = false);
+                         const KvrValues* instead = nullptr, bool general = false,
+                         std::string* written_id = nullptr);
 
 /// Writes the end-of-data line that follows the last block.
 void write_end_of_data(Writer& out);

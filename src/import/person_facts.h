@@ -5,12 +5,16 @@
 
 #include <cstdint>
 
+#include "import/restriction.h"
 #include "import/text_span.h"
 
 namespace genlist::import {
 
 /// Index of no individual or family.
 inline constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+/// The tag of an event the privacy rule weighs.
+enum class EventTag : std::uint8_t { kBirth, kChristening, kBaptism, kDeath, kBurial, kCremation };
 
 /// An event the privacy rule weighs: a birth, christening or baptism with a date, or a death,
 /// burial or cremation that says it happened.
@@ -26,6 +30,8 @@ struct EventDate {
   std::uint32_t date_size = 0;
   /// A death, burial or cremation rather than a birth or baptism.
   bool death = false;
+  /// Which of them: the privacy rule names it as its reason.
+  EventTag tag = EventTag::kBirth;
 };
 
 /// Where one individual's events are in GedcomIndex::events, and how many: apart from
@@ -44,8 +50,8 @@ struct PersonFacts {
   std::uint32_t child_of = kNone, partner_in = kNone;
   /// Individuals written as father, mother and spouse, or kNone.
   std::uint32_t father = kNone, mother = kNone, spouse = kNone;
-  /// A RESN of the record lists privacy or confidential.
-  bool restricted = false;
+  /// The first word of a RESN of the record that keeps it from the public, if any.
+  Restriction restriction = Restriction::kNone;
 };
 
 /// One family's partners.
