@@ -907,6 +907,7 @@ TEST(ImportGedcom, SectionHasEveryFamilyAndThePersonBlocks) {
     std::string section;
     bool private_rule = false;
     std::string diag;
+    bool omit = false;  // --living omit
   };
   const std::vector<SectionCase> kCases = {
       {"two marriages of one man, each with its wife, marriage and children in their order",
@@ -959,6 +960,20 @@ TEST(ImportGedcom, SectionHasEveryFamilyAndThePersonBlocks) {
        "FAM\nHU: I1\nWI: L1\nCH: I3\nEND\nFAM\nHU: I3\nWI: I4\nCH: L1\nEND\n"
        "FAM\nHU: I1\nWI: I4\nMD: 1870\nDV: 1880\nEND\n",
        true, ""},
+      {"with the masked left out, they are in no line, and their partners' families keep only "
+       "their links",
+       head("0 @I1@ INDI\n" + dead + "0 @Ann_Lund@ INDI\n1 BIRT\n2 DATE 1990\n" + "0 @I3@ INDI\n" +
+            dead + "0 @I4@ INDI\n" + dead +
+            "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @Ann_Lund@\n1 MARR\n2 DATE 2015\n2 PLAC Lund\n"
+            "1 DIV\n1 CHIL @I3@\n"
+            "0 @F2@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 RESN privacy\n1 MARR\n2 DATE 1880\n"
+            "0 @F3@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 MARR\n2 DATE 1881\n2 RESN confidential\n"
+            "1 DIV\n2 DATE 1890\n2 RESN privacy\n1 CHIL @Ann_Lund@\n"
+            "0 @F4@ FAM\n1 HUSB @I1@\n1 WIFE @I4@\n1 MARR\n2 DATE 1870\n2 RESN locked\n"
+            "1 DIV\n2 DATE 1880\n"),
+       "FAM\nHU: I1\nCH: I3\nEND\nFAM\nHU: I3\nWI: I4\nEND\n"
+       "FAM\nHU: I1\nWI: I4\nMD: 1870\nDV: 1880\nEND\n",
+       true, "", true},
       {"under the rule: a masked person has no person block, a burial marked private no date",
        head("0 @I1@ INDI\n1 NAME A /B/\n2 NSFX Jr.\n0 @I2@ INDI\n1 NAME C /D/\n2 NICK Cee\n" +
             dead + "1 BURI\n2 DATE 1900\n2 RESN privacy\n0 @I3@ INDI\n" + dead +
@@ -969,6 +984,7 @@ TEST(ImportGedcom, SectionHasEveryFamilyAndThePersonBlocks) {
     ImportOptions one;
     one.threads = 1;
     if (c.private_rule) one.privacy = PrivacyRule{110, 2026};
+    if (c.omit) one.living = Living::kOmit;
     ImportOptions split = one;
     split.threads = 4;
     split.min_part_bytes = 1;
