@@ -52,7 +52,8 @@ ged_bytes=$(stat -c %s "$dir/family.ged")
 # also warms the page cache for the timed runs).
 (cd "$dir" && "$importer" -f -o out.kvr family.ged >/dev/null)
 out_bytes=$(stat -c %s "$dir/out.kvr")
-out_lines=$(wc -l <"$dir/out.kvr")
+# The records up to the end-of-data line; the section of families and people follows it.
+out_lines=$(sed '/^EOF$/q' "$dir/out.kvr" | wc -l)
 if [ "$out_lines" -ne $((22 * import_n + 1)) ]; then
   echo "warning: out.kvr has $out_lines lines, not the $((22 * import_n + 1)) of $import_n records"
 fi
