@@ -582,10 +582,10 @@ constexpr std::size_t section_limit(KvrFamilyLine l) {
 }  // namespace
 
 bool BlockBuilder::section_values(SectionPersonValues& person) {
-  const auto name = static_cast<std::size_t>(Fact::kName);
+  const auto named = static_cast<std::size_t>(Fact::kName);
   const auto burial = static_cast<std::size_t>(Fact::kBurial);
-  const std::size_t suffix = part_at(facts_.part[name], FactPart::kSuffix);
-  const std::size_t nickname = part_at(facts_.part[name], FactPart::kNickname);
+  const std::size_t suffix = part_at(facts_.part[named], FactPart::kSuffix);
+  const std::size_t nickname = part_at(facts_.part[named], FactPart::kNickname);
   std::size_t buried = part_at(facts_.part[burial], FactPart::kDate);
   if (suffix == kNoLine && nickname == kNoLine && buried == kNoLine) return false;
   // The burial date goes with the rest of the burial when a RESN hides it.
@@ -624,8 +624,8 @@ const FamilyFacts& FamilyBuilder::build(std::size_t f) {
     if (l.level == 1) {
       under = FamilyPart::kNothing;
       const FamilyPart what = tag_meaning(l.code).family;
-      std::string_view xref;
       if (what == FamilyPart::kChild) {
+        std::string_view xref;
         if (!pointer_value(l.value, xref) || xref == "VOID") continue;
         const std::uint32_t child = index_.find(xref, RecordKind::kIndividual);
         if (child != kNone) facts_.children.push_back(child);

@@ -405,7 +405,7 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
 
 // The identifier individual `p` is written with in every line that names them; `storage`
 // holds a substitute.
-std::string_view written_id(const WrittenIds& ids, const Masking& masking, std::uint32_t p,
+std::string_view id_written(const WrittenIds& ids, const Masking& masking, std::uint32_t p,
                             std::string& storage) {
   if (!masking.substitutes.empty() && masking.substitutes[p] != 0) {
     storage = substitute_name(masking.substitutes[p]);
@@ -433,12 +433,12 @@ void write_families(const GedcomIndex& index, const WrittenIds& ids, const Maski
     auto shown = [&](std::uint32_t p) { return p != kNone && !(masking.omit && masked[p]); };
     names.resize(std::max(names.size(), fam.children.size() + 2));
     SectionFamilyValues v;
-    if (shown(fam.husband)) v.husband = written_id(ids, masking, fam.husband, names[0]);
-    if (shown(wife)) v.wife = written_id(ids, masking, wife, names[1]);
+    if (shown(fam.husband)) v.husband = id_written(ids, masking, fam.husband, names[0]);
+    if (shown(wife)) v.wife = id_written(ids, masking, wife, names[1]);
     children.clear();
     for (std::size_t k = 0; k < fam.children.size(); ++k) {
       if (!shown(fam.children[k])) continue;
-      children.push_back(written_id(ids, masking, fam.children[k], names[k + 2]));
+      children.push_back(id_written(ids, masking, fam.children[k], names[k + 2]));
     }
     v.children = children;
     const bool masked_partner = !masked.empty() && ((fam.husband != kNone && masked[fam.husband]) ||
