@@ -629,6 +629,8 @@ const FamilyFacts& FamilyBuilder::build(std::size_t f) {
         if (!pointer_value(l.value, xref) || xref == "VOID") continue;
         const std::uint32_t child = index_.find(xref, RecordKind::kIndividual);
         if (child != kNone) facts_.children.push_back(child);
+      } else if (what != FamilyPart::kNothing && !says_it_happened(l.value)) {
+        continue;  // "1 DIV N": no divorce
       } else if (what == FamilyPart::kMarriage && marriage == kNoLine) {
         marriage = j;
         under = what;

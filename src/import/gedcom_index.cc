@@ -35,13 +35,6 @@ std::string_view kind_name(RecordKind kind) {
   return "record";
 }
 
-// A DEAT, BURI or CREM line says the event happened unless its value says otherwise: GEDCOM
-// allows only Y or nothing there, and "1 DEAT N" is no death.
-bool says_it_happened(std::string_view value) {
-  const std::string_view v = trim(value);
-  return v.empty() || v == "Y" || v == "y";
-}
-
 // A pointer whose target is known only once the whole file is read.
 struct Pending {
   TextSpan xref;
@@ -49,6 +42,12 @@ struct Pending {
 };
 
 }  // namespace
+
+// GEDCOM allows only Y or nothing there, and "1 DEAT N" is no death.
+bool says_it_happened(std::string_view value) {
+  const std::string_view v = trim(value);
+  return v.empty() || v == "Y" || v == "y";
+}
 
 std::string_view GedcomIndex::key_of(std::uint32_t packed) const {
   const std::uint32_t i = packed & kIndexMask;

@@ -76,6 +76,9 @@ struct GedcomIndex {
   std::string_view key_of(std::uint32_t packed) const;
 };
 
+/// True unless an event's value says it did not happen ("1 DEAT N", "1 DIV N").
+bool says_it_happened(std::string_view value);
+
 /// The value of a dated event's DATE line as the output writes it: joined with its CONC and
 /// CONT lines, at signs unescaped, control characters as blanks (empty for a date too long to
 /// read). `storage` holds it when it is not the line's own value.

@@ -920,11 +920,14 @@ TEST(ImportGedcom, SectionHasEveryFamilyAndThePersonBlocks) {
        "FAM\nHU: I1\nWI: I2\nMD: 1 MAY 1850\nMP: Lund\nCH: I4\nCH: I3\nEND\n"
        "FAM\nHU: I1\nWI: I5\nMD: 1860\nCH: I6\nEND\n",
        false, ""},
-      {"a divorce with a date, one without, and none",
+      {"a divorce with a date, one without, none, and one that says there was none",
        head("0 @I1@ INDI\n0 @I2@ INDI\n"
             "0 @F1@ FAM\n1 HUSB @I1@\n1 DIV\n2 DATE 1901\n1 DIV\n2 DATE 1902\n"
-            "0 @F2@ FAM\n1 WIFE @I2@\n1 DIV Y\n0 @F3@ FAM\n1 WIFE @I1@\n1 MARR\n"),
-       "FAM\nHU: I1\nDV: 1901\nEND\nFAM\nWI: I2\nDV: \nEND\nFAM\nWI: I1\nEND\n", false, ""},
+            "0 @F2@ FAM\n1 WIFE @I2@\n1 DIV Y\n0 @F3@ FAM\n1 WIFE @I1@\n1 MARR\n"
+            "0 @F4@ FAM\n1 HUSB @I2@\n1 DIV N\n2 DATE 1903\n"),
+       "FAM\nHU: I1\nDV: 1901\nEND\nFAM\nWI: I2\nDV: \nEND\nFAM\nWI: I1\nEND\n"
+       "FAM\nHU: I2\nEND\n",
+       false, ""},
       {"links that name nobody, twice or a partner are left out; identifiers as the records "
        "write them",
        head("0 @I 1@ INDI\n0 @I2@ INDI\n0 @I3@ INDI\n"

@@ -136,6 +136,9 @@ void check_file(const fs::path& path, std::size_t& failures) {
   // Each family's partners and children, and each note record's text.
   std::map<std::string, std::vector<std::string>> partners_of, children_of;
   std::map<std::string, std::string> note_text;
+  // The dates and places of each family's events, which its block after the records shows
+  // when none of its partners is masked.
+  std::map<std::string, std::vector<std::string>> family_values;
   std::string record_tag, record_xref, level1;
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string rest, tag, value;
@@ -168,6 +171,8 @@ void check_file(const fs::path& path, std::size_t& failures) {
       partners_of[record_xref].push_back(pointer);
     } else if (record_tag == "FAM" && level == 1 && tag == "CHIL") {
       children_of[record_xref].push_back(pointer);
+    } else if (record_tag == "FAM" && level == 2 && (tag == "DATE" || tag == "PLAC")) {
+      family_values[record_xref].push_back(value);
     } else if (record_tag == "NOTE" && level == 1 && (tag == "CONC" || tag == "CONT")) {
       note_text[record_xref] += " " + value;
     }
@@ -319,6 +324,15 @@ void check_file(const fs::path& path, std::size_t& failures) {
     if (!p.died && p.birth_year > 1915 && relatives_years(p) > 1915) {
       fail("@" + p.xref + "@ is shown with no sign of being dead long ago");
     }
+  }
+  for (const auto& [f, values] : family_values) {
+    bool partner_masked = false;
+    for (const std::string& x : partners_of[f]) {
+      for (std::size_t i = 0; i < people.size(); ++i) {
+        partner_masked = partner_masked || (masked[i] && people[i].xref == x);
+      }
+    }
+    if (!partner_masked) shown_values.insert(shown_values.end(), values.begin(), values.end());
   }
   if (masked_count != masked_result.masked_living + masked_result.masked_restricted) {
     fail(std::to_string(masked_count) + " blocks are masked, the summary says " +
