@@ -395,8 +395,10 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
                     : Published::kShown,
           privacy_reason((*masking.verdicts)[i], index));
     }
+    // A record whose identifier an earlier one has is not the one that identifier names.
     SectionPersonValues person;
-    if (!hide && builder.section_values(person)) {
+    if (!hide && builder.section_values(person) &&
+        index.find(index.xref_of(index.individuals[i]), RecordKind::kIndividual) == i) {
       person.id = values[static_cast<std::size_t>(KvrLine::kId)];
       (void)write_person_block(person, people, scratch);
     }

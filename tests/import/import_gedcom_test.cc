@@ -949,6 +949,12 @@ TEST(ImportGedcom, SectionHasEveryFamilyAndThePersonBlocks) {
        "PER\nID: I3\nBU: ABT 1850\nEND\n"
        "PER\nID: I4\nNS: IIIrd\nNI: &lt;Tom&gt;\nEND\n",
        false, ""},
+      {"a record whose identifier an earlier one has gets no person block: the identifier "
+       "names the first",
+       head("0 @I1@ INDI\n1 NAME A /B/\n2 NICK First\n0 @I1@ INDI\n1 NAME C /D/\n2 NICK Second\n"
+            "1 BURI\n2 DATE 1900\n"),
+       "PER\nID: I1\nNI: First\nEND\n", false,
+       "genlist-import: t.ged:8: @I1@ is used again; links to it go to its first record\n"},
       {"under the rule: a masked partner's family keeps only its links, a private family is "
        "left out, a marriage or divorce marked private too",
        head("0 @I1@ INDI\n" + dead + "0 @Ann_Lund@ INDI\n1 BIRT\n2 DATE 1990\n" + "0 @I3@ INDI\n" +
