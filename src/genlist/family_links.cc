@@ -8,23 +8,18 @@
 #include <limits>
 #include <new>
 
-#include "genlist/link_lines.h"
-#include "genlist/listing.h"
-#include "genlist/shown_text.h"
+#include "common/cpu_features.h"
+#include "common/kvr_format.h"
 
 namespace genlist {
 
-std::string_view link_text(std::string_view stored) {
-  return before_first(clean_field(KvrLine::kFather, stored), ' ');
-}
-
-std::size_t full_name(const CleanRecord& r, char* out) {
-  const bool masked = r[KvrLine::kFirstName] == "Living";
-  const std::string_view parts[] = {r[KvrLine::kFirstName],
-                                    masked ? std::string_view() : r[KvrLine::kMiddleName],
-                                    r[KvrLine::kSurname]};
+std::size_t full_name(const RecordLines& r, char* out) {
+  const bool masked = is_masked(r.shown(KvrLine::kFirstName));
   char* at = out;
-  for (const std::string_view p : parts) {
+  for (const KvrLine f : {KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
+    // The first name of a masked record says it is masked; of the others, only what it keeps.
+    if (masked && f != KvrLine::kFirstName && !kept_when_masked(f)) continue;
+    const std::string_view p = r.shown(f);
     if (p.empty()) continue;
     if (at != out) *at++ = ' ';
     at = Writer::copy(at, p);
@@ -48,25 +43,24 @@ std::size_t hash_of(std::string_view id) {
   return std::hash<std::string_view>{}(id);
 }
 
-// link_text() in one loop, for the short lines link lines are: the text after the prefix and
-// before the line feed, up to its first zero byte or blank. Measured: taking the link lines
-// apart went from 579 to 420 instructions a person (callgrind, 100,000 people).
-std::string_view short_link_text(std::string_view stored) {
-  constexpr std::size_t kPrefix = 4;
-  if (stored.size() <= kPrefix) return {};
-  std::size_t end = stored.size() - (stored.back() == '\n' ? 1 : 0);
-  for (std::size_t i = kPrefix; i < end; ++i) {
-    if (stored[i] == ' ' || stored[i] == '\0') end = i;
-  }
-  return stored.substr(kPrefix, end - kPrefix);
+// The lines a person's entry in the link tables is made from: the identifier, the names and
+// the links.
+constexpr LineSet kLinkTableLines = {KvrLine::kId,      KvrLine::kFirstName, KvrLine::kMiddleName,
+                                     KvrLine::kSurname, KvrLine::kFather,    KvrLine::kMother,
+                                     KvrLine::kSpouse};
+
+// The identifiers person n's link lines name, as the lines show them.
+std::array<std::string_view, 3> link_texts(const RecordTable& table, std::size_t n) {
+  const RecordLines r =
+      table.lines(n - 1, LineSet{KvrLine::kFather, KvrLine::kMother, KvrLine::kSpouse});
+  return {r.shown(KvrLine::kFather), r.shown(KvrLine::kMother), r.shown(KvrLine::kSpouse)};
 }
 
 }  // namespace
 
 // The link lines of every record as prefixes and numbers, taken while the records' bytes are in
-// the cache for their names, so that the links are resolved without reading the file again.
-// Measured on a million people: resolving the links 0.20 s to 0.03 s, the pass that copies the
-// names 0.17 s to 0.25 s (clock times in the program).
+// the cache for their names, so that the links are resolved without reading the file again
+// (docs/performance.md, "The linked page beside the listing").
 class FamilyLinks::LinkNumbers {
  public:
   // A link line kept as nothing: it is empty.
@@ -78,11 +72,11 @@ class FamilyLinks::LinkNumbers {
 
   explicit LinkNumbers(std::size_t count) : numbers_(3 * count), codes_(3 * count) {}
 
-  // Keeps record n's link lines, as stored_links() gives them.
-  void add(std::size_t n, const std::array<std::string_view, 3>& lines) {
+  // Keeps person n's link lines.
+  void add(std::size_t n, const RecordLines& lines) {
     for (std::size_t k = 0; k < 3; ++k) {
       const std::size_t at = 3 * (n - 1) + k;
-      const std::string_view text = short_link_text(lines[k]);
+      const std::string_view text = lines.shown(kLinkLines[k]);
       if (text.empty()) continue;  // kEmpty
       std::string_view prefix;
       std::uint32_t value = 0;
@@ -116,9 +110,8 @@ class FamilyLinks::LinkNumbers {
   std::vector<std::string_view> prefixes_;
 };
 
-FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order,
-                         IdLookup lookup) {
-  const std::size_t count = table.num_of_entries();
+FamilyLinks::FamilyLinks(const RecordTable& table) {
+  const std::size_t count = table.size();
   // Offsets are 32 bits: enough for the identifiers and names of 21 million people.
   if (count > std::numeric_limits<std::uint32_t>::max() / (49 + kMaxName)) throw std::bad_alloc();
   // Shown text is at most 49 bytes a field, so the copies fit these bounds; only the pages
@@ -128,26 +121,22 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   texts_ = HugeArray<Text>(count);
   std::size_t at = 0;
   std::size_t ids = 0;  // records with an identifier
-  const bool numbered = lookup == IdLookup::kNumberedWhereTheyFit;
+  const bool numbered = fast_paths();
   LinkNumbers link_numbers(numbered ? count : 0);
   for (std::size_t n = 1; n <= count; ++n) {
-    // Only the identifier and the names.
-    const StoredShown stored = table.shown(n);
-    CleanRecord r;
-    for (const KvrLine f :
-         {KvrLine::kId, KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
-      r.text[shown_place(f)] = shown_text(stored, f);
-    }
+    // The links only where they are kept as numbers.
+    const RecordLines r = table.lines(n - 1, numbered ? kLinkTableLines : kShownLines);
+    const std::string_view id = r.shown(KvrLine::kId);
     Text& t = texts_[n - 1];
     t.begin = static_cast<std::uint32_t>(at);
-    t.id_size = static_cast<std::uint8_t>(r[KvrLine::kId].size());
-    char* out = Writer::copy(text_.data() + at, r[KvrLine::kId]);
+    t.id_size = static_cast<std::uint8_t>(id.size());
+    char* out = Writer::copy(text_.data() + at, id);
     t.name_size = static_cast<std::uint8_t>(full_name(r, out));
     at += t.id_size + t.name_size;
-    if (numbered) link_numbers.add(n, stored_links(table, n));
+    if (numbered) link_numbers.add(n, r);
     if (t.id_size == 0) continue;
     ++ids;
-    if (numbered) numbered_.note(r[KvrLine::kId]);
+    if (numbered) numbered_.note(id);
   }
   numbered_.settle(count, numbered);
   index_identifiers(ids - numbered_.kept());
@@ -165,15 +154,18 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   }
 
   family_ = HugeArray<Family>(count);
-  child_start_ = HugeArray<std::uint32_t>(count + 1);
   if (numbered) {
     resolve(table, link_numbers);
   } else {
     resolve_read_anew(table);
   }
+}
+
+void FamilyLinks::order_children(const std::vector<std::uint32_t>& page_order) {
+  const std::size_t count = family_.size();
+  child_start_ = HugeArray<std::uint32_t>(count + 1);
   // Both loops go to their parents' counts at random: fetched some records ahead, so that
-  // many are on their way at once. Measured on ten million people, where the counts are 40 MB:
-  // finding the children 1.10 s to 0.69 s (a million: 0.068 s to 0.045 s).
+  // many are on their way at once (docs/performance.md, "The linked page beside the listing").
   constexpr std::size_t kAhead = 16;
   const auto fetch_parents = [this](std::size_t n, const HugeArray<std::uint32_t>& of) {
     const Family& fam = family_[n - 1];
@@ -219,8 +211,7 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
 void FamilyLinks::resolve_read_anew(const RecordTable& table) {
   // The lookups go to random places of the identifier tables: done a block of records at a
   // time, each step first fetching what the next step reads, so that many misses are on their
-  // way at once. Measured on a million people, with the page writer's fetches in three steps:
-  // the whole run 7.24 s to 6.08 s (docs/performance.md).
+  // way at once (docs/performance.md, "The linked page beside the listing").
   constexpr std::size_t kBlock = 64;
   struct Lookup {
     std::string_view text;
@@ -237,8 +228,7 @@ void FamilyLinks::resolve_read_anew(const RecordTable& table) {
     const std::size_t to = std::min(count + 1, from + kBlock);
     std::size_t k = 0;
     for (std::size_t n = from; n < to; ++n) {
-      for (const std::string_view line : stored_links(table, n)) {
-        const std::string_view text = link_text(line);
+      for (const std::string_view text : link_texts(table, n)) {
         Lookup& l = block[k++];
         l = {text, 0, 0, nullptr, false};
         if (text.empty()) continue;
@@ -316,14 +306,14 @@ void FamilyLinks::resolve(const RecordTable& table, const LinkNumbers& links) {
         }
       }
       if (read_anew) {
-        const auto lines = stored_links(table, n);
+        const auto texts = link_texts(table, n);
         for (std::size_t k = 0; k < 3; ++k) {
           const std::uint8_t code = links.code(n, k);
           if (code == LinkNumbers::kEmpty ||
               (code != LinkNumbers::kReadAnew && kept[code] != NumberedIds::kNoPrefix)) {
             continue;
           }
-          const std::string_view text = link_text(lines[k]);
+          const std::string_view text = texts[k];
           found[k] = find(text);
           if (found[k] == kNone) found[k] = kUnknown;
         }

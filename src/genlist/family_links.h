@@ -3,6 +3,7 @@
 #ifndef GENLIST_FAMILY_LINKS_H
 #define GENLIST_FAMILY_LINKS_H
 
+#include <array>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -13,22 +14,23 @@
 
 #include "common/writer.h"
 #include "genlist/huge_array.h"
-#include "genlist/listing.h"
 #include "genlist/numbered_ids.h"
+#include "genlist/record_lines.h"
 #include "genlist/record_table.h"
 
 namespace genlist {
 
-/// A link line's identifier: its text after the prefix, up to its first blank.
-std::string_view link_text(std::string_view stored);
+/// The link lines, in the order of their lines.
+inline constexpr std::array<KvrLine, 3> kLinkLines = {KvrLine::kFather, KvrLine::kMother,
+                                                      KvrLine::kSpouse};
 
 /// The most bytes full_name() writes: three names of at most 49 bytes and two blanks.
 inline constexpr std::size_t kMaxName = 3 * 49 + 2;
 
-/// Writes the full name as the page shows it to `out`, which has room for kMaxName bytes:
-/// the names present with one blank between them, and for a person masked as living only
-/// "Living" and the surname; returns its size (0 for no name at all).
-std::size_t full_name(const CleanRecord& r, char* out);
+/// Writes the full name as the page shows it to `out`, which has room for kMaxName bytes: the
+/// names present with one blank between them, and for a person masked as living only those a
+/// masked record keeps (kMaskedFirstName and the surname); returns its size (0 for no name).
+std::size_t full_name(const RecordLines& r, char* out);
 
 /// Copies `text` to `out` in steps of 16 bytes, so up to 15 bytes past the end of each are read
 /// and written: for text with that many readable bytes behind it, such as FamilyLinks' names,
@@ -42,18 +44,17 @@ inline char* copy_padded(char* out, std::string_view text) {
 /// '.', and not one of the page's own anchors (those beginning with "index").
 bool usable_as_anchor(std::string_view id);
 
-/// How FamilyLinks finds the record an identifier names: identifiers of a prefix and a number
-/// in plain arrays where they fit and the others in the hash table, or all in the hash table;
-/// the links are the same.
-enum class IdLookup { kNumberedWhereTheyFit, kHashTableOnly };
-
-/// Every record's family links, resolved once for the whole page.
+/// Every record's family links, resolved once for the whole page. People are numbered from 1
+/// here: person n is record n - 1 of the table.
 class FamilyLinks {
  public:
-  /// Resolves the links of every record; `page_order` lists the record numbers in page order,
-  /// which is the order of each person's children.
-  FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order,
-              IdLookup lookup = IdLookup::kNumberedWhereTheyFit);
+  /// Resolves the links of every record: identifiers of a prefix and a number through plain
+  /// arrays where they fit and fast_paths() allows, the others (or all) through the hash table;
+  /// the links are the same.
+  explicit FamilyLinks(const RecordTable& table);
+  /// Finds every person's children; `page_order` lists the people in page order, which is the
+  /// order of each person's children. Once, before children() is asked.
+  void order_children(const std::vector<std::uint32_t>& page_order);
 
   /// No record: the link line is empty.
   static constexpr std::uint32_t kNone = 0;
@@ -119,7 +120,7 @@ class FamilyLinks {
   }
   class LinkNumbers;
   void index_identifiers(std::size_t in_table);
-  // Resolves every record's link lines, read anew from the records.
+  // Resolves every record's link lines from the records.
   void resolve_read_anew(const RecordTable& table);
   // Resolves every record's link lines from `links`, reading anew only those it did not keep.
   void resolve(const RecordTable& table, const LinkNumbers& links);

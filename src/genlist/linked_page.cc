@@ -11,13 +11,13 @@
 #include <vector>
 
 #include "common/html_escape.h"
+#include "common/kvr_format.h"
+#include "genlist/collation.h"
 #include "genlist/family_links.h"
 #include "genlist/huge_array.h"
-#include "genlist/link_lines.h"
-#include "genlist/listing.h"
 #include "genlist/page_charset.h"
 #include "genlist/person_order.h"
-#include "genlist/shown_text.h"
+#include "genlist/record_lines.h"
 
 namespace genlist {
 
@@ -25,8 +25,8 @@ namespace {
 
 // Small enough to read at a glance; wraps long words so that a phone never scrolls sideways.
 // The entries come in blocks that the browser lays out only when they come into view (a guess
-// at their height until then): laid out whole, a page of 100,000 people took 81 s to load in
-// headless Chromium, and its layout grew faster than the page; in blocks, 16 s.
+// at their height until then), since laid out whole a large page took five times as long to
+// load (docs/performance.md, "The linked page in a browser").
 constexpr std::string_view kStyle =
     "<style>\n"
     "body{font-family:sans-serif;line-height:1.4;max-width:50em;margin:0 auto;padding:0 .6em;"
@@ -45,9 +45,8 @@ constexpr std::size_t kEntriesPerBlock = 128;
 
 // Where the entries of one pass are written in file order before they go to the page in page
 // order: pieces of memory filled one after another, each entry whole in one piece, kept from one
-// pass to the next. Measured on a million people: one buffer doubled as it filled took 8 MiB more
-// at the run's peak, and its copies and the fresh memory it touched (the kernel's clearing of
-// pages was 5% of the run) about 0.04 s.
+// pass to the next, since one buffer doubled as it filled took more memory and time
+// (docs/performance.md, "The linked page beside the listing").
 class EntryBuffer {
  public:
   // Room for `size` bytes, to be written and handed back with commit().
@@ -85,12 +84,48 @@ class EntryBuffer {
   char* end_ = nullptr;
 };
 
+// What an entry shows of its own record besides the name and the links: each event, with the
+// label it goes under, its date and its place.
+struct Event {
+  std::string_view label;
+  KvrLine date;
+  KvrLine place;
+};
+constexpr Event kEvents[] = {{"Born", KvrLine::kBirthDate, KvrLine::kBirthPlace},
+                             {"Died", KvrLine::kDeathDate, KvrLine::kDeathPlace}};
+
+// The names an entry shows, of its own record and of each relative linked to.
+constexpr KvrLine kNames[] = {KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname};
+
+// The lines an entry reads of its own record: the first name (masked or not), the sex (the
+// picture) and each event's date and place.
+constexpr LineSet kEntryLines = [] {
+  LineSet s{KvrLine::kFirstName, KvrLine::kSex};
+  for (const Event& e : kEvents) s = s | LineSet{e.date, e.place};
+  return s;
+}();
+
+// The lines whose texts an entry shows, with the names.
+constexpr LineSet kTextLines = [] {
+  LineSet s{KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname};
+  for (const Event& e : kEvents) s = s | LineSet{e.date, e.place};
+  return s;
+}();
+
+constexpr LineSet kLinks = {KvrLine::kFather, KvrLine::kMother, KvrLine::kSpouse};
+
 // The most bytes an entry's link to a relative takes: the markup, an anchor of "r", ten digits
 // and up to 254 '_', a name, and the room copy_padded() writes past its end.
 constexpr std::size_t kMostLink = 10 + 1 + 10 + 254 + 2 + kMaxName + 4 + 16;
-// The most bytes of an entry besides its links: the markup and seven shown texts of at most
-// 49 bytes and two places of at most 94, with room to spare.
-constexpr std::size_t kMostEntry = 1024;
+// The most bytes of an entry besides its links: the markup, the anchor and the name (1,024 with
+// room to spare), and each event's label, date and place.
+constexpr std::size_t kMostEntry = [] {
+  std::size_t most = 1024;
+  for (const Event& e : kEvents) {
+    most += 16 + e.label.size() + format(e.date).max_value + format(e.place).max_value;
+  }
+  return most;
+}();
 
 char* copy(char* out, std::string_view bytes) {
   return Writer::copy(out, bytes);
@@ -128,13 +163,11 @@ char* put_event(char* out, std::string_view label, std::string_view date, std::s
   return out;
 }
 
-// Writes record n's entry into `buffer`; returns where it is.
+// Writes person n's entry into `buffer`; returns where it is.
 std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks& links,
                            std::size_t n) {
-  // Only the shown fields an entry takes from its record itself; the name comes from the link
-  // tables.
-  const EntryLines lines = entry_lines(table, n);
-  const auto text = [&lines](KvrLine f) { return shown_text(lines.shown, f); };
+  // Only the lines an entry takes from its record itself; the name comes from the link tables.
+  const RecordLines lines = table.lines(n - 1, kEntryLines);
   const auto children = links.children(n);
   char* out = buffer.reserve(kMostEntry + (3 + children.size()) * kMostLink);
   const char* const begin = out;
@@ -145,12 +178,12 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
   out = copy(out, "<p id=\"");
   out = links.put_anchor(out, n);
   out = copy(out, "\">");
-  if (text(KvrLine::kFirstName) == "Living") {
+  if (is_masked(lines.shown(KvrLine::kFirstName))) {
     // Masked as living: the name and nothing else.
     out = put_name(out, links.name(n));
     return done(copy(out, "</p>\n"));
   }
-  const std::string_view sex = text(KvrLine::kSex);
+  const std::string_view sex = lines.shown(KvrLine::kSex);
   if (!sex.empty() && sex[0] == 'F') {
     out = copy(out, R"(<img src="female.gif" alt="female" width="24" height="24"> )");
   } else if (!sex.empty() && sex[0] == 'M') {
@@ -159,24 +192,23 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
   out = copy(out, "<b>");
   out = put_name(out, links.name(n));
   out = copy(out, "</b>\n");
-  out = put_event(out, "Born", text(KvrLine::kBirthDate),
-                  clean_field(KvrLine::kBirthPlace, lines.birth_place));
-  out = put_event(out, "Died", text(KvrLine::kDeathDate),
-                  clean_field(KvrLine::kDeathPlace, lines.death_place));
+  for (const Event& e : kEvents) {
+    out = put_event(out, e.label, lines.shown(e.date), lines.shown(e.place));
+  }
   const FamilyLinks::Family& family = links.family(n);
   const struct {
     std::string_view label;
-    std::size_t line;
+    KvrLine line;
     std::uint32_t to;
-  } members[] = {{"<br>Father: ", 0, family.father},
-                 {"<br>Mother: ", 1, family.mother},
-                 {"<br>Spouse: ", 2, family.spouse}};
+  } members[] = {{"<br>Father: ", KvrLine::kFather, family.father},
+                 {"<br>Mother: ", KvrLine::kMother, family.mother},
+                 {"<br>Spouse: ", KvrLine::kSpouse, family.spouse}};
   for (const auto& m : members) {
     if (m.to == FamilyLinks::kNone) continue;
     out = copy(out, m.label);
     if (m.to == FamilyLinks::kUnknown) {
       // The identifier as the line gives it, since it names no record of the file.
-      out = copy(out, link_text(stored_links(table, n)[m.line]));
+      out = copy(out, table.shown(n - 1, m.line));
     } else {
       out = put_link(out, links, n, m.to);
     }
@@ -193,13 +225,43 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
   return done(copy(out, "</p>\n"));
 }
 
+// The verdict on every text the page shows: the title, each person's names (also what every
+// link to them shows), each event's date and place but for the masked, and the identifiers of
+// the links that name no record. The index letters' labels are ASCII.
+PageCharset judge_texts(const RecordTable& table, const FamilyLinks& links,
+                        std::string_view title) {
+  PageCharset charset;
+  charset.add(title);
+  const std::size_t count = table.size();
+  for (std::size_t n = 1; n <= count && !charset.settled(); ++n) {
+    const FamilyLinks::Family& family = links.family(n);
+    const bool unknown = family.father == FamilyLinks::kUnknown ||
+                         family.mother == FamilyLinks::kUnknown ||
+                         family.spouse == FamilyLinks::kUnknown;
+    const RecordLines r = table.lines(n - 1, unknown ? kTextLines | kLinks : kTextLines);
+    const bool masked = is_masked(r.shown(KvrLine::kFirstName));
+    for (const KvrLine f : kNames) {
+      if (!masked || f == KvrLine::kFirstName || kept_when_masked(f)) charset.add(r.shown(f));
+    }
+    if (!masked) {
+      for (const Event& e : kEvents) {
+        charset.add(r.shown(e.date));
+        charset.add(r.shown(e.place));
+      }
+    }
+    if (family.father == FamilyLinks::kUnknown) charset.add(r.shown(KvrLine::kFather));
+    if (family.mother == FamilyLinks::kUnknown) charset.add(r.shown(KvrLine::kMother));
+    if (family.spouse == FamilyLinks::kUnknown) charset.add(r.shown(KvrLine::kSpouse));
+  }
+  return charset;
+}
+
 // People are written in name order, which is no order of the file: each entry reads its own
 // record from anywhere in a large file, and the names and anchors of its family from anywhere
 // in the link tables. Fetching them some entries ahead, in steps (where they lie, then the
 // record's lines and where the family's texts lie, then the family's texts), keeps many of
-// those reads on their way at once; a child's text is one step further away than a parent's.
-// Measured on a million people: writing the entries in file order 0.75 s to 0.58 s, against
-// fetching the first 320 bytes of each record, the relatives' families and no child's text.
+// those reads on their way at once; a child's text is one step further away than a parent's
+// (docs/performance.md, "The linked page beside the listing").
 void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
                     std::span<const std::uint32_t> records, std::size_t i) {
   constexpr std::size_t kFar = 32;
@@ -207,16 +269,16 @@ void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
   constexpr std::size_t kNear = 8;
   constexpr std::size_t kNearest = 4;
   if (i + kFar < records.size()) {
-    table.prefetch_index(records[i + kFar]);
+    table.prefetch_index(records[i + kFar] - 1);
     links.prefetch(records[i + kFar]);
   }
   if (i + kMid < records.size()) {
     const std::uint32_t n = records[i + kMid];
     // The lines an entry shows: from the first name to the birth place, and the death date and
     // place, which follow the birth note.
-    const StoredShown shown = table.shown(n);
-    const char* first = shown[KvrLine::kFirstName].data();
-    const char* death = shown[KvrLine::kDeathDate].data();
+    const RecordLines shown = table.lines(n - 1);
+    const char* first = shown.stored(KvrLine::kFirstName).data();
+    const char* death = shown.stored(KvrLine::kDeathDate).data();
     if (first != nullptr) {
       __builtin_prefetch(first);
       __builtin_prefetch(first + 64);
@@ -246,6 +308,22 @@ void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
   }
 }
 
+// The text of a link in the letter bar, which says where it goes: the letter, or for the
+// surnames no letter of the locale's takes, where they sort.
+std::string letter_text(const Collation& collation, std::size_t bucket) {
+  switch (collation.bucket_kind(bucket)) {
+    case Collation::BucketKind::kLetter:
+      break;
+    case Collation::BucketKind::kBefore:
+      return "Before " + collation.bucket_label(bucket + 1);
+    case Collation::BucketKind::kBetween:
+      return "After " + collation.bucket_label(bucket - 1);
+    case Collation::BucketKind::kAfter:
+      return "Other scripts";
+  }
+  return collation.bucket_label(bucket);
+}
+
 void put_index(Writer& page, const RecordTable& table, const Collation& collation,
                const PersonOrder& order, const FamilyLinks& links) {
   page.put("<nav>\n<p>");
@@ -255,10 +333,10 @@ void put_index(Writer& page, const RecordTable& table, const Collation& collatio
     page.put("<a href=\"#index-");
     page.put_number(bucket);
     page.put("\">");
-    page.put(collation.bucket_label(bucket));
+    page.put(letter_text(collation, bucket));
     page.put("</a>\n");
   }
-  if (order.named < order.records.size()) page.put("<a href=\"#index-none\">&#8230;</a>\n");
+  if (order.named < order.records.size()) page.put("<a href=\"#index-none\">No surname</a>\n");
   page.put("</p>\n<h2 id=\"index\">Surnames</h2>\n<ul>\n");
   for (std::size_t g = 0; g < order.surnames.size(); ++g) {
     const SurnameGroup& s = order.surnames[g];
@@ -272,7 +350,7 @@ void put_index(Writer& page, const RecordTable& table, const Collation& collatio
     page.put("><a href=\"#");
     links.put_anchor(page, first);
     page.put("\">");
-    page.put(clean_i_fields(table, first)[KvrLine::kSurname]);
+    page.put(table.shown(first - 1, KvrLine::kSurname));
     page.put("</a> (");
     page.put_number(s.count);
     page.put(")</li>\n");
@@ -287,14 +365,49 @@ void put_index(Writer& page, const RecordTable& table, const Collation& collatio
 
 }  // namespace
 
-void write_linked_page(const RecordTable& table, const Collation& collation, std::string_view title,
-                       Writer& page, std::size_t entries_per_pass) {
-  const bool utf8 = page_text_is_utf8(table);
-  const PersonOrder order = person_order(table, collation, utf8);
-  const FamilyLinks links(table, order.records);
-  const std::string escaped = escape_html(title);
+std::string page_language(std::string_view locale) {
+  const std::string_view language = locale.substr(0, locale.find('_'));
+  if (language.size() < 2 || language.size() > 8) return {};
+  std::string out;
+  for (const char c : language) {
+    if (c >= 'A' && c <= 'Z') {
+      out += static_cast<char>(c - 'A' + 'a');
+    } else if (c >= 'a' && c <= 'z') {
+      out += c;
+    } else {
+      return {};
+    }
+  }
+  return out;
+}
 
-  page.put("<!DOCTYPE html>\n<html>\n<head>\n");
+bool LinkedPage::write(RecordSource& records, PageOutput& page) {
+  const RecordTable* table = records.table();
+  if (table == nullptr) return false;
+  write_linked_page(*table, options_, page.writer());
+  return true;
+}
+
+void write_linked_page(const RecordTable& table, const PageOptions& options, Writer& page,
+                       std::size_t entries_per_pass) {
+  const std::string locale = options.locale ? *options.locale : collation_locale_of_environment();
+  const Collation collation(locale);
+  const std::string_view title = options.title ? std::string_view(*options.title) : kDefaultTitle;
+  FamilyLinks links(table);
+  // The order reads names as the page will show them, so the verdict comes first.
+  const bool utf8 = judge_texts(table, links, title).is_utf8();
+  const PersonOrder order = person_order(table, collation, utf8);
+  links.order_children(order.records);
+  const std::string escaped = escape_html(title);
+  const std::string language = page_language(locale);
+
+  page.put("<!DOCTYPE html>\n<html");
+  if (!language.empty()) {
+    page.put(" lang=\"");
+    page.put(language);
+    page.put("\"");
+  }
+  page.put(">\n<head>\n");
   if (utf8) page.put(kUtf8Declaration);
   page.put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
   page.put(escaped);
@@ -308,19 +421,17 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
   const std::size_t count = order.records.size();
   // Entries are written a pass of page positions at a time: first in file order into a buffer,
   // reading each record's lines from the file going forward, then from the buffer in page
-  // order. Visited in page order, which is no order of the file, every entry's lines were reads
-  // at random over the whole file. Measured on a million people (alternated): 2.40 s, against
-  // 3.30 s with passes of one entry, which is page order.
-  // A sixteenth of everyone at a time keeps each pass's records close together in a large file
-  // for about a fourteenth of its size in memory. Measured on ten million people: with passes of
-  // 65,536 entries, 1.4 s longer.
+  // order, since visited in page order, which is no order of the file, every entry's lines
+  // were reads at random over the whole file. A sixteenth of everyone at a time keeps each
+  // pass's records close together in a large file for about a fourteenth of its size in memory
+  // (docs/performance.md, "The linked page beside the listing").
   const std::size_t per_pass =
       entries_per_pass > 0 ? entries_per_pass : std::max(kEntriesPerPass, count / 16);
   const std::size_t passes = (count + per_pass - 1) / per_pass;
   // The records of each pass in file order: pass p's are in_pass[pass_start[p]..pass_start[p+1]),
-  // each beside its page position, so that the entries need no table of positions by record.
-  // Measured on a million people: the position of each entry looked up by its record number
-  // was a read at random, about 0.04 s of the entries (docs/performance.md).
+  // each beside its page position, so that the entries need no table of positions by record,
+  // whose every lookup was a read at random (docs/performance.md, "The linked page beside the
+  // listing").
   std::vector<std::uint32_t> pass_start(passes + 1, 0);
   HugeArray<std::uint32_t> in_pass(count);
   HugeArray<std::uint32_t> pass_position(count);
@@ -358,7 +469,7 @@ void write_linked_page(const RecordTable& table, const Collation& collation, std
       if (i % kEntriesPerBlock == 0) page.put(i == 0 ? "<div>\n" : "</div>\n<div>\n");
       if (group < order.surnames.size() && order.surnames[group].first == i) {
         page.put("<h2>");
-        page.put(clean_i_fields(table, order.records[i])[KvrLine::kSurname]);
+        page.put(table.shown(order.records[i] - 1, KvrLine::kSurname));
         page.put("</h2>\n");
         ++group;
       } else if (i == order.named) {

@@ -10,9 +10,8 @@
 #include <tuple>
 #include <utility>
 
+#include "common/cpu_features.h"
 #include "genlist/html_text.h"
-#include "genlist/listing.h"
-#include "genlist/shown_text.h"
 
 namespace genlist {
 
@@ -224,18 +223,16 @@ std::vector<std::uint32_t> sorted_by_packed_keys(const std::vector<SortEntry>& e
 
 }  // namespace
 
-PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8,
-                         SortKeys keys) {
-  const std::size_t count = table.num_of_entries();
+PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8) {
+  const std::size_t count = table.size();
   Ranks surnames;
   Ranks firsts;
   Ranks middles;
   std::vector<SortEntry> entries(count);
   constexpr std::uint32_t kNoSurname = 0xFFFFFFFF;
   for (std::size_t n = 1; n <= count; ++n) {
-    // Only the four fields the order takes.
-    const StoredShown stored = table.shown(n);
-    const auto text = [&stored](KvrLine f) { return shown_text(stored, f); };
+    const RecordLines r = table.lines(n - 1);
+    const auto text = [&r](KvrLine f) { return r.shown(f); };
     SortEntry& e = entries[n - 1];
     const std::string_view surname = text(KvrLine::kSurname);
     e.surname_id = blank(surname) ? kNoSurname : surnames.add(surname);
@@ -262,9 +259,8 @@ PersonOrder person_order(const RecordTable& table, const Collation& collation, b
   // the first of each group is looked up by its record. Measured on a million people: with
   // every position's entry looked up by its record, 0.025 s.
   std::vector<std::uint32_t> surname_at;
-  if (keys == SortKeys::kPackedWhereTheyFit) {
-    order.records = sorted_by_packed_keys(entries, surname_at);
-  }
+  // The portable twin sorts every file by the tuples.
+  if (fast_paths()) order.records = sorted_by_packed_keys(entries, surname_at);
   if (order.records.size() != count) order.records = sorted_by_tuples(entries, surname_at);
 
   for (std::size_t i = 0; i < count; ++i) {

@@ -22,20 +22,17 @@ struct SurnameGroup {
   std::uint32_t bucket;  ///< the index letter the surname comes under
 };
 
-/// Where every record stands on the page.
+/// Where every person stands on the page, people numbered from 1 (person n is record n - 1).
 struct PersonOrder {
-  std::vector<std::uint32_t> records;  ///< record numbers in page order
+  std::vector<std::uint32_t> records;  ///< people in page order
   std::vector<SurnameGroup> surnames;  ///< in page order; everyone after them has no surname
   std::size_t named = 0;               ///< how many people have a surname
 };
 
-/// How person_order() sorts: by one 64-bit key a person where the ranks fit, or by the tuple of
-/// ranks always; the order is the same.
-enum class SortKeys { kPackedWhereTheyFit, kTuples };
-
-/// The page order of the table's records under `collation`, their text read as UTF-8 or not.
-PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8,
-                         SortKeys keys = SortKeys::kPackedWhereTheyFit);
+/// The page order of the table's records under `collation`, their text read as UTF-8 or not:
+/// sorted by one 64-bit key a person where the ranks fit and fast_paths() allows, by the tuple
+/// of ranks otherwise; the order is the same.
+PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8);
 
 }  // namespace genlist
 

@@ -4,17 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 
 #include "common/diagnostics.h"
-#include "common/file_unchanged.h"
 #include "common/kvr_format.h"
-#include "common/mapped_file.h"
 #include "common/writer.h"
 #include "genlist/line_reader.h"
 #include "genlist/record_table.h"
@@ -50,9 +46,12 @@ constexpr std::array<std::uint8_t, kKvrLineCount + 1> kRecordLimits = [] {
   return limits;
 }();
 
+// The lines of a record as the reads store them: the twenty value lines and the end line.
+using Lines = std::array<std::string_view, kKvrLineCount + 1>;
+
 // True unless the bytes from the first stored slot to the end of the death date's are known to
 // hold no zero byte; one search there spares a search in each shown slot.
-bool may_hold_zero(const StoredRecord& fields, std::size_t fields_read) {
+bool may_hold_zero(const Lines& fields, std::size_t fields_read) {
   constexpr auto kLastShown = static_cast<std::size_t>(KvrLine::kDeathDate);
   if (fields_read <= kLastShown) return true;
   const char* from = fields[0].data();
@@ -60,11 +59,6 @@ bool may_hold_zero(const StoredRecord& fields, std::size_t fields_read) {
   if (from == nullptr || last.data() < from) return true;
   const auto size = static_cast<std::size_t>(last.data() + last.size() - from);
   return std::memchr(from, '\0', size) != nullptr;
-}
-
-// The one message for a data file that cannot be opened or read.
-void cannot_read(Diagnostics& diag, const char* path, int err) {
-  diag.error("cannot read " + std::string(path) + ": " + std::strerror(err));
 }
 
 }  // namespace
@@ -78,7 +72,7 @@ class RecordReader::StepCheck {
   // Record `record`, whose start line `start` was line `start_line` of the file, with the
   // first `fields_read` of its fields and its end line (empty when the input ended first).
   void check(std::size_t record, std::uint64_t start_line, std::string_view start,
-             const StoredRecord& fields, std::size_t fields_read, std::string_view end,
+             const Lines& fields, std::size_t fields_read, std::string_view end,
              Diagnostics& diag) {
     start = line_text(start);
     end = line_text(end);
@@ -108,7 +102,7 @@ class RecordReader::StepCheck {
   // Measured (callgrind): checking the usual whole record apart from describe(), without
   // calls, takes 7% fewer instructions for the whole run than the general comparison did.
   // True when the record certainly agrees with the first; false sends it to describe().
-  bool in_step(std::string_view start, const StoredRecord& fields, std::size_t fields_read,
+  bool in_step(std::string_view start, const Lines& fields, std::size_t fields_read,
                std::string_view end) const {
     if (fields_read != kKvrLineCount || fields_read_ != kKvrLineCount || !same(start, start_) ||
         !same(end, end_)) {
@@ -131,7 +125,7 @@ class RecordReader::StepCheck {
     return true;
   }
   __attribute__((noinline)) void describe(std::size_t record, std::uint64_t start_line,
-                                          std::string_view start, const StoredRecord& fields,
+                                          std::string_view start, const Lines& fields,
                                           std::size_t fields_read, std::string_view end,
                                           Diagnostics& diag) {
     std::string what;
@@ -206,7 +200,7 @@ const RecordLayout* RecordReader::layout() const {
   return step_->layout();
 }
 
-RecordReader::Step RecordReader::read(ReadRecord& r) {
+RecordReader::Step RecordReader::read(RecordLines& r) {
   if (!in_) in_.emplace(bytes_.substr(pos_), lines_, lookahead_);
   LineReader& in = *in_;
   Diagnostics& diag = diag_;
@@ -226,8 +220,7 @@ RecordReader::Step RecordReader::read(ReadRecord& r) {
   const std::uint64_t start_at = in.line();
   std::string_view end_line;
 
-  r.at = in.position();
-  StoredRecord& fields = r.fields;
+  Lines& fields = r.line;
   std::size_t fields_read = 0;
   const bool whole_lines = in.read_whole_lines(kRecordLimits, fields);
   if (whole_lines) {
@@ -235,7 +228,7 @@ RecordReader::Step RecordReader::read(ReadRecord& r) {
     fields_read = kKvrLineCount;
     end_line = fields.back();  // the end line, after the twenty fields
   } else {
-    fields = StoredRecord{};
+    fields = Lines{};
     for (; fields_read < kKvrLineCount; ++fields_read) {
       const auto f = static_cast<KvrLine>(fields_read);
       status = in.read(format(f).limit, stored, dropped);
@@ -251,8 +244,7 @@ RecordReader::Step RecordReader::read(ReadRecord& r) {
       }
     }
   }
-  r.fields_read = fields_read;
-  r.whole_lines = whole_lines;
+  whole_lines_ = whole_lines;
   if (fields_read > 0) {
     ++records_;
     const bool zeros = may_hold_zero(fields, fields_read);
@@ -308,11 +300,11 @@ void report_opened(Writer& console) {
 
 void read_records(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {
   RecordReader reader(bytes, console, diag);
-  ReadRecord r;
+  RecordLines r;
   for (;;) {
     const RecordReader::Step step = reader.read(r);
     if (step == RecordReader::Step::kEnd) break;
-    table.add_record(r.at, r.fields, r.may_hold_zero, r.whole_lines);
+    table.add(r, reader.whole_lines());
     if (step == RecordReader::Step::kLastRecord) break;
   }
   reader.finish();
@@ -322,42 +314,6 @@ void read_data(std::string_view bytes, RecordTable& table, Writer& console, Diag
   report_opened(console);
   table.set_source(bytes);
   read_records(bytes, table, console, diag);
-}
-
-bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagnostics& diag,
-                    struct stat* opened) {
-  auto file = std::make_shared<MappedFile>();
-  int err = file->open(path);
-  if (err != 0) {
-    cannot_read(diag, path, err);
-    return false;
-  }
-  if (opened != nullptr) *opened = file->opened();
-  report_opened(console);
-  try {
-    // The page's writer visits the records out of order, again and again.
-    err = file->load(MappedFile::Access::kAll);
-    if (err == 0) {
-      const std::string_view bytes = file->bytes();
-      table.set_source(bytes, std::move(file));
-      read_records(bytes, table, console, diag);
-    }
-  } catch (const std::bad_alloc&) {
-    // The table of a huge file outgrew the memory allowed: a failed read like any other,
-    // reported before the page is touched.
-    err = ENOMEM;
-  }
-  if (err != 0) {
-    cannot_read(diag, path, err);
-    return false;
-  }
-  return true;
-}
-
-bool data_file_unchanged(const char* path, const struct stat& opened, Diagnostics& diag) {
-  if (file_unchanged(path, opened)) return true;
-  diag.error(std::string(path) + " changed while it was read");
-  return false;
 }
 
 }  // namespace genlist

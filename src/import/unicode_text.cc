@@ -16,60 +16,13 @@ const unsigned char* bytes_of(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-// Index of the first byte >= 0x80 at or after i, or n.
-std::size_t skip_ascii(const unsigned char* p, std::size_t i, std::size_t n) {
-  // Eight bytes at a time: on ASCII-heavy files this is most of the work.
-  while (i + 8 <= n) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (w & 0x8080808080808080ULL) break;
-    i += 8;
-  }
-  while (i < n && p[i] < 0x80) ++i;
-  return i;
-}
-
-// Length of the well-formed UTF-8 sequence starting at p[0] (a byte >= 0x80),
-// or 0 with bad set to the length of its longest ill-formed start, which is
-// replaced by one U+FFFD (the usual practice, so "\xE2\x82" is one mark, not two).
-std::size_t sequence_length(const unsigned char* p, std::size_t n, std::size_t& bad) {
-  const unsigned char lead = p[0];
-  std::size_t need = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    if (lead == 0xE0) lo = 0xA0;  // overlong
-    if (lead == 0xED) hi = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    if (lead == 0xF0) lo = 0x90;  // overlong
-    if (lead == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    bad = 1;
-    return 0;
-  }
-  for (std::size_t i = 1; i <= need; ++i) {
-    const unsigned char first_lo = i == 1 ? lo : 0x80;
-    const unsigned char first_hi = i == 1 ? hi : 0xBF;
-    if (i >= n || p[i] < first_lo || p[i] > first_hi) {
-      bad = i;
-      return 0;
-    }
-  }
-  return need + 1;
-}
-
-// Decodes the sequence at p[i] (a byte >= 0x80) into cp; its length, or 0
-// when it is not valid UTF-8.
+// The decoded character at p[i] (a byte >= 0x80) in cp; its length, or 0 when it is not valid
+// UTF-8.
 std::size_t decode_at(const unsigned char* p, std::size_t i, std::size_t n, char32_t& cp) {
-  utf8proc_int32_t c = 0;
-  const utf8proc_ssize_t len = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(n - i), &c);
-  if (len <= 0) return 0;
-  cp = static_cast<char32_t>(c);
-  return static_cast<std::size_t>(len);
+  const Utf8Sequence s = utf8_sequence(p + i, n - i);
+  if (!s.valid) return 0;
+  cp = s.code_point;
+  return s.size;
 }
 
 // Index of the first character at or after i that normal form C might change,
@@ -257,28 +210,6 @@ bool nfc_unchanged(std::string_view utf8) {
   return find_nfc_candidate(bytes_of(utf8), 0, utf8.size()) == utf8.size();
 }
 
-bool is_ascii(std::string_view bytes) {
-  return skip_ascii(bytes_of(bytes), 0, bytes.size()) == bytes.size();
-}
-
-std::size_t ascii_prefix(std::string_view bytes) {
-  return skip_ascii(bytes_of(bytes), 0, bytes.size());
-}
-
-bool valid_utf8(std::string_view bytes) {
-  const unsigned char* p = bytes_of(bytes);
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  for (;;) {
-    i = skip_ascii(p, i, n);
-    if (i == n) return true;
-    std::size_t bad = 0;
-    const std::size_t len = sequence_length(p + i, n - i, bad);
-    if (len == 0) return false;
-    i += len;
-  }
-}
-
 std::size_t append_repaired_utf8(std::string_view bytes, std::string& out) {
   const unsigned char* p = bytes_of(bytes);
   const std::size_t n = bytes.size();
@@ -288,16 +219,16 @@ std::size_t append_repaired_utf8(std::string_view bytes, std::string& out) {
   for (;;) {
     i = skip_ascii(p, i, n);
     if (i == n) break;
-    std::size_t bad = 0;
-    const std::size_t len = sequence_length(p + i, n - i, bad);
-    if (len != 0) {
-      i += len;
+    const Utf8Sequence seq = utf8_sequence(p + i, n - i);
+    if (seq.valid) {
+      i += seq.size;
       continue;
     }
     out.append(bytes.substr(copied, i - copied));
     out.append(kReplacementUtf8);
     ++replaced;
-    i += bad;
+    // The longest start of a character is one mark, so "\xE2\x82" is one U+FFFD, not two.
+    i += seq.size;
     copied = i;
   }
   out.append(bytes.substr(copied));
@@ -335,16 +266,15 @@ Utf8Census utf8_census(std::string_view bytes, std::vector<std::size_t>* offsets
   const std::size_t n = bytes.size();
   Utf8Census census;
   for (std::size_t i = skip_ascii(p, 0, n); i < n; i = skip_ascii(p, i, n)) {
-    std::size_t bad = 0;
-    const std::size_t len = sequence_length(p + i, n - i, bad);
-    if (len != 0) {
+    const Utf8Sequence seq = utf8_sequence(p + i, n - i);
+    if (seq.valid) {
       ++census.multibyte;
-      i += len;
+      i += seq.size;
       continue;
     }
     if (offsets != nullptr && census.invalid < max_offsets) offsets->push_back(i);
     ++census.invalid;
-    i += bad;
+    i += seq.size;
   }
   return census;
 }
@@ -366,10 +296,10 @@ std::size_t cut_to_fit(std::string_view utf8, std::size_t max_bytes) {
   utf8proc_int32_t prev = -1;
   utf8proc_int32_t state = 0;
   while (i < utf8.size()) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t len =
-        utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(utf8.size() - i), &cp);
-    if (len < 0) {
+    const Utf8Sequence seq = utf8_sequence(p + i, utf8.size() - i);
+    auto cp = static_cast<utf8proc_int32_t>(seq.code_point);
+    std::size_t len = seq.size;
+    if (!seq.valid) {
       // A stray byte stands alone: a cut on either side of it splits nothing real.
       len = 1;
       cp = -1;
@@ -381,7 +311,7 @@ std::size_t cut_to_fit(std::string_view utf8, std::size_t max_bytes) {
     }
     if (cp < 0) state = 0;
     prev = cp;
-    i += static_cast<std::size_t>(len);
+    i += len;
   }
   if (i <= max_bytes) best = i;
   return best;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "support/test_util.h"
 
 namespace genlist {
@@ -74,12 +75,15 @@ std::vector<std::uint32_t> file_order(std::size_t count) {
 
 // Everything the page takes from the links, for every record, and what a few texts name.
 void expect_same_links(const RecordTable& table, const std::string& what) {
-  const std::size_t count = table.num_of_entries();
+  const std::size_t count = table.size();
   // Children come in page order; reversed, so that it is not file order.
   std::vector<std::uint32_t> order = file_order(count);
   std::reverse(order.begin(), order.end());
-  const FamilyLinks numbered(table, order);
-  const FamilyLinks hashed(table, order, IdLookup::kHashTableOnly);
+  FamilyLinks numbered(table);
+  numbered.order_children(order);
+  const PathCap portable(VectorLevel::kPortable);
+  FamilyLinks hashed(table);
+  hashed.order_children(order);
   for (std::size_t n = 1; n <= count; ++n) {
     const FamilyLinks::Family& a = numbered.family(n);
     const FamilyLinks::Family& b = hashed.family(n);
@@ -131,8 +135,10 @@ TEST(FamilyLinks, NumberedIdentifiersFoundAsTheHashTableFindsThem) {
 TEST(FamilyLinks, WhatTheLinksOfMixedIdentifiersAre) {
   const std::string data = linked_file(kMixed);
   const test::ReadOutcome read = test::read(data);
-  for (const IdLookup lookup : {IdLookup::kNumberedWhereTheyFit, IdLookup::kHashTableOnly}) {
-    const FamilyLinks links(read.table, file_order(read.table.num_of_entries()), lookup);
+  for (const VectorLevel level : {vector_level(), VectorLevel::kPortable}) {
+    const PathCap cap(level);
+    FamilyLinks links(read.table);
+    links.order_children(file_order(read.table.size()));
     const auto family = [&links](std::size_t n) {
       const FamilyLinks::Family& f = links.family(n);
       return std::vector<std::uint32_t>{f.father, f.mother, f.spouse};

@@ -4,10 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "genlist/family_links.h"
+#include "genlist/page_charset.h"
+#include "genlist/page_styles.h"
 #include "genlist/run.h"
 #include "support/test_util.h"
 
@@ -60,10 +65,11 @@ const std::vector<Entry> kFixture = {
      ""},
 };
 
+// The one text beyond ASCII, the identifier "Ø4", is not shown: its anchor is "r4_", and the link
+// to it shows the name. So the page does not declare UTF-8.
 constexpr char kExpectedPage[] = R"(<!DOCTYPE html>
 <html>
 <head>
-<meta charset="utf-8">
 <meta name="viewport" content="width=device-width, initial-scale=1">
 <title>Berg &amp; Dahl &lt;1900&gt;</title>
 <style>
@@ -81,7 +87,7 @@ img{vertical-align:middle}
 <nav>
 <p><a href="#index-2">B</a>
 <a href="#index-4">D</a>
-<a href="#index-none">&#8230;</a>
+<a href="#index-none">No surname</a>
 </p>
 <h2 id="index">Surnames</h2>
 <ul>
@@ -130,11 +136,19 @@ img{vertical-align:middle}
 </html>
 )";
 
+// The options of the root collation and the default title, or this title.
+PageOptions root(std::optional<std::string> title = {}) {
+  PageOptions o;
+  o.locale = "";
+  o.title = std::move(title);
+  return o;
+}
+
 TEST(LinkedPage, SmallFamily) {
   const std::string data = family_file(kFixture);
   const test::ReadOutcome read = test::read(data);
   Writer page;
-  write_linked_page(read.table, Collation(""), "Berg & Dahl <1900>", page);
+  write_linked_page(read.table, root("Berg & Dahl <1900>"), page);
   EXPECT_EQ(page.str(), kExpectedPage);
 }
 
@@ -156,14 +170,13 @@ TEST(LinkedPage, SameForAnySizeOfPass) {
   }
   const std::string data = family_file(family);
   const test::ReadOutcome read = test::read(data);
-  const Collation root("");
   Writer whole;
-  write_linked_page(read.table, root, kDefaultTitle, whole, read.table.num_of_entries());
+  write_linked_page(read.table, root(), whole, read.table.size());
   ASSERT_NE(whole.str().find("<a href=\"#P8\">"), std::string::npos);
   for (const std::size_t per_pass : {std::size_t{1}, std::size_t{2}, std::size_t{3},
                                      std::size_t{127}, std::size_t{129}, kEntriesPerPass}) {
     Writer page;
-    write_linked_page(read.table, root, kDefaultTitle, page, per_pass);
+    write_linked_page(read.table, root(), page, per_pass);
     EXPECT_EQ(page.str(), whole.str()) << per_pass;
   }
 }
@@ -186,9 +199,8 @@ TEST(LinkedPage, AnEntryLargerThanAPieceOfTheBuffer) {
   }
   const std::string data = family_file(family);
   const test::ReadOutcome read = test::read(data);
-  const Collation root("");
   Writer whole;
-  write_linked_page(read.table, root, kDefaultTitle, whole, read.table.num_of_entries());
+  write_linked_page(read.table, root(), whole, read.table.size());
   const std::string& text = whole.str();
   const std::size_t at = text.find("<p id=\"I1\">");
   ASSERT_NE(at, std::string::npos);
@@ -202,7 +214,7 @@ TEST(LinkedPage, AnEntryLargerThanAPieceOfTheBuffer) {
   EXPECT_GT(entry.size(), std::size_t{4} << 20);
   for (const std::size_t per_pass : {std::size_t{1}, std::size_t{5000}, std::size_t{0}}) {
     Writer page;
-    write_linked_page(read.table, root, kDefaultTitle, page, per_pass);
+    write_linked_page(read.table, root(), page, per_pass);
     EXPECT_EQ(page.str(), text) << per_pass;
   }
 }
@@ -219,7 +231,7 @@ TEST(LinkedPage, EntriesInBlocksOf128) {
     const std::string data = test::data_file(persons);  // the table's records point into it
     const test::ReadOutcome read = test::read(data);
     Writer page;
-    write_linked_page(read.table, Collation(""), kDefaultTitle, page);
+    write_linked_page(read.table, root(), page);
     const std::string& text = page.str();
     const std::string main = text.substr(text.find("<main>\n"));
     std::vector<std::size_t> blocks;  // entries in each block
@@ -243,23 +255,130 @@ TEST(LinkedPage, EntriesInBlocksOf128) {
   }
 }
 
-TEST(LinkedPage, CharacterSetLineOnlyForUtf8Text) {
+// The page declares UTF-8 by every text it shows: names, dates, places, the identifiers of links
+// to no record, the title; not by what it does not show. A text cut at its very end counts as
+// valid.
+TEST(LinkedPage, CharacterSetLineByEveryTextShown) {
+  const test::Person ascii{"I1", "Ann", "", "Berg", "F", "1 JAN 1900", ""};
+  const test::Person masked{"I1", "Living", "", "Berg", "F", "", ""};
   const struct {
     const char* what;
-    std::string surname;
+    std::vector<Entry> people;
+    std::optional<std::string> title;
     bool declared;
-  } cases[] = {{"ASCII", "Berg", false},
-               {"UTF-8", "Kj\xC3\xA6r", true},
-               {"UTF-8 cut at the value's end", "Kj\xC3", true},
-               {"Latin-1", "Kj\xE6r", false}};
+  } cases[] = {
+      {"ASCII", {{ascii, "Ribe", "", "", "", ""}}, {}, false},
+      {"a UTF-8 surname",
+       {{{"I1", "Ann", "", "Kj\xC3\xA6r", "F", "", ""}, "", "", "", "", ""}},
+       {},
+       true},
+      {"UTF-8 cut at the value's end",
+       {{{"I1", "Ann", "", "Kj\xC3", "F", "", ""}, "", "", "", "", ""}},
+       {},
+       true},
+      {"Latin-1", {{{"I1", "Ann", "", "Kj\xE6r", "F", "", ""}, "", "", "", "", ""}}, {}, false},
+      {"ASCII names, a UTF-8 place", {{ascii, "R\xC3\xB8nne, Bornholm", "", "", "", ""}}, {}, true},
+      {"ASCII names, a UTF-8 death place", {{ascii, "", "\xC3\x85rhus", "", "", ""}}, {}, true},
+      {"ASCII names, a Latin-1 place", {{ascii, "R\xF8nne", "", "", "", ""}}, {}, false},
+      {"ASCII names, a UTF-8 date",
+       {{{"I1", "Ann", "", "Berg", "F", "\xE2\x80\x93 1900", ""}, "", "", "", "", ""}},
+       {},
+       true},
+      {"ASCII data, a UTF-8 title", {{ascii, "", "", "", "", ""}}, "The Kj\xC3\xA6r family", true},
+      {"UTF-8 data, a Latin-1 title",
+       {{{"I1", "Ann", "", "Kj\xC3\xA6r", "F", "", ""}, "", "", "", "", ""}},
+       "Kj\xE6r",
+       false},
+      {"a UTF-8 link to no record",
+       {{ascii, "", "",
+         "\xC3\x98"
+         "1",
+         "", ""}},
+       {},
+       true},
+      {"a Latin-1 link to no record",
+       {{{"I1", "Ann", "", "Kj\xC3\xA6r", "F", "", ""},
+         "",
+         "",
+         "\xD8"
+         "1",
+         "",
+         ""}},
+       {},
+       false},
+      // Not shown: the identifier (its anchor is of safe characters), a link to a record (its
+      // name is), the sex, the notes, a masked person's hidden fields.
+      {"a Latin-1 identifier",
+       {{{"I\xE9", "Ann", "", "Kj\xC3\xA6r", "F", "", ""}, "", "", "", "", ""}},
+       {},
+       true},
+      {"a Latin-1 link to a record",
+       {{{"I\xE9", "Ann", "", "Kj\xC3\xA6r", "F", "", ""}, "", "", "", "", "I\xE9"}},
+       {},
+       true},
+      {"the masked show their name alone",
+       {{masked, "R\xF8nne", "", "", "", ""},
+        {{"I2", "Ann", "", "Kj\xC3\xA6r", "F", "", ""}, "", "", "", "", ""}},
+       {},
+       true},
+  };
   for (const auto& c : cases) {
-    const std::string data = test::data_file({{"I1", "Ann", "", c.surname, "F", "", ""}});
+    const std::string data = family_file(c.people);
     const test::ReadOutcome read = test::read(data);
     Writer page;
-    write_linked_page(read.table, Collation(""), kDefaultTitle, page);
+    write_linked_page(read.table, root(c.title), page);
     const std::string& text = page.str();
-    EXPECT_EQ(text.find("<meta charset=\"utf-8\">\n") != std::string::npos, c.declared) << c.what;
+    EXPECT_EQ(text.starts_with("<!DOCTYPE html>\n<html>\n<head>\n" + std::string(kUtf8Declaration)),
+              c.declared)
+        << c.what;
     EXPECT_TRUE(text.starts_with("<!DOCTYPE html>\n<html>\n<head>\n")) << c.what;
+    // Nowhere else.
+    EXPECT_EQ(text.find("charset", 40), std::string::npos) << c.what;
+  }
+}
+
+// The page's language is the collation locale's: none for the root collation.
+TEST(LinkedPage, LanguageOfTheCollationLocale) {
+  const struct {
+    const char* locale;
+    const char* lang;
+  } cases[] = {{"", ""},        {"nb_NO", "nb"},   {"de", "de"},       {"fr_FR", "fr"},
+               {"sv_SE", "sv"}, {"EN_us", "en"},   {"x", ""},          {"ab1_CD", ""},
+               {"C", ""},       {"tlh_XX", "tlh"}, {"\xC3\xA6_NO", ""}};
+  for (const auto& c : cases) EXPECT_EQ(page_language(c.locale), c.lang) << c.locale;
+  const std::string data = test::data_file(test::kFamily);
+  const test::ReadOutcome read = test::read(data);
+  for (const auto& c : {std::pair{"nb_NO", "<!DOCTYPE html>\n<html lang=\"nb\">\n<head>\n"},
+                        std::pair{"", "<!DOCTYPE html>\n<html>\n<head>\n"}}) {
+    PageOptions options;
+    options.locale = c.first;
+    Writer page;
+    write_linked_page(read.table, options, page);
+    EXPECT_TRUE(page.str().starts_with(c.second)) << c.first;
+  }
+}
+
+// The letter bar's links say where they go: the letters, the surnames before the first letter
+// and in other scripts, and the people without a surname.
+TEST(LinkedPage, LetterBarSaysWhereEachLinkGoes) {
+  std::vector<test::Person> people;
+  for (const char* surname : {"Berg", "\xCE\xA0\xCE\xB1\xCF\x80\xCE\xAC\xCF\x82", "123", ""}) {
+    people.push_back({"I" + std::to_string(people.size() + 1), "Ann", "", surname, "F", "", ""});
+  }
+  const std::string data = test::data_file(people);
+  const test::ReadOutcome read = test::read(data);
+  Writer page;
+  write_linked_page(read.table, root(), page);
+  const std::string& text = page.str();
+  const std::string bar =
+      text.substr(text.find("<nav>\n<p>"), text.find("</p>") - text.find("<nav>"));
+  EXPECT_EQ(bar,
+            "<nav>\n<p><a href=\"#index-0\">Before A</a>\n<a href=\"#index-2\">B</a>\n"
+            "<a href=\"#index-27\">Other scripts</a>\n<a href=\"#index-none\">No surname</a>\n");
+  // No two links of the bar say the same.
+  std::set<std::string> texts;
+  for (std::size_t at = bar.find("\">"); at != std::string::npos; at = bar.find("\">", at + 1)) {
+    EXPECT_TRUE(texts.insert(bar.substr(at + 2, bar.find("</a>", at) - at - 2)).second) << bar;
   }
 }
 
@@ -276,9 +395,9 @@ TEST(LinkedPage, AnchorsAreIdentifiersOfSafeCharactersOnly) {
 
 TEST(LinkedPage, ClassicPageTakesTheTitleEscaped) {
   const std::string data = test::data_file(test::kFamily);
-  PageStyle style;
-  style.title = "A & B";
-  const std::string titled = run_in_memory(data, "p.html", style).page;
+  PageOptions options;
+  options.title = "A & B";
+  const std::string titled = run_in_memory(data, "p.html", page_styles().front(), options).page;
   std::string expected = run_in_memory(data, "p.html").page;
   const std::string plain = "<title>Genealogy Listing</title>";
   ASSERT_NE(expected.find(plain), std::string::npos);
