@@ -1,6 +1,7 @@
 // GEDCOM files made to find work that grows faster than the file: long runs of combining marks
 // (UTF-8 and ANSEL), one long note shared by many people, identifiers that collide in the
-// standard library's string hash, and one value split over very many CONC lines. Used by the
+// standard library's string hash or once their blanks are written as "_", one value split over
+// very many CONC lines, and CONC lines that each follow lines below the value. Used by the
 // benchmark (gen_hostile) and by the importer's tests, which time them at two sizes.
 #ifndef GENLIST_BENCH_HOSTILE_GED_H
 #define GENLIST_BENCH_HOSTILE_GED_H
@@ -137,6 +138,42 @@ inline std::string long_conc(std::size_t lines) {
   return s + "\n0 TRLR\n";
 }
 
+/// `people` individuals whose identifiers, `A` and then blanks and tabs, are all written alike.
+inline std::string blank_people(std::size_t people) {
+  // Every order of blanks and tabs of one length: all are written as `A___...`, so each
+  // identifier after the first gets a number.
+  std::size_t width = 1;
+  while (width < 64 && (std::size_t{1} << width) < people) ++width;
+  std::string s = header("UTF-8");
+  s.reserve(s.size() + people * (width + 24) + 8);
+  for (std::size_t i = 0; i < people; ++i) {
+    s += "0 @A";
+    for (std::size_t b = 0; b < width; ++b) s += ((i >> b) & 1) != 0 ? '\t' : ' ';
+    s += "@ INDI\n1 NAME A /B/\n";
+  }
+  return s + "0 TRLR\n";
+}
+
+/// One individual whose note has `lines` CONC lines, each after a line of its own level.
+inline std::string conc_after_siblings(std::size_t lines) {
+  // Each CONC line (`2 CONC y`) must find the note again above the line before it (`2 _A x`).
+  std::string s = header("UTF-8") + "0 @I1@ INDI\n1 NAME Ann /Siblings/\n1 NOTE x";
+  s.reserve(s.size() + lines * 16 + 16);
+  for (std::size_t k = 0; k < lines; ++k) s += "\n2 _A x\n2 CONC y";
+  return s + "\n0 TRLR\n";
+}
+
+/// The same, each CONC line after lines of levels 2 to 51, one below the other.
+inline std::string conc_after_sawtooth(std::size_t lines) {
+  std::string tooth;
+  for (int level = 2; level <= 51; ++level) tooth += "\n" + std::to_string(level) + " _A x";
+  tooth += "\n2 CONC y";
+  std::string s = header("UTF-8") + "0 @I1@ INDI\n1 NAME Ann /Sawtooth/\n1 NOTE x";
+  s.reserve(s.size() + lines * tooth.size() + 16);
+  for (std::size_t k = 0; k < lines; ++k) s += tooth;
+  return s + "\n0 TRLR\n";
+}
+
 /// The kinds of file, by the name gen_hostile takes.
 struct Kind {
   std::string_view name, what;
@@ -144,7 +181,7 @@ struct Kind {
 };
 
 /// Every kind, scaled by one number n so that the file grows in proportion to it.
-inline std::array<Kind, 5> kinds() {
+inline std::array<Kind, 8> kinds() {
   return {{
       {"marks", "n pairs of combining marks after one letter (UTF-8)", combining_marks},
       {"ansel", "n pairs of combining marks before one letter (ANSEL)", ansel_marks},
@@ -152,6 +189,11 @@ inline std::array<Kind, 5> kinds() {
        [](std::size_t n) { return shared_note(n, n / 10 + 1); }},
       {"collide", "n people whose identifiers collide in std::hash", colliding_people},
       {"conc", "one note of n CONC lines", long_conc},
+      {"blanks", "n people whose identifiers differ only in their blanks and tabs", blank_people},
+      {"siblings", "one note of n CONC lines, each after a line below the note",
+       conc_after_siblings},
+      {"sawtooth", "one note of n CONC lines, each after lines of levels 2 to 51",
+       conc_after_sawtooth},
   }};
 }
 

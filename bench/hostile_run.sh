@@ -20,7 +20,8 @@ mkdir -p "$dir"
 echo "genlist-import: $importer; $runs runs each, medians"
 printf '%-8s %10s %10s %10s %10s %10s %8s %10s\n' kind n bytes "time n" "time 4n" "peak 4n" growth "bytes 4n"
 # kind and n: sizes at which the quadratic work of the importer as it was took seconds.
-for run in "marks 40000" "ansel 40000" "note 10000" "collide 50000" "conc 2500000"; do
+for run in "marks 40000" "ansel 40000" "note 10000" "collide 50000" "conc 2500000" \
+    "blanks 32000" "siblings 200000" "sawtooth 8000"; do
   set -- $run
   kind=$1
   n=$2

@@ -208,7 +208,8 @@ if [ "$only" != genlist ]; then
     add_input "gen_ged $size_seed" "$work/g"
     ged="$ged i$inputs"
   done
-  for kind_n in "marks 4000" "ansel 4000" "note 1000" "collide 5000" "conc 250000"; do
+  for kind_n in "marks 4000" "ansel 4000" "note 1000" "collide 5000" "conc 250000" \
+    "blanks 4000" "siblings 20000" "sawtooth 1000"; do
     # shellcheck disable=SC2086
     "$tools/gen_hostile" $kind_n >"$work/g"
     add_input "gen_hostile $kind_n" "$work/g"

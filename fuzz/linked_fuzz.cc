@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     hashed.emplace(table);
   }
   hashed->order_children(order.records);
-  for (std::size_t n = 1; n <= table.size(); ++n) {
+  for (std::size_t n = 0; n < table.size(); ++n) {
     const genlist::FamilyLinks::Family& a = numbered.family(n);
     const genlist::FamilyLinks::Family& b = hashed->family(n);
     const auto ca = numbered.children(n);

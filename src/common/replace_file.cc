@@ -87,30 +87,38 @@ std::string temporary_name() {
 
 // The new file while it is written. Unnamed where the file system allows, so that however the
 // program ends before the file is complete (a signal, a crash, SIGBUS from a shortened input),
-// nothing is left behind; named from the start elsewhere.
+// nothing is left behind; named from the start elsewhere. While it has a name, SIGINT, SIGTERM
+// and SIGHUP are held back, so that they end the run only once the name is gone again: renamed
+// over the old file, or removed. Only a signal not held (SIGKILL, SIGQUIT) or a crash in that
+// time can leave the name.
 struct Temporary {
   int fd = -1;
   std::string name;  // empty while unnamed
 };
 
-// Opens the temporary file in `dirfd`; 0 or the errno.
-int open_temporary(int dirfd, bool unnamed, Temporary& temp) {
+// Opens the temporary file in `dirfd`, holding the signals in `held` when it has a name; 0 or the
+// errno. A file system without unnamed files has the signals held for the whole writing: handled
+// at once, they would leave the file, and no handler is installed to remove it.
+int open_temporary(int dirfd, bool unnamed, Temporary& temp, std::optional<HeldSignals>& held) {
   if (unnamed) {
     temp.fd = ::openat(dirfd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
     if (temp.fd >= 0) return 0;
     // These say the file system (or the kernel) cannot make unnamed files.
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) return errno;
   }
-  for (int tries = 0; tries < 100; ++tries) {
+  held.emplace();
+  int err = EEXIST;
+  for (int tries = 0; tries < 100 && err == EEXIST; ++tries) {
     const std::string name = temporary_name();
     temp.fd = ::openat(dirfd, name.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
     if (temp.fd >= 0) {
       temp.name = name;
       return 0;
     }
-    if (errno != EEXIST) return errno;
+    err = errno;
   }
-  return EEXIST;
+  held.reset();
+  return err;
 }
 
 // Gives the unnamed file open as `fd` the name `name` in `dirfd`, which must be free; 0 or the
@@ -218,6 +226,7 @@ bool write_to_fd(int fd, const Produce& produce, int& err) {
 FileReplacement::~FileReplacement() {
   if (fd_ >= 0) ::close(fd_);
   if (fd_ >= 0 && !temp_name_.empty()) ::unlinkat(dirfd_, temp_name_.c_str(), 0);
+  held_.reset();
   if (dirfd_ >= 0) ::close(dirfd_);
 }
 
@@ -274,7 +283,7 @@ FileReplacement::Way FileReplacement::begin(const std::string& name, Diagnostics
   dirfd_ = ::open(parts.dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (dirfd_ < 0) return fail(errno);
   Temporary temp;
-  int err = open_temporary(dirfd_, options.unnamed_temporary, temp);
+  int err = open_temporary(dirfd_, options.unnamed_temporary, temp, held_);
   if (err != 0) {
     // The page itself could be written, so say what stands in the way: the page is never
     // written in place, where a failure would leave it half new.
@@ -327,6 +336,7 @@ bool FileReplacement::finish(const Produce& produce, Diagnostics& diag) {
   }
   Temporary temp{fd_, temp_name_};
   if (ok && temp.name.empty()) {
+    held_.emplace();
     err = name_temporary(dirfd_, temp);
     ok = err == 0;
   }
@@ -334,6 +344,11 @@ bool FileReplacement::finish(const Produce& produce, Diagnostics& diag) {
   if (::close(temp.fd) != 0 && ok) {
     ok = false;
     err = errno;
+  }
+  // A run interrupted while the file had its name keeps the old file, as one interrupted before.
+  if (ok && held_ && held_->ending()) {
+    ok = false;
+    err = 0;
   }
   bool taken = false;  // the name was free at the start and is no longer
   if (ok && keep_existing) {
@@ -345,6 +360,8 @@ bool FileReplacement::finish(const Produce& produce, Diagnostics& diag) {
     err = errno;
   }
   if (!ok && !temp.name.empty()) ::unlinkat(dirfd_, temp.name.c_str(), 0);
+  // A signal held back ends the run here, with no name of the temporary file left.
+  held_.reset();
   ::close(dirfd_);
   dirfd_ = -1;
   way_ = Way::kFailed;

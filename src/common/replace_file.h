@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
 #include "common/diagnostics.h"
+#include "common/held_signals.h"
 #include "common/writer.h"
 
 namespace genlist {
@@ -47,7 +49,8 @@ struct ReplaceOptions {
 /// file (or a new one) is replaced only once the new contents are complete and written; a
 /// device, pipe or the program's own standard output is written directly. False, with one
 /// error on `diag` (unless `produce` or `still_valid` gave up), on any failure; the old file
-/// is then kept.
+/// is then kept. SIGINT, SIGTERM and SIGHUP wait while the new file has a temporary name, and
+/// one that came meanwhile keeps the old file and ends the run once that name is gone.
 bool replace_file(const std::string& name, const Produce& produce, Diagnostics& diag,
                   const ReplaceOptions& options = {});
 
@@ -64,7 +67,7 @@ class FileReplacement {
   FileReplacement() = default;
   FileReplacement(const FileReplacement&) = delete;
   FileReplacement& operator=(const FileReplacement&) = delete;
-  /// Closes and so drops a temporary file that finish() did not put in place.
+  /// Drops a temporary file that finish() did not put in place, then lets held signals through.
   ~FileReplacement();
   /// Everything replace_file() checks before it writes, and the temporary file when the way is
   /// kTemporary; errors go to `diag`. `options` must outlive finish().
@@ -88,6 +91,8 @@ class FileReplacement {
   int fd_ = -1;
   int dirfd_ = -1;
   int settle_error_ = 0;
+  // Engaged while the temporary file has a name, until it has the old file's or none.
+  std::optional<HeldSignals> held_;
 };
 
 /// How many of an existing file's first bytes ReplaceOptions::may_replace is shown at most.

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <limits>
 #include <new>
 
@@ -39,21 +38,26 @@ bool usable_as_anchor(std::string_view id) {
 
 namespace {
 
-std::size_t hash_of(std::string_view id) {
-  return std::hash<std::string_view>{}(id);
-}
+// The link lines, in the order of their lines.
+constexpr std::array<KvrLine, 3> kLinkLines = {KvrLine::kFather, KvrLine::kMother,
+                                               KvrLine::kSpouse};
+constexpr LineSet kLinks = {KvrLine::kFather, KvrLine::kMother, KvrLine::kSpouse};
 
-// The lines a person's entry in the link tables is made from: the identifier, the names and
+// The lines a record's entry in the link tables is made from: the identifier, the names and
 // the links.
 constexpr LineSet kLinkTableLines = {KvrLine::kId,      KvrLine::kFirstName, KvrLine::kMiddleName,
                                      KvrLine::kSurname, KvrLine::kFather,    KvrLine::kMother,
                                      KvrLine::kSpouse};
 
-// The identifiers person n's link lines name, as the lines show them.
+// The identifiers record n's link lines name, as the lines show them.
 std::array<std::string_view, 3> link_texts(const RecordTable& table, std::size_t n) {
-  const RecordLines r =
-      table.lines(n - 1, LineSet{KvrLine::kFather, KvrLine::kMother, KvrLine::kSpouse});
+  const RecordLines r = table.lines(n, kLinks);
   return {r.shown(KvrLine::kFather), r.shown(KvrLine::kMother), r.shown(KvrLine::kSpouse)};
+}
+
+// A numbered identifier's slot holds 1 + its record, so that the arrays start empty.
+constexpr std::uint32_t kept_record(std::uint32_t slot) {
+  return slot != 0 ? slot - 1 : FamilyLinks::kNone;
 }
 
 }  // namespace
@@ -72,10 +76,10 @@ class FamilyLinks::LinkNumbers {
 
   explicit LinkNumbers(std::size_t count) : numbers_(3 * count), codes_(3 * count) {}
 
-  // Keeps person n's link lines.
+  // Keeps record n's link lines.
   void add(std::size_t n, const RecordLines& lines) {
     for (std::size_t k = 0; k < 3; ++k) {
-      const std::size_t at = 3 * (n - 1) + k;
+      const std::size_t at = 3 * n + k;
       const std::string_view text = lines.shown(kLinkLines[k]);
       if (text.empty()) continue;  // kEmpty
       std::string_view prefix;
@@ -100,8 +104,8 @@ class FamilyLinks::LinkNumbers {
   // The prefixes of the links, numbered from 1 in the codes.
   const std::vector<std::string_view>& prefixes() const { return prefixes_; }
   // Link k of record n: kEmpty, kReadAnew or 1 + its prefix, and its number.
-  std::uint8_t code(std::size_t n, std::size_t k) const { return codes_[3 * (n - 1) + k]; }
-  std::uint32_t number(std::size_t n, std::size_t k) const { return numbers_[3 * (n - 1) + k]; }
+  std::uint8_t code(std::size_t n, std::size_t k) const { return codes_[3 * n + k]; }
+  std::uint32_t number(std::size_t n, std::size_t k) const { return numbers_[3 * n + k]; }
 
  private:
   HugeArray<std::uint32_t> numbers_;
@@ -123,11 +127,11 @@ FamilyLinks::FamilyLinks(const RecordTable& table) {
   std::size_t ids = 0;  // records with an identifier
   const bool numbered = fast_paths();
   LinkNumbers link_numbers(numbered ? count : 0);
-  for (std::size_t n = 1; n <= count; ++n) {
+  for (std::size_t n = 0; n < count; ++n) {
     // The links only where they are kept as numbers.
-    const RecordLines r = table.lines(n - 1, numbered ? kLinkTableLines : kShownLines);
+    const RecordLines r = table.lines(n, numbered ? kLinkTableLines : kShownLines);
     const std::string_view id = r.shown(KvrLine::kId);
-    Text& t = texts_[n - 1];
+    Text& t = texts_[n];
     t.begin = static_cast<std::uint32_t>(at);
     t.id_size = static_cast<std::uint8_t>(id.size());
     char* out = Writer::copy(text_.data() + at, id);
@@ -141,16 +145,17 @@ FamilyLinks::FamilyLinks(const RecordTable& table) {
   numbered_.settle(count, numbered);
   index_identifiers(ids - numbered_.kept());
 
-  for (std::size_t n = 1; n <= count; ++n) {
+  for (std::size_t n = 0; n < count; ++n) {
     // Marked by the index: used before, or not usable as it is.
-    if (texts_[n - 1].fallback == 0) continue;
-    // The record number, lengthened in the rare case that it is some record's identifier.
-    // Appended rather than joined with +, which g++ 12 at -O3 warns of wrongly (-Wrestrict).
+    if (texts_[n].fallback == 0) continue;
+    // The record's number as the page counts, from 1, lengthened in the rare case that it is
+    // some record's identifier. Appended rather than joined with +, which g++ 12 at -O3 warns
+    // of wrongly (-Wrestrict).
     std::string a = "r";
-    a += std::to_string(n);
+    a += std::to_string(n + 1);
     std::uint8_t f = 1;
     for (; find(a) != kNone && f < 255; ++f) a += '_';
-    texts_[n - 1].fallback = f;
+    texts_[n].fallback = f;
   }
 
   family_ = HugeArray<Family>(count);
@@ -168,15 +173,15 @@ void FamilyLinks::order_children(const std::vector<std::uint32_t>& page_order) {
   // many are on their way at once (docs/performance.md, "The linked page beside the listing").
   constexpr std::size_t kAhead = 16;
   const auto fetch_parents = [this](std::size_t n, const HugeArray<std::uint32_t>& of) {
-    const Family& fam = family_[n - 1];
-    if (is_record(fam.father)) __builtin_prefetch(of.data() + fam.father - 1, 1);
-    if (is_record(fam.mother)) __builtin_prefetch(of.data() + fam.mother - 1, 1);
+    const Family& fam = family_[n];
+    if (is_record(fam.father)) __builtin_prefetch(of.data() + fam.father, 1);
+    if (is_record(fam.mother)) __builtin_prefetch(of.data() + fam.mother, 1);
   };
-  for (std::size_t n = 1; n <= count; ++n) {
-    if (n + kAhead <= count) fetch_parents(n + kAhead, child_start_);
-    const Family& fam = family_[n - 1];
-    if (is_record(fam.father)) ++child_start_[fam.father - 1];
-    if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
+  for (std::size_t n = 0; n < count; ++n) {
+    if (n + kAhead < count) fetch_parents(n + kAhead, child_start_);
+    const Family& fam = family_[n];
+    if (is_record(fam.father)) ++child_start_[fam.father];
+    if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother];
   }
   // child_start_[p] counted p's children; made into where each run starts, then filled in
   // page order so every run comes out in page order.
@@ -193,78 +198,86 @@ void FamilyLinks::order_children(const std::vector<std::uint32_t>& page_order) {
   // parents' places in the runs, then the places themselves.
   const std::size_t people = page_order.size();
   for (std::size_t i = 0; i < people; ++i) {
-    if (i + 3 * kAhead < people)
-      __builtin_prefetch(family_.data() + page_order[i + 3 * kAhead] - 1);
+    if (i + 3 * kAhead < people) __builtin_prefetch(family_.data() + page_order[i + 3 * kAhead]);
     if (i + 2 * kAhead < people) fetch_parents(page_order[i + 2 * kAhead], filled);
     if (i + kAhead < people) {
-      const Family& fam = family_[page_order[i + kAhead] - 1];
-      if (is_record(fam.father)) __builtin_prefetch(children_.data() + filled[fam.father - 1], 1);
-      if (is_record(fam.mother)) __builtin_prefetch(children_.data() + filled[fam.mother - 1], 1);
+      const Family& fam = family_[page_order[i + kAhead]];
+      if (is_record(fam.father)) __builtin_prefetch(children_.data() + filled[fam.father], 1);
+      if (is_record(fam.mother)) __builtin_prefetch(children_.data() + filled[fam.mother], 1);
     }
     const std::uint32_t n = page_order[i];
-    const Family& fam = family_[n - 1];
-    if (is_record(fam.father)) children_[filled[fam.father - 1]++] = n;
-    if (is_record(fam.mother) && fam.mother != fam.father) children_[filled[fam.mother - 1]++] = n;
+    const Family& fam = family_[n];
+    if (is_record(fam.father)) children_[filled[fam.father]++] = n;
+    if (is_record(fam.mother) && fam.mother != fam.father) children_[filled[fam.mother]++] = n;
+  }
+}
+
+// An identifier a link line names, looked up among a block of them by look_up().
+struct FamilyLinks::Lookup {
+  std::string_view text;
+  std::uint32_t found;  // the record, kNone for no text or kUnknown, once looked up
+  std::uint64_t hash;
+  std::uint32_t first;  // the record whose identifier the lookup compares first, or kNone
+  // For a numbered identifier: where its record is kept, or null when none can have it.
+  const std::uint32_t* kept;
+  bool numbered;
+};
+
+void FamilyLinks::look_up(std::span<Lookup> block) const {
+  // The lookups go to random places of the identifier tables: each step first fetches what the
+  // next step reads, so that many misses are on their way at once (docs/performance.md, "The
+  // linked page beside the listing").
+  for (Lookup& l : block) {
+    l.hash = 0;
+    l.first = kNone;
+    l.kept = nullptr;
+    l.numbered = false;
+    if (l.text.empty()) continue;
+    std::uint32_t number = 0;
+    const std::size_t p = numbered_.prefix_of(l.text, number);
+    if (p != NumberedIds::kNoPrefix) {
+      l.numbered = true;
+      l.kept = numbered_.slot(p, number);
+      if (l.kept != nullptr) __builtin_prefetch(l.kept);
+      continue;
+    }
+    l.hash = ids_.hash(l.text);
+    ids_.prefetch(l.hash);
+  }
+  for (Lookup& l : block) {
+    if (l.text.empty() || l.numbered) continue;
+    const std::uint32_t first = ids_.first_asked(l.text, l.hash);
+    l.first = first != XrefTable::kNotFound ? first : kNone;
+    if (l.first != kNone) prefetch_id(l.first);
+  }
+  for (const Lookup& l : block) {
+    if (l.first != kNone) prefetch_text(l.first);
+  }
+  for (Lookup& l : block) {
+    if (l.text.empty()) {
+      l.found = kNone;
+      continue;
+    }
+    const std::uint32_t r =
+        l.numbered ? (l.kept != nullptr ? kept_record(*l.kept) : kNone) : find(l.text, l.hash);
+    l.found = r != kNone ? r : kUnknown;
   }
 }
 
 void FamilyLinks::resolve_read_anew(const RecordTable& table) {
-  // The lookups go to random places of the identifier tables: done a block of records at a
-  // time, each step first fetching what the next step reads, so that many misses are on their
-  // way at once (docs/performance.md, "The linked page beside the listing").
+  // A block of records at a time.
   constexpr std::size_t kBlock = 64;
-  struct Lookup {
-    std::string_view text;
-    std::size_t hash;
-    std::uint32_t first;  // the record in the identifier's first slot, or 0
-    // For a numbered identifier: where its record is kept, or null when none can have it.
-    const std::uint32_t* kept;
-    bool numbered;
-  };
   std::array<Lookup, 3 * kBlock> block;
-  const std::size_t mask = slots_.size() - 1;
   const std::size_t count = family_.size();
-  for (std::size_t from = 1; from <= count; from += kBlock) {
-    const std::size_t to = std::min(count + 1, from + kBlock);
+  for (std::size_t from = 0; from < count; from += kBlock) {
+    const std::size_t to = std::min(count, from + kBlock);
     std::size_t k = 0;
     for (std::size_t n = from; n < to; ++n) {
-      for (const std::string_view text : link_texts(table, n)) {
-        Lookup& l = block[k++];
-        l = {text, 0, 0, nullptr, false};
-        if (text.empty()) continue;
-        std::uint32_t number = 0;
-        const std::size_t p = numbered_.prefix_of(text, number);
-        if (p != NumberedIds::kNoPrefix) {
-          l.numbered = true;
-          l.kept = numbered_.slot(p, number);
-          if (l.kept != nullptr) __builtin_prefetch(l.kept);
-          continue;
-        }
-        l.hash = hash_of(text);
-        __builtin_prefetch(slots_.data() + (l.hash & mask));
-      }
+      for (const std::string_view text : link_texts(table, n)) block[k++].text = text;
     }
-    for (std::size_t j = 0; j < k; ++j) {
-      if (block[j].text.empty() || block[j].numbered) continue;
-      block[j].first = candidate(block[j].hash);
-      if (block[j].first != 0) prefetch_id(block[j].first);
-    }
-    for (std::size_t j = 0; j < k; ++j) {
-      if (block[j].first != 0) prefetch_text(block[j].first);
-    }
-    k = 0;
-    for (std::size_t n = from; n < to; ++n) {
-      std::uint32_t found[3];
-      for (std::uint32_t& r : found) {
-        const Lookup& l = block[k++];
-        if (l.numbered) {
-          r = l.kept != nullptr ? *l.kept : kNone;
-        } else {
-          r = find(l.text, l.hash);
-        }
-        if (r == kNone && !l.text.empty()) r = kUnknown;
-      }
-      family_[n - 1] = {found[0], found[1], found[2]};
+    look_up({block.data(), k});
+    for (std::size_t n = from, j = 0; n < to; ++n, j += 3) {
+      family_[n] = {block[j].found, block[j + 1].found, block[j + 2].found};
     }
   }
 }
@@ -277,12 +290,15 @@ void FamilyLinks::resolve(const RecordTable& table, const LinkNumbers& links) {
     std::uint32_t number = 0;
     kept[l + 1] = numbered_.prefix_of(std::string(links.prefixes()[l]) + '1', number);
   }
-  // Looked up a block of records at a time: the slots of a block are fetched before any is read.
+  // Looked up a block of records at a time: the slots of a block are fetched before any is
+  // read, and the links not kept as numbers are read anew and looked up together.
   constexpr std::size_t kBlock = 64;
   std::array<const std::uint32_t*, 3 * kBlock> slot;
+  std::array<Lookup, 3 * kBlock> anew;
+  std::array<std::uint32_t*, 3 * kBlock> anew_to;  // where each of anew's records goes
   const std::size_t count = family_.size();
-  for (std::size_t from = 1; from <= count; from += kBlock) {
-    const std::size_t to = std::min(count + 1, from + kBlock);
+  for (std::size_t from = 0; from < count; from += kBlock) {
+    const std::size_t to = std::min(count, from + kBlock);
     for (std::size_t n = from, j = 0; n < to; ++n) {
       for (std::size_t k = 0; k < 3; ++k, ++j) {
         const std::size_t p =
@@ -291,92 +307,90 @@ void FamilyLinks::resolve(const RecordTable& table, const LinkNumbers& links) {
         if (slot[j] != nullptr) __builtin_prefetch(slot[j]);
       }
     }
+    std::size_t pending = 0;
     for (std::size_t n = from, j = 0; n < to; ++n, j += 3) {
-      std::uint32_t found[3];
-      bool read_anew = false;
+      Family& fam = family_[n];
+      std::uint32_t* const members[3] = {&fam.father, &fam.mother, &fam.spouse};
+      std::array<std::string_view, 3> texts;
+      bool read = false;
       for (std::size_t k = 0; k < 3; ++k) {
         const std::uint8_t code = links.code(n, k);
         if (code == LinkNumbers::kEmpty) {
-          found[k] = kNone;
+          *members[k] = kNone;
         } else if (code == LinkNumbers::kReadAnew || kept[code] == NumberedIds::kNoPrefix) {
           // Not of a kept prefix: the hash table's, or no record's.
-          read_anew = true;
+          if (!read) texts = link_texts(table, n);
+          read = true;
+          anew[pending].text = texts[k];
+          anew_to[pending++] = members[k];
         } else {
-          found[k] = slot[j + k] != nullptr && *slot[j + k] != 0 ? *slot[j + k] : kUnknown;
+          const std::uint32_t r = slot[j + k] != nullptr ? kept_record(*slot[j + k]) : kNone;
+          *members[k] = r != kNone ? r : kUnknown;
         }
       }
-      if (read_anew) {
-        const auto texts = link_texts(table, n);
-        for (std::size_t k = 0; k < 3; ++k) {
-          const std::uint8_t code = links.code(n, k);
-          if (code == LinkNumbers::kEmpty ||
-              (code != LinkNumbers::kReadAnew && kept[code] != NumberedIds::kNoPrefix)) {
-            continue;
-          }
-          const std::string_view text = texts[k];
-          found[k] = find(text);
-          if (found[k] == kNone) found[k] = kUnknown;
-        }
-      }
-      family_[n - 1] = {found[0], found[1], found[2]};
+    }
+    look_up({anew.data(), pending});
+    // A line whose text reads as nothing names no record either.
+    for (std::size_t i = 0; i < pending; ++i) {
+      *anew_to[i] = anew[i].found != kNone ? anew[i].found : kUnknown;
     }
   }
 }
 
 void FamilyLinks::index_identifiers(std::size_t in_table) {
-  std::size_t size = 16;
-  while (size < 2 * in_table) size *= 2;
-  slots_ = HugeArray<std::uint64_t>(size);
+  ids_.reset(in_table);
   // Whether the identifiers of each kept prefix can be anchors: the digits after it are safe,
   // and an identifier begins with "index" exactly when its prefix and a digit do.
   bool usable[NumberedIds::kMaxPrefixes];
   for (std::size_t p = 0; p < numbered_.kept_prefixes(); ++p) {
     usable[p] = usable_as_anchor(std::string(numbered_.prefix(p)) + '1');
   }
-  for (std::size_t n = 1; n <= texts_.size(); ++n) {
+  // Each identifier is taken apart some records ahead, and the first slot of one that goes to
+  // the table fetched, so that many of the table's misses are on their way at once.
+  constexpr std::size_t kAhead = 16;
+  struct Ahead {
+    std::size_t prefix;  // kept by numbered_, or kNoPrefix
+    std::uint32_t number;
+    std::uint64_t hash;  // in ids_, for an identifier of no kept prefix
+  };
+  std::array<Ahead, kAhead> ahead;
+  const std::size_t count = texts_.size();
+  const auto take_apart = [this, &ahead](std::size_t n) {
+    Ahead& a = ahead[n % kAhead];
+    const std::string_view key = id(n);
+    a.number = 0;
+    a.prefix = key.empty() ? NumberedIds::kNoPrefix : numbered_.prefix_of(key, a.number);
+    if (key.empty() || a.prefix != NumberedIds::kNoPrefix) return;
+    a.hash = ids_.hash(key);
+    ids_.prefetch(a.hash);
+  };
+  for (std::size_t n = 0; n < std::min(count, kAhead); ++n) take_apart(n);
+  for (std::size_t n = 0; n < count; ++n) {
+    const Ahead a = ahead[n % kAhead];
+    if (n + kAhead < count) take_apart(n + kAhead);
     const std::string_view key = id(n);
     // Marks what needs an anchor of its own: no identifier, one used before, or one that
     // cannot be an anchor.
-    std::uint8_t& fallback = texts_[n - 1].fallback;
+    std::uint8_t& fallback = texts_[n].fallback;
     if (key.empty()) {
       fallback = 1;
       continue;
     }
-    std::uint32_t number = 0;
-    const std::size_t p = numbered_.prefix_of(key, number);
-    if (p != NumberedIds::kNoPrefix) {
+    if (a.prefix != NumberedIds::kNoPrefix) {
       // Every number noted has its slot.
-      std::uint32_t& kept = *numbered_.slot(p, number);
+      std::uint32_t& kept = *numbered_.slot(a.prefix, a.number);
       if (kept == 0) {
-        kept = static_cast<std::uint32_t>(n);
-        if (!usable[p]) fallback = 1;
+        kept = static_cast<std::uint32_t>(n + 1);
+        if (!usable[a.prefix]) fallback = 1;
       } else {
         fallback = 1;
       }
       continue;
     }
     if (!usable_as_anchor(key)) fallback = 1;
-    const std::size_t hash = hash_of(key);
-    for (std::size_t s = hash & (size - 1);; s = (s + 1) & (size - 1)) {
-      if (slots_[s] == 0) {
-        slots_[s] = slot_of(hash, n);
-        break;
-      }
-      if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) {
-        // The first record keeps the identifier; this one is linked by number.
-        fallback = 1;
-        break;
-      }
-    }
+    // The first record keeps the identifier; this one is linked by number.
+    if (!ids_.insert(key, a.hash, static_cast<std::uint32_t>(n), id_of())) fallback = 1;
   }
-}
-
-std::uint32_t FamilyLinks::candidate(std::size_t hash) const {
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    if (same_tag(slots_[s], hash)) return record_of(slots_[s]);
-  }
-  return kNone;
 }
 
 std::uint32_t FamilyLinks::find(std::string_view key) const {
@@ -385,18 +399,15 @@ std::uint32_t FamilyLinks::find(std::string_view key) const {
   const std::size_t p = numbered_.prefix_of(key, number);
   if (p != NumberedIds::kNoPrefix) {
     const std::uint32_t* kept = numbered_.slot(p, number);
-    return kept != nullptr ? *kept : kNone;
+    return kept != nullptr ? kept_record(*kept) : kNone;
   }
-  return find(key, hash_of(key));
+  return find(key, ids_.hash(key));
 }
 
-std::uint32_t FamilyLinks::find(std::string_view key, std::size_t hash) const {
+std::uint32_t FamilyLinks::find(std::string_view key, std::uint64_t hash) const {
   if (key.empty()) return kNone;
-  const std::size_t mask = slots_.size() - 1;
-  for (std::size_t s = hash & mask; slots_[s] != 0; s = (s + 1) & mask) {
-    if (same_tag(slots_[s], hash) && id(record_of(slots_[s])) == key) return record_of(slots_[s]);
-  }
-  return kNone;
+  const std::uint32_t n = ids_.find(key, hash, id_of());
+  return n != XrefTable::kNotFound ? n : kNone;
 }
 
 std::string FamilyLinks::anchor(std::size_t n) const {
@@ -406,22 +417,22 @@ std::string FamilyLinks::anchor(std::size_t n) const {
 }
 
 void FamilyLinks::prefetch_id(std::size_t n) const {
-  __builtin_prefetch(texts_.data() + n - 1);
+  __builtin_prefetch(texts_.data() + n);
 }
 
 void FamilyLinks::prefetch_text(std::size_t n) const {
-  if (n == 0 || n > family_.size()) return;
-  const Text& t = texts_[n - 1];
+  if (n >= family_.size()) return;
+  const Text& t = texts_[n];
   const char* at = text_.data() + t.begin;
   __builtin_prefetch(at);
   __builtin_prefetch(at + t.id_size + t.name_size - 1);
 }
 
 void FamilyLinks::prefetch(std::size_t n) const {
-  if (n == 0 || n > family_.size()) return;
-  __builtin_prefetch(family_.data() + n - 1);
-  __builtin_prefetch(child_start_.data() + n - 1);
-  __builtin_prefetch(texts_.data() + n - 1);
+  if (n >= family_.size()) return;
+  __builtin_prefetch(family_.data() + n);
+  __builtin_prefetch(child_start_.data() + n);
+  __builtin_prefetch(texts_.data() + n);
 }
 
 }  // namespace genlist

@@ -126,6 +126,23 @@ constexpr std::size_t kMostEntry = [] {
   }
   return most;
 }();
+// Children up to this many are given kMostLink each; a larger family is measured child by child.
+constexpr std::size_t kFewChildren = 32;
+
+// The most bytes the links to `children` take: for a few, the bound of any link; for more, what
+// each child's anchor and name take, so that a large family's entry reserves memory in
+// proportion to what it writes rather than to the longest link there could be.
+std::size_t most_for_children(const FamilyLinks& links, std::span<const std::uint32_t> children) {
+  if (children.size() <= kFewChildren) return children.size() * kMostLink;
+  // ", ", the markup of put_link() and "(no name)" for a name that is empty; copy_padded()'s
+  // room past the end once, since each copy writes over what the one before wrote past its end.
+  constexpr std::size_t kMarkup = 2 + 10 + 2 + 9 + 4;
+  std::size_t most = 16;
+  for (const std::uint32_t c : children) {
+    most += kMarkup + links.anchor_size(c) + links.name(c).size();
+  }
+  return most;
+}
 
 char* copy(char* out, std::string_view bytes) {
   return Writer::copy(out, bytes);
@@ -163,13 +180,13 @@ char* put_event(char* out, std::string_view label, std::string_view date, std::s
   return out;
 }
 
-// Writes person n's entry into `buffer`; returns where it is.
+// Writes record n's entry into `buffer`; returns where it is.
 std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks& links,
                            std::size_t n) {
   // Only the lines an entry takes from its record itself; the name comes from the link tables.
-  const RecordLines lines = table.lines(n - 1, kEntryLines);
+  const RecordLines lines = table.lines(n, kEntryLines);
   const auto children = links.children(n);
-  char* out = buffer.reserve(kMostEntry + (3 + children.size()) * kMostLink);
+  char* out = buffer.reserve(kMostEntry + 3 * kMostLink + most_for_children(links, children));
   const char* const begin = out;
   const auto done = [&buffer, begin](char* end) {
     buffer.commit(end);
@@ -208,7 +225,7 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
     out = copy(out, m.label);
     if (m.to == FamilyLinks::kUnknown) {
       // The identifier as the line gives it, since it names no record of the file.
-      out = copy(out, table.shown(n - 1, m.line));
+      out = copy(out, table.shown(n, m.line));
     } else {
       out = put_link(out, links, n, m.to);
     }
@@ -233,12 +250,12 @@ PageCharset judge_texts(const RecordTable& table, const FamilyLinks& links,
   PageCharset charset;
   charset.add(title);
   const std::size_t count = table.size();
-  for (std::size_t n = 1; n <= count && !charset.settled(); ++n) {
+  for (std::size_t n = 0; n < count && !charset.settled(); ++n) {
     const FamilyLinks::Family& family = links.family(n);
     const bool unknown = family.father == FamilyLinks::kUnknown ||
                          family.mother == FamilyLinks::kUnknown ||
                          family.spouse == FamilyLinks::kUnknown;
-    const RecordLines r = table.lines(n - 1, unknown ? kTextLines | kLinks : kTextLines);
+    const RecordLines r = table.lines(n, unknown ? kTextLines | kLinks : kTextLines);
     const bool masked = is_masked(r.shown(KvrLine::kFirstName));
     for (const KvrLine f : kNames) {
       if (!masked || f == KvrLine::kFirstName || kept_when_masked(f)) charset.add(r.shown(f));
@@ -269,14 +286,14 @@ void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
   constexpr std::size_t kNear = 8;
   constexpr std::size_t kNearest = 4;
   if (i + kFar < records.size()) {
-    table.prefetch_index(records[i + kFar] - 1);
+    table.prefetch_index(records[i + kFar]);
     links.prefetch(records[i + kFar]);
   }
   if (i + kMid < records.size()) {
     const std::uint32_t n = records[i + kMid];
     // The lines an entry shows: from the first name to the birth place, and the death date and
     // place, which follow the birth note.
-    const RecordLines shown = table.lines(n - 1);
+    const RecordLines shown = table.lines(n);
     const char* first = shown.stored(KvrLine::kFirstName).data();
     const char* death = shown.stored(KvrLine::kDeathDate).data();
     if (first != nullptr) {
@@ -350,7 +367,7 @@ void put_index(Writer& page, const RecordTable& table, const Collation& collatio
     page.put("><a href=\"#");
     links.put_anchor(page, first);
     page.put("\">");
-    page.put(table.shown(first - 1, KvrLine::kSurname));
+    page.put(table.shown(first, KvrLine::kSurname));
     page.put("</a> (");
     page.put_number(s.count);
     page.put(")</li>\n");
@@ -436,14 +453,14 @@ void write_linked_page(const RecordTable& table, const PageOptions& options, Wri
   HugeArray<std::uint32_t> in_pass(count);
   HugeArray<std::uint32_t> pass_position(count);
   {
-    HugeArray<std::uint32_t> position(count + 1);
+    HugeArray<std::uint32_t> position(count);
     for (std::size_t i = 0; i < count; ++i) {
       position[order.records[i]] = static_cast<std::uint32_t>(i);
     }
-    for (std::size_t n = 1; n <= count; ++n) ++pass_start[position[n] / per_pass + 1];
+    for (std::size_t n = 0; n < count; ++n) ++pass_start[position[n] / per_pass + 1];
     for (std::size_t p = 0; p < passes; ++p) pass_start[p + 1] += pass_start[p];
     std::vector<std::uint32_t> next(pass_start.begin(), pass_start.end() - 1);
-    for (std::size_t n = 1; n <= count; ++n) {
+    for (std::size_t n = 0; n < count; ++n) {
       const std::uint32_t at = next[position[n] / per_pass]++;
       in_pass[at] = static_cast<std::uint32_t>(n);
       pass_position[at] = position[n];
@@ -469,7 +486,7 @@ void write_linked_page(const RecordTable& table, const PageOptions& options, Wri
       if (i % kEntriesPerBlock == 0) page.put(i == 0 ? "<div>\n" : "</div>\n<div>\n");
       if (group < order.surnames.size() && order.surnames[group].first == i) {
         page.put("<h2>");
-        page.put(table.shown(order.records[i] - 1, KvrLine::kSurname));
+        page.put(table.shown(order.records[i], KvrLine::kSurname));
         page.put("</h2>\n");
         ++group;
       } else if (i == order.named) {

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "common/cpu_features.h"
+#include "common/keyed_hash.h"
 #include "genlist/html_text.h"
 
 namespace genlist {
@@ -36,35 +37,16 @@ int birth_year(std::string_view date) {
 
 namespace {
 
-// A hash of a short text, read eight bytes at a time.
-std::uint64_t text_hash(std::string_view text) {
-  std::uint64_t h = 0x9E3779B97F4A7C15u ^ text.size();
-  const char* p = text.data();
-  std::size_t left = text.size();
-  for (; left >= 8; p += 8, left -= 8) {
-    std::uint64_t word;
-    std::memcpy(&word, p, 8);
-    h = (h ^ word) * 0xFF51AFD7ED558CCDu;
-    h ^= h >> 32;
-  }
-  std::uint64_t word = 0;
-  for (std::size_t i = 0; i < left; ++i) {
-    word |= std::uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  }
-  h = (h ^ word) * 0xC4CEB9FE1A85EC53u;
-  return h ^ (h >> 29);
-}
-
 // The distinct texts of one field and, once ranked, their places in the collation's order.
 // Texts are numbered through open addressing over slots that hold a number and the high half
-// of its text's hash, so that a lookup compares only a text likely to be its own. Measured on a
-// million people: with a node-based map (and the sort below sorting the record numbers too) the
-// order took 0.255 s, now 0.21 s.
+// of its text's hash, so that a lookup compares only a text likely to be its own. The hash is
+// keyed for the run: the texts come from the file, which could otherwise be made of names that
+// all land on one slot. A node-based map was slower (docs/performance.md, the linked page).
 class Ranks {
  public:
   std::uint32_t add(std::string_view text) {
     if (2 * (texts_.size() + 1) > slots_.size()) grow();
-    const std::uint64_t h = text_hash(text);
+    const std::uint64_t h = hash_(text);
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t s = h & mask;; s = (s + 1) & mask) {
       const std::uint64_t slot = slots_[s];
@@ -117,6 +99,7 @@ class Ranks {
     slots_.swap(slots);
   }
 
+  KeyedHash hash_;
   std::vector<std::uint64_t> slots_;
   std::vector<std::string_view> texts_;
   std::vector<std::uint64_t> hashes_;
@@ -230,10 +213,10 @@ PersonOrder person_order(const RecordTable& table, const Collation& collation, b
   Ranks middles;
   std::vector<SortEntry> entries(count);
   constexpr std::uint32_t kNoSurname = 0xFFFFFFFF;
-  for (std::size_t n = 1; n <= count; ++n) {
-    const RecordLines r = table.lines(n - 1);
+  for (std::size_t n = 0; n < count; ++n) {
+    const RecordLines r = table.lines(n);
     const auto text = [&r](KvrLine f) { return r.shown(f); };
-    SortEntry& e = entries[n - 1];
+    SortEntry& e = entries[n];
     const std::string_view surname = text(KvrLine::kSurname);
     e.surname_id = blank(surname) ? kNoSurname : surnames.add(surname);
     e.first = firsts.add(text(KvrLine::kFirstName));
@@ -269,7 +252,7 @@ PersonOrder person_order(const RecordTable& table, const Collation& collation, b
     if (i > 0 && surname_at[i - 1] == surname_at[i]) {
       ++order.surnames.back().count;
     } else {
-      const SortEntry& e = entries[order.records[i] - 1];
+      const SortEntry& e = entries[order.records[i]];
       const auto bucket = collation.bucket(decode_html_text(surnames.text(e.surname_id), utf8));
       order.surnames.push_back(
           {static_cast<std::uint32_t>(i), 1, static_cast<std::uint32_t>(bucket)});

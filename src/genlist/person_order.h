@@ -22,9 +22,9 @@ struct SurnameGroup {
   std::uint32_t bucket;  ///< the index letter the surname comes under
 };
 
-/// Where every person stands on the page, people numbered from 1 (person n is record n - 1).
+/// Where every record stands on the page.
 struct PersonOrder {
-  std::vector<std::uint32_t> records;  ///< people in page order
+  std::vector<std::uint32_t> records;  ///< record numbers in page order
   std::vector<SurnameGroup> surnames;  ///< in page order; everyone after them has no surname
   std::size_t named = 0;               ///< how many people have a surname
 };

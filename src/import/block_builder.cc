@@ -3,6 +3,7 @@
 #include "import/block_builder.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 
 #ifdef __SSE2__
@@ -27,11 +28,35 @@ bool continues(std::uint64_t code) {
   return code == tag_code("CONC") || code == tag_code("CONT");
 }
 
-// The lines `scan` hands out, as read_record() reads them.
+// The last line at each level among the first `known` lines of a record.
+struct LastAtLevel {
+  // Only the levels of those lines are ever read, so nothing needs to be cleared for a record.
+  std::array<std::size_t, kMaxLevel + 1> at;
+  std::size_t known = 0;
+};
+
+// The line that a CONC or CONT line at `level` (above 0), coming next, continues: the last line
+// above its level, which is the last line at the level above, since levels only ever go one
+// down. `last` is brought up to date from where it got to, so each line is looked at once: looked
+// for line by line from the end, CONC lines that each follow a line of their own level took the
+// square of their number. Kept out of the loop over the lines, whose registers it would take.
+[[gnu::noinline]] std::size_t line_above(const std::vector<Line>& lines, int level,
+                                         LastAtLevel& last) {
+  for (; last.known < lines.size(); ++last.known) {
+    last.at[static_cast<std::size_t>(lines[last.known].level)] = last.known;
+  }
+  return last.at[static_cast<std::size_t>(level - 1)];
+}
+
+// The lines `scan` hands out, as read_record() reads them. Inlined there by force: with the
+// call of line_above() in it the compiler stopped doing so, and every record paid for a call
+// (docs/performance.md, genlist-import on hostile files).
 template <class Scanner>
-void read_lines(Scanner& scan, std::vector<Line>& lines, bool skip_first) {
+[[gnu::always_inline]] inline void read_lines(Scanner& scan, std::vector<Line>& lines,
+                                              bool skip_first) {
   std::string_view raw;
   int previous = 0;
+  LastAtLevel last_at;
   if (skip_first && scan.next(raw)) {
     lines.push_back(Line{0, false, false, {}, {}, 0, scan.line_number()});
   }
@@ -55,13 +80,10 @@ void read_lines(Scanner& scan, std::vector<Line>& lines, bool skip_first) {
             std::string_view(last.value.data(),
                              static_cast<std::size_t>(raw.data() + raw.size() - last.value.data()));
       } else {
-        // The line it continues is the last one above its level (levels only ever go one down).
-        for (std::size_t k = lines.size(); k-- > 0;) {
-          if (lines[k].level < level) {
-            lines[k].has_run = true;
-            break;
-          }
-        }
+        // The line it continues is the last one above its level: most often the last line.
+        std::size_t above = lines.size() - 1;
+        if (lines[above].level >= level) above = line_above(lines, level, last_at);
+        lines[above].has_run = true;
         lines.push_back(Line{level, true, false, l.tag, raw, 0, scan.line_number()});
       }
       continue;

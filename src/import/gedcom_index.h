@@ -10,12 +10,12 @@
 #include <vector>
 
 #include "common/diagnostics.h"
+#include "common/xref_table.h"
 #include "import/numbered_xrefs.h"
 #include "import/parted_list.h"
 #include "import/person_facts.h"
 #include "import/record_xref.h"
 #include "import/text_span.h"
-#include "import/xref_table.h"
 
 namespace genlist::import {
 

@@ -71,6 +71,10 @@ WrittenIds::WrittenIds(const GedcomIndex& index, std::string_view file_name, Dia
   // An identifier used again by a later record keeps the name its first record got.
   std::map<std::string_view, std::string> given;
   std::set<std::string> made;
+  // For each name written with "_", the number it tries next (1: itself, k: name_k). The names
+  // it passed are taken or made, and stay so, so going on from there gives the names that
+  // counting again from 2 would, without counting past them again for each identifier.
+  std::map<std::string, std::size_t> next;
   std::size_t count = 0;
   for (std::size_t i = first; i < n; ++i) {
     const RecordSpan& record = index.individuals[i];
@@ -80,10 +84,12 @@ WrittenIds::WrittenIds(const GedcomIndex& index, std::string_view file_name, Dia
     auto it = given.find(xref);
     if (it == given.end()) {
       const std::string plain = rewritten(xref);
-      std::string name = plain;
-      for (std::size_t k = 2; taken.count(name) != 0 || made.count(name) != 0; ++k) {
-        name = plain + "_" + std::to_string(k);
+      std::size_t& k = next.try_emplace(plain, 1).first->second;
+      std::string name = k == 1 ? plain : plain + "_" + std::to_string(k);
+      while (taken.count(name) != 0 || made.count(name) != 0) {
+        name = plain + "_" + std::to_string(++k);
       }
+      ++k;
       if (name != plain) {
         diag.warning(at_line(file_name, record.line) + "the identifier @" + clipped(xref) +
                      "@ is written as " + clipped(name) + ", since " + clipped(plain) +

@@ -3,6 +3,7 @@
 #include "common/replace_file.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -213,6 +214,51 @@ TEST(ReplaceFile, ExistingFileKeptWhenAskedTo) {
       EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"out.kvr"})
           << label << ": files made or removed";
     }
+  }
+}
+
+// Where the file system has no unnamed files, the temporary file has its name while it is
+// written: a signal that comes then must wait, keep the old file and leave no name behind.
+TEST(ReplaceFile, SignalWhileANamedTemporaryFileIsWrittenKeepsTheOldFile) {
+  struct Case {
+    const char* name;
+    int sig;
+    bool ignored;  // the signal's disposition is SIG_IGN, as under nohup
+    int status;    // the exit status of the child that replaces the file, or 128 + the signal
+    std::string after;
+  } cases[] = {
+      {"SIGINT", SIGINT, false, 128 + SIGINT, kOld},
+      {"SIGTERM", SIGTERM, false, 128 + SIGTERM, kOld},
+      {"SIGHUP", SIGHUP, false, 128 + SIGHUP, kOld},
+      {"SIGHUP ignored", SIGHUP, true, 0, kNew},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    const std::string path = dir / "p.html";
+    test::write_file(path, kOld);
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      if (c.ignored) ::signal(c.sig, SIG_IGN);
+      ReplaceOptions options;
+      options.unnamed_temporary = false;
+      std::string sink;
+      Diagnostics diag("genlist", &sink);
+      const bool ok = replace_file(
+          path,
+          [&](Writer& out) {
+            out.put(kNew.substr(0, 4));
+            ::kill(::getpid(), c.sig);
+            out.put(kNew.substr(4));
+            return true;
+          },
+          diag, options);
+      _exit(ok && sink.empty() ? 0 : 1);
+    }
+    EXPECT_EQ(test::wait_status(pid), c.status) << c.name;
+    EXPECT_EQ(test::read_file(path), c.after) << c.name;
+    EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"p.html"})
+        << c.name << ": files made or removed";
   }
 }
 

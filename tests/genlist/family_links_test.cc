@@ -34,7 +34,8 @@ std::string linked_file(const std::vector<Linked>& people) {
 
 // Identifiers of every form beside each other: numbered, with leading zeros, too long a number
 // or prefix, used twice, past the records' numbers, blanks, the page's own anchors, the
-// fallback anchors of other records, nine prefixes, and zero bytes.
+// fallback anchors of other records, nine prefixes, zero bytes, and too long to keep in the
+// identifier table's slot, used twice.
 const std::vector<Linked> kMixed = {
     {"I1", "I2", "I3", "I01"},
     {"I2", "", "", "I1"},
@@ -65,11 +66,14 @@ const std::vector<Linked> kMixed = {
      "4",
      ""},
     {"Z1", std::string("I2\0 9", 5), std::string("\0I1", 3), "I1 "},
+    {"LONGER_ID_1", "", "", "LONGER_ID_2"},
+    {"LONGER_ID_1", "", "", ""},
+    {"LONGER_ID_2", "LONGER_ID_1", "LONGER_ID_2", "LONGER_ID_3"},
 };
 
 std::vector<std::uint32_t> file_order(std::size_t count) {
   std::vector<std::uint32_t> order;
-  for (std::uint32_t n = 1; n <= count; ++n) order.push_back(n);
+  for (std::uint32_t n = 0; n < count; ++n) order.push_back(n);
   return order;
 }
 
@@ -84,7 +88,7 @@ void expect_same_links(const RecordTable& table, const std::string& what) {
   const PathCap portable(VectorLevel::kPortable);
   FamilyLinks hashed(table);
   hashed.order_children(order);
-  for (std::size_t n = 1; n <= count; ++n) {
+  for (std::size_t n = 0; n < count; ++n) {
     const FamilyLinks::Family& a = numbered.family(n);
     const FamilyLinks::Family& b = hashed.family(n);
     EXPECT_EQ(a.father, b.father) << what << ": record " << n;
@@ -98,8 +102,10 @@ void expect_same_links(const RecordTable& table, const std::string& what) {
     EXPECT_EQ(numbered.anchor(n), hashed.anchor(n)) << what << ": record " << n;
     EXPECT_EQ(numbered.name(n), hashed.name(n)) << what << ": record " << n;
   }
-  for (const char* text : {"I1", "I2", "I01", "I0", "I4", "I99", "F1", "F9000", "F8999", "r5", "r9",
-                           "index1", "7", "A1", "K1", "ABCDEFGHI1", "", "I1000000000"}) {
+  for (const char* text :
+       {"I1",    "I2",         "I01", "I0",          "I4",          "I99",        "F1",
+        "F9000", "F8999",      "r5",  "r9",          "index1",      "7",          "A1",
+        "K1",    "ABCDEFGHI1", "",    "I1000000000", "LONGER_ID_1", "LONGER_ID_3"}) {
     EXPECT_EQ(numbered.find(text), hashed.find(text)) << what << ": " << text;
   }
 }
@@ -144,31 +150,37 @@ TEST(FamilyLinks, WhatTheLinksOfMixedIdentifiersAre) {
       return std::vector<std::uint32_t>{f.father, f.mother, f.spouse};
     };
     constexpr std::uint32_t kU = FamilyLinks::kUnknown;
+    constexpr std::uint32_t kN = FamilyLinks::kNone;
+    // Records are numbered from 0, anchors from 1 as the page counts: record 0 is the first I1.
     // The first I1 is linked to, and I01 is not I1.
-    EXPECT_EQ(family(1), (std::vector<std::uint32_t>{2, 3, 4}));
-    EXPECT_EQ(family(3), (std::vector<std::uint32_t>{kU, kU, 3}));
-    EXPECT_EQ(family(5), (std::vector<std::uint32_t>{4, 0, 6}));
+    EXPECT_EQ(family(0), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(family(2), (std::vector<std::uint32_t>{kU, kU, 2}));
+    EXPECT_EQ(family(4), (std::vector<std::uint32_t>{3, kN, 5}));
     // "I1 x" names I1; the page's own anchor is an identifier like any other.
-    EXPECT_EQ(family(6), (std::vector<std::uint32_t>{1, 7, 8}));
+    EXPECT_EQ(family(5), (std::vector<std::uint32_t>{0, 6, 7}));
     // "I2 b" is I2, so this record is linked by number.
-    EXPECT_EQ(family(10), (std::vector<std::uint32_t>{2, 11, 12}));
-    EXPECT_EQ(family(13), (std::vector<std::uint32_t>{19, 20, 21}));
-    EXPECT_EQ(family(22), (std::vector<std::uint32_t>{7, 22, kU}));
-    EXPECT_EQ(family(23), (std::vector<std::uint32_t>{3, 23, 0}));
+    EXPECT_EQ(family(9), (std::vector<std::uint32_t>{1, 10, 11}));
+    EXPECT_EQ(family(12), (std::vector<std::uint32_t>{18, 19, 20}));
+    EXPECT_EQ(family(21), (std::vector<std::uint32_t>{6, 21, kU}));
+    EXPECT_EQ(family(22), (std::vector<std::uint32_t>{2, 22, kN}));
     // A zero byte ends a link as a blank does.
-    EXPECT_EQ(family(24), (std::vector<std::uint32_t>{2, 0, 1}));
+    EXPECT_EQ(family(23), (std::vector<std::uint32_t>{1, kN, 0}));
+    // Identifiers kept outside the table's slots: the first of two is linked to.
+    EXPECT_EQ(family(24), (std::vector<std::uint32_t>{kN, kN, 26}));
+    EXPECT_EQ(family(26), (std::vector<std::uint32_t>{24, 26, kU}));
     EXPECT_EQ(links.find("I4"), FamilyLinks::kNone);
     const struct {
       std::size_t n;
       const char* anchor;
-    } anchors[] = {{1, "I1"},  {2, "I2"},     {4, "I01"},  {5, "r5_"},         {6, "r5"},
-                   {8, "r8"},  {9, "r9"},     {10, "r10"}, {11, "ABCDEFGHI1"}, {12, "7"},
-                   {20, "J1"}, {22, "F9000"}, {23, "r23"}};
+    } anchors[] = {{0, "I1"},          {1, "I2"},           {3, "I01"},  {4, "r5_"},
+                   {5, "r5"},          {7, "r8"},           {8, "r9"},   {9, "r10"},
+                   {10, "ABCDEFGHI1"}, {11, "7"},           {19, "J1"},  {21, "F9000"},
+                   {22, "r23"},        {24, "LONGER_ID_1"}, {25, "r26"}, {26, "LONGER_ID_2"}};
     for (const auto& a : anchors) EXPECT_EQ(links.anchor(a.n), a.anchor) << a.n;
     // A parent named twice has the child once.
-    const auto children = links.children(1);
+    const auto children = links.children(0);
     EXPECT_EQ(std::vector<std::uint32_t>(children.begin(), children.end()),
-              (std::vector<std::uint32_t>{4, 6, 8, 21}));
+              (std::vector<std::uint32_t>{3, 5, 7, 20}));
   }
 }
 

@@ -107,7 +107,7 @@ TEST(PersonOrder, SortCases) {
       const PathCap cap(tuples ? VectorLevel::kPortable : vector_level());
       const PersonOrder order = person_order(read.table, collation, !charset.settled());
       std::vector<std::string> ids;
-      for (const std::uint32_t n : order.records) ids.push_back(c.people[n - 1].id);
+      for (const std::uint32_t n : order.records) ids.push_back(c.people[n].id);
       EXPECT_EQ(ids, c.expected) << c.what << (tuples ? ", by tuples" : "");
     }
   }
@@ -165,7 +165,7 @@ TEST(PersonOrder, SurnameGroupsCountTheirPeopleAndFollowTheIndexLetters) {
   EXPECT_LT(order.surnames[1].bucket, order.surnames[2].bucket);
   EXPECT_EQ(order.surnames[2].bucket, order.surnames[3].bucket);
   EXPECT_EQ(collation.bucket_label(order.surnames[3].bucket), "&#197;");
-  EXPECT_EQ(order.records.back(), 4u);
+  EXPECT_EQ(order.records.back(), 3u);
 }
 
 TEST(BirthYear, ReadsTheFirstYearOfADate) {

@@ -115,6 +115,39 @@ TEST(BlockBuilder, NamePartsInPlaceAreThoseJoined) {
   }
 }
 
+// A CONC or CONT line after lines below the value it continues goes on with the last line
+// above its level, however deep the lines between and however many such lines came before.
+TEST(BlockBuilder, ConcAfterLinesBelowContinuesTheLineAbove) {
+  struct Case {
+    std::string_view name, records, block;
+  };
+  static const Case kCases[] = {
+      {"after a line of its own level, again and again",
+       "0 @I1@ INDI\n1 NOTE a\n2 _A x\n2 CONC b\n2 _A x\n2 CONC c\n2 CONT d\n", "ID=I1|GN=abc d"},
+      {"after deeper lines, back to the line above",
+       "0 @I1@ INDI\n1 NOTE a\n2 _A x\n3 _B y\n4 _C z\n3 CONC w\n2 CONC b\n3 _D v\n"
+       "2 CONC c\n",
+       "ID=I1|GN=abc"},
+      {"each line above its own, once a later line takes the level",
+       "0 @I1@ INDI\n1 NOTE a\n2 _A x\n2 CONC b\n1 OCCU c\n2 _A x\n2 CONC d\n"
+       "1 RELI e\n2 _A x\n3 _B y\n2 CONC f\n",
+       "ID=I1|OC=cd|RE=ef|GN=ab"},
+      {"below an event",
+       "0 @I1@ INDI\n1 BIRT\n2 DATE 1 JAN\n3 _A x\n4 _B y\n3 CONC  1900\n"
+       "2 PLAC Ri\n3 _A x\n3 CONC be\n",
+       "ID=I1|BD=1 JAN 1900|BP=Ribe"},
+      {"in a note record",
+       "0 @I1@ INDI\n1 NOTE @N1@\n0 @N1@ NOTE a\n1 _A x\n1 CONC b\n"
+       "1 _A x\n2 _B y\n1 CONT c\n",
+       "ID=I1|GN=ab c"},
+  };
+  for (const Case& c : kCases) {
+    const std::string records(c.records);
+    EXPECT_EQ(first_block(records), c.block) << c.name;
+    EXPECT_EQ(first_block(records, false, true), c.block) << c.name;
+  }
+}
+
 TEST(BlockBuilder, LeavesOutWhatARestrictionHides) {
   static constexpr std::string_view kRecords =
       "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 BIRT\n2 DATE 1990\n2 PLAC Ribe\n2 NOTE at home\n"

@@ -43,11 +43,13 @@ double seconds_to_convert(const std::string& ged) {
 
 TEST(HostileInput, TimeGrowsAsTheFile) {
   // Sizes at which the quadratic work took seconds at 4n (marks: 3.8 s, notes: 2 s,
-  // identifiers: 5 s) and the linear work takes milliseconds, sanitizers included.
+  // identifiers: 5 s; the later kinds in docs/performance.md, genlist-import on hostile files)
+  // and the linear work takes milliseconds, sanitizers included.
   const struct {
     std::string_view kind;
     std::size_t n;
-  } kCases[] = {{"marks", 4000}, {"ansel", 4000}, {"note", 2500}, {"collide", 5000}};
+  } kCases[] = {{"marks", 4000},  {"ansel", 4000},     {"note", 2500},    {"collide", 5000},
+                {"blanks", 2000}, {"siblings", 20000}, {"sawtooth", 3000}};
   for (const auto& c : kCases) {
     for (const auto& kind : hostile_ged::kinds()) {
       if (kind.name != c.kind) continue;

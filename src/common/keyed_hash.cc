@@ -1,10 +1,11 @@
-// Sizing the identifier table and its keyed hash.
-#include "import/xref_table.h"
+// SipHash with one compression round a word and three to finish: its output is still
+// unpredictable without the key, at about twice the speed of SipHash-2-4.
+#include "common/keyed_hash.h"
 
 #include <cstring>
 #include <random>
 
-namespace genlist::import {
+namespace genlist {
 
 namespace {
 
@@ -12,7 +13,6 @@ constexpr std::uint64_t rotl(std::uint64_t x, int b) {
   return (x << b) | (x >> (64 - b));
 }
 
-// SipHash's state and its round.
 struct Sip {
   std::uint64_t v0, v1, v2, v3;
   void round() {
@@ -31,8 +31,6 @@ struct Sip {
     v1 ^= v2;
     v2 = rotl(v2, 32);
   }
-  // One compression round a word: the variant whose output is still unpredictable without
-  // the key, at about twice the speed of two rounds.
   void absorb(std::uint64_t m) {
     v3 ^= m;
     round();
@@ -42,29 +40,24 @@ struct Sip {
 
 }  // namespace
 
-void XrefTable::reset(std::size_t count) {
-  // At most half full, so a probe rarely passes more than a slot or two.
-  std::size_t size = 16;
-  while (size < 2 * count) size *= 2;
-  slots_.assign(size, Slot{kEmpty, 0, 0, {}});
-  mask_ = size - 1;
+void KeyedHash::reseed() {
   std::random_device random;
   for (std::uint64_t& k : key_) {
     k = (static_cast<std::uint64_t>(random()) << 32) ^ static_cast<std::uint64_t>(random());
   }
 }
 
-std::uint64_t XrefTable::hash(std::string_view key) const {
+std::uint64_t KeyedHash::operator()(std::string_view text) const {
   Sip s{0x736f6d6570736575ULL ^ key_[0], 0x646f72616e646f6dULL ^ key_[1],
         0x6c7967656e657261ULL ^ key_[0], 0x7465646279746573ULL ^ key_[1]};
-  const char* p = key.data();
-  std::size_t n = key.size();
+  const char* p = text.data();
+  std::size_t n = text.size();
   for (; n >= 8; n -= 8, p += 8) {
     std::uint64_t m;
     std::memcpy(&m, p, 8);  // little-endian words, as the hash is defined
     s.absorb(m);
   }
-  std::uint64_t last = static_cast<std::uint64_t>(key.size()) << 56;
+  std::uint64_t last = static_cast<std::uint64_t>(text.size()) << 56;
   for (std::size_t i = 0; i < n; ++i) {
     last |= static_cast<std::uint64_t>(static_cast<unsigned char>(p[i])) << (8 * i);
   }
@@ -74,4 +67,4 @@ std::uint64_t XrefTable::hash(std::string_view key) const {
   return s.v0 ^ s.v1 ^ s.v2 ^ s.v3;
 }
 
-}  // namespace genlist::import
+}  // namespace genlist

@@ -1,6 +1,6 @@
 // The identifier table: short keys kept in the slots, long ones looked up through the caller,
 // the first of two equal keys kept, and a full run of collisions still found.
-#include "import/xref_table.h"
+#include "common/xref_table.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 
 #include "hostile_ged.h"
 
-namespace genlist::import {
+namespace genlist {
 namespace {
 
 TEST(XrefTable, FindsWhatWasInsertedAndNothingElse) {
@@ -70,6 +70,59 @@ TEST(XrefTable, KeysMadeToCollideAreFoundQuickly) {
   EXPECT_LT(took.count(), 2.0);
 }
 
+TEST(XrefTable, AHashTakenAheadFindsWhatTheKeyFinds) {
+  // Short and long keys, present and missing: a lookup by a hash taken beforehand, as the
+  // family links' blocks do, finds what the plain lookup finds, and the record first_asked()
+  // names is the one whose key the lookup asks for first (none for a key kept in its slot).
+  std::vector<std::string> keys;
+  for (int i = 0; i < 3000; ++i) {
+    keys.push_back("I" + std::to_string(i));
+    keys.push_back("a long identifier " + std::to_string(i));
+  }
+  std::vector<std::uint32_t> asked;
+  auto key_of = [&keys, &asked](std::uint32_t v) {
+    asked.push_back(v);
+    return std::string_view(keys[v]);
+  };
+  XrefTable table;
+  table.reset(keys.size());
+  const auto present = [](std::size_t i) { return i / 2 % 2 == 0; };
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    if (!present(i)) continue;
+    const std::uint64_t h = table.hash(keys[i]);
+    table.prefetch(h);
+    ASSERT_TRUE(table.insert(keys[i], h, static_cast<std::uint32_t>(i), key_of)) << keys[i];
+  }
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const std::uint64_t h = table.hash(keys[i]);
+    const std::uint32_t first = table.first_asked(keys[i], h);
+    asked.clear();
+    const std::uint32_t found = table.find(keys[i], h, key_of);
+    EXPECT_EQ(found, present(i) ? i : XrefTable::kNotFound) << keys[i];
+    EXPECT_EQ(found, table.find(keys[i], key_of)) << keys[i];
+    EXPECT_EQ(first, asked.empty() ? XrefTable::kNotFound : asked.front()) << keys[i];
+  }
+}
+
+TEST(XrefTable, EveryResetDrawsANewKey) {
+  // What the table finds is the same under any key; where the keys land is not.
+  const std::vector<std::string> keys = hostile_ged::colliding_ids(64);
+  auto key_of = [&keys](std::uint32_t v) { return std::string_view(keys[v]); };
+  XrefTable table;
+  std::vector<std::uint64_t> before;
+  for (int round = 0; round < 2; ++round) {
+    table.reset(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+      ASSERT_TRUE(table.insert(keys[i], static_cast<std::uint32_t>(i), key_of));
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i) EXPECT_EQ(table.find(keys[i], key_of), i);
+    std::vector<std::uint64_t> hashes;
+    for (const std::string& k : keys) hashes.push_back(table.hash(k));
+    EXPECT_NE(hashes, before);
+    before = hashes;
+  }
+}
+
 TEST(XrefTable, EmptyTableFindsNothing) {
   XrefTable table;
   auto key_of = [](std::uint32_t) { return std::string_view(); };
@@ -79,4 +132,4 @@ TEST(XrefTable, EmptyTableFindsNothing) {
 }
 
 }  // namespace
-}  // namespace genlist::import
+}  // namespace genlist

@@ -1,0 +1,122 @@
+// genlist --linked through the real programs on files made to cost more than their size: the
+// time on identifiers that collide in the standard library's string hash must grow as the file
+// does, and the memory the entry of a father of very many children takes as that entry does.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include "hostile_ged.h"
+#include "support/test_util.h"
+
+namespace genlist {
+namespace {
+
+using test::Outcome;
+using test::TempDir;
+
+// Processor time, user and system, of one `genlist -q --linked p.html` in `dir`, in seconds,
+// which other work on a busy machine does not inflate as it does the wall clock.
+double seconds_of_linked(const TempDir& dir) {
+  const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  const pid_t pid =
+      test::spawn(dir.path(), {GENLIST_BINARY, "-q", "--linked", "p.html"}, null, null);
+  ::close(null);
+  int status = 0;
+  struct rusage usage {};
+  EXPECT_EQ(::wait4(pid, &status, 0, &usage), pid);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.path();
+  const auto seconds = [](const timeval& t) {
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) * 1e-6;
+  };
+  return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+TEST(LinkedGrowth, TimeOnCollidingIdentifiersGrowsAsTheFile) {
+  // A size at which the square work took seconds at 4n (every identifier's insert walking
+  // one run of slots) and the linear work takes tenths at most, sanitizers included.
+  constexpr std::size_t kN = 16000;
+  double best[2] = {1e9, 1e9};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::size_t n = kN << (2 * k);
+    TempDir dir;
+    test::write_file(dir / "x.ged", hostile_ged::colliding_people(n));
+    const Outcome imported = test::run_shell(dir.path(), "'" GENLIST_IMPORT_BINARY "' x.ged");
+    ASSERT_EQ(imported.status, 0) << imported.err;
+    for (int run = 0; run < 3; ++run) best[k] = std::min(best[k], seconds_of_linked(dir));
+    // The last person's identifier is their anchor: indexed, and found the first of its kind.
+    const std::string last = hostile_ged::colliding_ids(n).back();
+    EXPECT_NE(test::read_file(dir / "p.html").find("<p id=\"" + last + "\">"), std::string::npos)
+        << n;
+  }
+  // Linear growth is 4 times; the slack covers a busy machine, not a square (16 times).
+  EXPECT_LE(best[1], 8 * best[0] + 0.25)
+      << best[0] << " s for n = " << kN << ", " << best[1] << " s for 4n";
+}
+
+// `count` people, each after the first the child of record `father_of(k)`.
+std::string family_file(std::size_t count, std::size_t (*father_of)(std::size_t)) {
+  std::string out;
+  for (std::size_t k = 1; k <= count; ++k) {
+    std::array<std::string, kKvrLineCount> lines =
+        test::field_lines({"I" + std::to_string(k), "Ann", "", "Berg", "F", "", ""});
+    if (k > 1)
+      lines[static_cast<std::size_t>(KvrLine::kFather)] += "I" + std::to_string(father_of(k));
+    out += test::block(lines);
+  }
+  return out + "EOF\n";
+}
+
+// Whether genlist --linked succeeds in `dir` within `mb` megabytes of address space.
+bool linked_within(const TempDir& dir, std::size_t mb) {
+  const Outcome o = test::run_shell(
+      dir.path(), "ulimit -v " + std::to_string(mb * 1024) + "; \"$GENLIST\" -q --linked p.html");
+  return o.status == 0;
+}
+
+// The fewest megabytes of address space, to `step`, that genlist --linked succeeds within.
+std::size_t least_megabytes(const TempDir& dir, std::size_t step) {
+  std::size_t high = 256;
+  while (!linked_within(dir, high)) {
+    high *= 2;
+    if (high > (std::size_t{1} << 16)) {
+      ADD_FAILURE() << "genlist --linked fails within 64 GB";
+      return high;
+    }
+  }
+  std::size_t low = 0;  // known to fail, or below any run
+  while (high - low > step) {
+    const std::size_t mid = (low + high) / 2;
+    (linked_within(dir, mid) ? high : low) = mid;
+  }
+  return high;
+}
+
+TEST(LinkedGrowth, MemoryOfALargeFamilysEntryGrowsAsWhatItWrites) {
+  if (test::kSanitized) GTEST_SKIP() << "memory limits do not apply under AddressSanitizer";
+  // A father of 99,999 children, whose entry writes about 3 MB of links, against a file of as
+  // many people with two children each. Each child was given the room of the longest link there
+  // could be, 446 bytes: 45 MB for the one entry.
+  constexpr std::size_t kPeople = 100000;
+  TempDir ordinary, father;
+  test::write_file(ordinary / "idata.kvr",
+                   family_file(kPeople, [](std::size_t k) { return k / 2; }));
+  test::write_file(father / "idata.kvr",
+                   family_file(kPeople, [](std::size_t) { return std::size_t{1}; }));
+  const std::size_t least = least_megabytes(ordinary, 4);
+  EXPECT_TRUE(linked_within(father, least + 16))
+      << "the ordinary file's page is written within " << least << " MB";
+  // The whole entry was written: the father's children up to the last.
+  const std::string page = test::read_file(father / "p.html");
+  EXPECT_NE(page.find(", <a href=\"#I" + std::to_string(kPeople) + "\">Ann Berg</a>\n</p>"),
+            std::string::npos);
+}
+
+}  // namespace
+}  // namespace genlist
