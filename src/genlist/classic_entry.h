@@ -33,35 +33,37 @@ void put_classic_head(Writer& page, const PageOptions& options, bool utf8);
 /// The footer.
 void put_classic_foot(Writer& page);
 
+/// Writes the literal `text` at `out`, its size known where it is inlined; returns its end.
+template <std::size_t N>
+[[gnu::always_inline]] inline char* put_literal(char* out, const char (&text)[N]) {
+  std::memcpy(out, text, N - 1);
+  return out + N - 1;
+}
+
 /// One record's entry, its three lines, at `out`: `text(f)` gives the text of each line of
 /// kClassicTexts, `sex` the first byte of the sex's text (0 for none), and `copy(out, text)`
 /// writes a text and returns its end. Returns the entry's end.
 template <class Text, class Copy>
 [[gnu::always_inline]] inline char* put_classic_entry(char* out, const Text& text, char sex,
                                                       const Copy& copy) {
-  const auto fixed = [&out](std::string_view s) {
-    std::memcpy(out, s.data(), s.size());
-    out += s.size();
-  };
-  fixed("Individual: ");
+  out = put_literal(out, "Individual: ");
   out = copy(out, text(KvrLine::kId));
-  fixed(" <br />\n");
+  out = put_literal(out, " <br />\n");
   if (sex == 'F') {
-    fixed("<img src='female.gif' /> ");
+    out = put_literal(out, "<img src='female.gif' /> ");
   } else if (sex == 'M') {
-    fixed("<img src='male.gif' /> ");
+    out = put_literal(out, "<img src='male.gif' /> ");
   }
   out = copy(out, text(KvrLine::kFirstName));
   *out++ = ' ';
   out = copy(out, text(KvrLine::kMiddleName));
   *out++ = ' ';
   out = copy(out, text(KvrLine::kSurname));
-  fixed(" (");
+  out = put_literal(out, " (");
   out = copy(out, text(KvrLine::kBirthDate));
-  fixed(" - ");
+  out = put_literal(out, " - ");
   out = copy(out, text(KvrLine::kDeathDate));
-  fixed(")<br />\n<br />\n");
-  return out;
+  return put_literal(out, ")<br />\n<br />\n");
 }
 
 }  // namespace genlist

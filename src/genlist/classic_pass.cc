@@ -90,10 +90,16 @@ __attribute__((target("avx2"), always_inline)) inline char* copy64(char* out, co
 }
 
 // A text of a record the quick test took copied as copy64() copies it, for put_classic_entry():
-// plain code, so that it is inlined into the quick loop and its moves made there 32 bytes wide.
+// in vector types rather than the processor's own, so that the code may be inlined into the quick
+// loop, whose compiler then makes each move 32 bytes wide.
 struct WideCopy {
+  using Block = char __attribute__((vector_size(32)));
   [[gnu::always_inline]] char* operator()(char* out, std::string_view text) const {
-    std::memcpy(out, text.data(), 64);
+    Block a, b;
+    std::memcpy(&a, text.data(), sizeof a);
+    std::memcpy(&b, text.data() + sizeof a, sizeof b);
+    std::memcpy(out, &a, sizeof a);
+    std::memcpy(out + sizeof a, &b, sizeof b);
     return out + text.size();
   }
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "common/cpu_features.h"
@@ -42,12 +43,6 @@ namespace {
 constexpr std::array<KvrLine, 3> kLinkLines = {KvrLine::kFather, KvrLine::kMother,
                                                KvrLine::kSpouse};
 constexpr LineSet kLinks = {KvrLine::kFather, KvrLine::kMother, KvrLine::kSpouse};
-
-// The lines a record's entry in the link tables is made from: the identifier, the names and
-// the links.
-constexpr LineSet kLinkTableLines = {KvrLine::kId,      KvrLine::kFirstName, KvrLine::kMiddleName,
-                                     KvrLine::kSurname, KvrLine::kFather,    KvrLine::kMother,
-                                     KvrLine::kSpouse};
 
 // The identifiers record n's link lines name, as the lines show them.
 std::array<std::string_view, 3> link_texts(const RecordTable& table, std::size_t n) {
@@ -114,8 +109,9 @@ class FamilyLinks::LinkNumbers {
   std::vector<std::string_view> prefixes_;
 };
 
-FamilyLinks::FamilyLinks(const RecordTable& table) {
-  const std::size_t count = table.size();
+FamilyLinks::FamilyLinks(std::size_t count)
+    : numbered_paths_(fast_paths()),
+      link_numbers_(std::make_unique<LinkNumbers>(numbered_paths_ ? count : 0)) {
   // Offsets are 32 bits: enough for the identifiers and names of 21 million people.
   if (count > std::numeric_limits<std::uint32_t>::max() / (49 + kMaxName)) throw std::bad_alloc();
   // Shown text is at most 49 bytes a field, so the copies fit these bounds; only the pages
@@ -123,27 +119,37 @@ FamilyLinks::FamilyLinks(const RecordTable& table) {
   // 16 more for copy_padded() to read past the last name.
   text_ = HugeArray<char>(count * (49 + kMaxName) + 16);
   texts_ = HugeArray<Text>(count);
-  std::size_t at = 0;
-  std::size_t ids = 0;  // records with an identifier
-  const bool numbered = fast_paths();
-  LinkNumbers link_numbers(numbered ? count : 0);
-  for (std::size_t n = 0; n < count; ++n) {
-    // The links only where they are kept as numbers.
-    const RecordLines r = table.lines(n, numbered ? kLinkTableLines : kShownLines);
-    const std::string_view id = r.shown(KvrLine::kId);
-    Text& t = texts_[n];
-    t.begin = static_cast<std::uint32_t>(at);
-    t.id_size = static_cast<std::uint8_t>(id.size());
-    char* out = Writer::copy(text_.data() + at, id);
-    t.name_size = static_cast<std::uint8_t>(full_name(r, out));
-    at += t.id_size + t.name_size;
-    if (numbered) link_numbers.add(n, r);
-    if (t.id_size == 0) continue;
-    ++ids;
-    if (numbered) numbered_.note(id);
-  }
-  numbered_.settle(count, numbered);
-  index_identifiers(ids - numbered_.kept());
+}
+
+FamilyLinks::FamilyLinks(const RecordTable& table) : FamilyLinks(table.size()) {
+  // The links only where they are kept as numbers.
+  const LineSet wanted = numbered_paths_ ? kLines : kShownLines;
+  for (std::size_t n = 0; n < table.size(); ++n) add(n, table.lines(n, wanted));
+  resolve(table);
+}
+
+FamilyLinks::~FamilyLinks() = default;
+FamilyLinks::FamilyLinks(FamilyLinks&&) noexcept = default;
+FamilyLinks& FamilyLinks::operator=(FamilyLinks&&) noexcept = default;
+
+void FamilyLinks::add(std::size_t n, const RecordLines& r) {
+  const std::string_view id = r.shown(KvrLine::kId);
+  Text& t = texts_[n];
+  t.begin = static_cast<std::uint32_t>(text_at_);
+  t.id_size = static_cast<std::uint8_t>(id.size());
+  char* out = Writer::copy(text_.data() + text_at_, id);
+  t.name_size = static_cast<std::uint8_t>(full_name(r, out));
+  text_at_ += t.id_size + t.name_size;
+  if (numbered_paths_) link_numbers_->add(n, r);
+  if (t.id_size == 0) return;
+  ++with_id_;
+  if (numbered_paths_) numbered_.note(id);
+}
+
+void FamilyLinks::resolve(const RecordTable& table) {
+  const std::size_t count = texts_.size();
+  numbered_.settle(count, numbered_paths_);
+  index_identifiers(with_id_ - numbered_.kept());
 
   for (std::size_t n = 0; n < count; ++n) {
     // Marked by the index: used before, or not usable as it is.
@@ -159,11 +165,12 @@ FamilyLinks::FamilyLinks(const RecordTable& table) {
   }
 
   family_ = HugeArray<Family>(count);
-  if (numbered) {
-    resolve(table, link_numbers);
+  if (numbered_paths_) {
+    resolve(table, *link_numbers_);
   } else {
     resolve_read_anew(table);
   }
+  link_numbers_.reset();
 }
 
 void FamilyLinks::order_children(const std::vector<std::uint32_t>& page_order) {

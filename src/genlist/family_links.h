@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -45,10 +46,28 @@ bool usable_as_anchor(std::string_view id);
 /// the record table numbers them.
 class FamilyLinks {
  public:
-  /// Resolves the links of every record: identifiers of a prefix and a number through plain
-  /// arrays where they fit and fast_paths() allows, the others (or all) through the hash table;
-  /// the links are the same.
+  /// Ready for `count` records, each given to add() in file order, then resolve(), so that a
+  /// writer can read each record once for all it takes of it.
+  explicit FamilyLinks(std::size_t count);
+  /// Adds and resolves every record of `table`.
   explicit FamilyLinks(const RecordTable& table);
+  FamilyLinks(const FamilyLinks&) = delete;
+  FamilyLinks& operator=(const FamilyLinks&) = delete;
+  /// Moves the tables.
+  FamilyLinks(FamilyLinks&&) noexcept;
+  /// Moves the tables.
+  FamilyLinks& operator=(FamilyLinks&&) noexcept;
+  ~FamilyLinks();
+  /// The lines add() takes of a record: the identifier, the names and the links.
+  static constexpr LineSet kLines = {KvrLine::kId,      KvrLine::kFirstName, KvrLine::kMiddleName,
+                                     KvrLine::kSurname, KvrLine::kFather,    KvrLine::kMother,
+                                     KvrLine::kSpouse};
+  /// Takes record n's lines, at least those of kLines.
+  void add(std::size_t n, const RecordLines& r);
+  /// Resolves the links of every record once all are added: identifiers of a prefix and a
+  /// number through plain arrays where they fit and fast_paths() allows, the others (or all)
+  /// through the hash table, links not kept read from `table`; the links are the same.
+  void resolve(const RecordTable& table);
   /// Finds every record's children; `page_order` lists the records in page order, which is the
   /// order of each person's children. Once, before children() is asked.
   void order_children(const std::vector<std::uint32_t>& page_order);
@@ -151,6 +170,10 @@ class FamilyLinks {
   };
   HugeArray<char> text_;
   HugeArray<Text> texts_;
+  std::size_t text_at_ = 0;  // where the next record's identifier goes in text_
+  std::size_t with_id_ = 0;  // records with an identifier
+  bool numbered_paths_;      // numbered identifiers in their arrays, links kept as numbers
+  std::unique_ptr<LinkNumbers> link_numbers_;  // until resolve()
   // Record numbers by the identifiers numbered_ does not keep, the first record of each, under
   // a hash keyed afresh each run: a file cannot choose identifiers that pile up on one slot.
   XrefTable ids_;

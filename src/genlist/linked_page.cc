@@ -242,35 +242,64 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
   return done(copy(out, "</p>\n"));
 }
 
-// The verdict on every text the page shows: the title, each person's names (also what every
-// link to them shows), each event's date and place but for the masked, and the identifiers of
-// the links that name no record. The index letters' labels are ASCII.
-PageCharset judge_texts(const RecordTable& table, const FamilyLinks& links,
-                        std::string_view title) {
+// Record n's texts the page shows, judged one by one: its names (also what every link to it
+// shows) and each event's date and place but for the masked, and the identifiers of its links
+// that name no record once `family` is known.
+void judge_record(const RecordLines& r, PageCharset& charset) {
+  const bool masked = is_masked(r.shown(KvrLine::kFirstName));
+  for (const KvrLine f : kNames) {
+    if (!masked || f == KvrLine::kFirstName || kept_when_masked(f)) charset.add(r.shown(f));
+  }
+  if (masked) return;
+  for (const Event& e : kEvents) {
+    charset.add(r.shown(e.date));
+    charset.add(r.shown(e.place));
+  }
+}
+
+void judge_unknown_links(const RecordLines& r, const FamilyLinks::Family& family,
+                         PageCharset& charset) {
+  if (family.father == FamilyLinks::kUnknown) charset.add(r.shown(KvrLine::kFather));
+  if (family.mother == FamilyLinks::kUnknown) charset.add(r.shown(KvrLine::kMother));
+  if (family.spouse == FamilyLinks::kUnknown) charset.add(r.shown(KvrLine::kSpouse));
+}
+
+// What the page is made of besides its entries, from one read of each record in file order:
+// the family links, the order, and the verdict on every text the page shows (the title, the
+// records' texts, the identifiers of links to no record; the index letters' labels are ASCII).
+// A record whose bytes as a whole tell all there is to know of its texts is judged by them in
+// one look, the others text by text (docs/performance.md, "The linked page's character set").
+struct Layout {
+  FamilyLinks links;
+  PersonOrder order;
+  bool utf8 = false;
+};
+
+Layout lay_out(const RecordTable& table, const Collation& collation, std::string_view title) {
+  const std::size_t count = table.size();
+  Layout layout{FamilyLinks(count), {}, false};
+  OrderBuilder order(count);
   PageCharset charset;
   charset.add(title);
-  const std::size_t count = table.size();
-  for (std::size_t n = 0; n < count && !charset.settled(); ++n) {
-    const FamilyLinks::Family& family = links.family(n);
-    const bool unknown = family.father == FamilyLinks::kUnknown ||
-                         family.mother == FamilyLinks::kUnknown ||
-                         family.spouse == FamilyLinks::kUnknown;
-    const RecordLines r = table.lines(n, unknown ? kTextLines | kLinks : kTextLines);
-    const bool masked = is_masked(r.shown(KvrLine::kFirstName));
-    for (const KvrLine f : kNames) {
-      if (!masked || f == KvrLine::kFirstName || kept_when_masked(f)) charset.add(r.shown(f));
-    }
-    if (!masked) {
-      for (const Event& e : kEvents) {
-        charset.add(r.shown(e.date));
-        charset.add(r.shown(e.place));
-      }
-    }
-    if (family.father == FamilyLinks::kUnknown) charset.add(r.shown(KvrLine::kFather));
-    if (family.mother == FamilyLinks::kUnknown) charset.add(r.shown(KvrLine::kMother));
-    if (family.spouse == FamilyLinks::kUnknown) charset.add(r.shown(KvrLine::kSpouse));
+  std::vector<std::uint32_t> one_by_one;  // the records judged text by text
+  const LineSet wanted = FamilyLinks::kLines | OrderBuilder::kLines | kTextLines;
+  for (std::size_t n = 0; n < count; ++n) {
+    const RecordLines r = table.lines(n, wanted);
+    layout.links.add(n, r);
+    order.add(n, r);
+    if (charset.covers(table.record_bytes(n))) continue;
+    judge_record(r, charset);
+    one_by_one.push_back(static_cast<std::uint32_t>(n));
   }
-  return charset;
+  layout.links.resolve(table);
+  for (const std::uint32_t n : one_by_one) {
+    judge_unknown_links(table.lines(n, kLinks), layout.links.family(n), charset);
+  }
+  // The order reads names as the page will show them.
+  layout.utf8 = charset.is_utf8();
+  layout.order = order.finish(collation, layout.utf8);
+  layout.links.order_children(layout.order.records);
+  return layout;
 }
 
 // People are written in name order, which is no order of the file: each entry reads its own
@@ -410,11 +439,10 @@ void write_linked_page(const RecordTable& table, const PageOptions& options, Wri
   const std::string locale = options.locale ? *options.locale : collation_locale_of_environment();
   const Collation collation(locale);
   const std::string_view title = options.title ? std::string_view(*options.title) : kDefaultTitle;
-  FamilyLinks links(table);
-  // The order reads names as the page will show them, so the verdict comes first.
-  const bool utf8 = judge_texts(table, links, title).is_utf8();
-  const PersonOrder order = person_order(table, collation, utf8);
-  links.order_children(order.records);
+  const Layout layout = lay_out(table, collation, title);
+  const FamilyLinks& links = layout.links;
+  const PersonOrder& order = layout.order;
+  const bool utf8 = layout.utf8;
   const std::string escaped = escape_html(title);
   const std::string language = page_language(locale);
 

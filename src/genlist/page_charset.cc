@@ -31,4 +31,12 @@ bool PageCharset::add_joined(std::string_view joined) {
   return true;
 }
 
+bool PageCharset::covers(std::string_view bytes) {
+  if (other_) return true;
+  // Bytes beyond ASCII may lie outside the texts, so until a text is known to hold one, valid
+  // bytes say nothing of whether the page goes beyond ASCII.
+  if (beyond_ascii_) return valid_utf8(bytes);
+  return is_ascii(bytes);
+}
+
 }  // namespace genlist

@@ -22,6 +22,11 @@ class PageCharset {
   /// add() would take each of them; false, taking nothing, when only the texts one by one can
   /// tell (some are not UTF-8, or a character stops short at a text's end).
   bool add_joined(std::string_view joined);
+  /// Takes `bytes` that hold some of the page's texts among others (prefixes, lines the page
+  /// does not show) where the bytes tell all there is to know of those texts: true when they are
+  /// ASCII, or valid UTF-8 once some text went beyond ASCII; false, taking nothing, when only
+  /// the texts one by one can tell.
+  bool covers(std::string_view bytes);
   /// Whether the page declares UTF-8, by the texts taken so far.
   bool is_utf8() const { return beyond_ascii_ && !other_; }
   /// Whether the answer is known whatever text comes: some text was not UTF-8.

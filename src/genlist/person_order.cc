@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <tuple>
@@ -204,43 +205,56 @@ std::vector<std::uint32_t> sorted_by_packed_keys(const std::vector<SortEntry>& e
   return records;
 }
 
+// What a record without a surname has in place of the surname's text.
+constexpr std::uint32_t kNoSurname = 0xFFFFFFFF;
+
 }  // namespace
 
-PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8) {
-  const std::size_t count = table.size();
+struct OrderBuilder::Names {
   Ranks surnames;
   Ranks firsts;
   Ranks middles;
-  std::vector<SortEntry> entries(count);
-  constexpr std::uint32_t kNoSurname = 0xFFFFFFFF;
-  for (std::size_t n = 0; n < count; ++n) {
-    const RecordLines r = table.lines(n);
-    const auto text = [&r](KvrLine f) { return r.shown(f); };
-    SortEntry& e = entries[n];
-    const std::string_view surname = text(KvrLine::kSurname);
-    e.surname_id = blank(surname) ? kNoSurname : surnames.add(surname);
-    e.first = firsts.add(text(KvrLine::kFirstName));
-    e.middle = middles.add(text(KvrLine::kMiddleName));
-    const int year = birth_year(text(KvrLine::kBirthDate));
-    e.year = year > 0 ? static_cast<std::uint32_t>(year) : 0xFFFFFFFF;
-    e.record = static_cast<std::uint32_t>(n);
-  }
-  surnames.rank(collation, utf8);
-  firsts.rank(collation, utf8);
-  middles.rank(collation, utf8);
+  std::vector<SortEntry> entries;
+};
+
+OrderBuilder::OrderBuilder(std::size_t count) : names_(std::make_unique<Names>()) {
+  names_->entries.resize(count);
+}
+
+OrderBuilder::~OrderBuilder() = default;
+
+void OrderBuilder::add(std::size_t n, const RecordLines& r) {
+  Names& names = *names_;
+  SortEntry& e = names.entries[n];
+  const std::string_view surname = r.shown(KvrLine::kSurname);
+  e.surname_id = blank(surname) ? kNoSurname : names.surnames.add(surname);
+  e.first = names.firsts.add(r.shown(KvrLine::kFirstName));
+  e.middle = names.middles.add(r.shown(KvrLine::kMiddleName));
+  const int year = birth_year(r.shown(KvrLine::kBirthDate));
+  e.year = year > 0 ? static_cast<std::uint32_t>(year) : 0xFFFFFFFF;
+  e.record = static_cast<std::uint32_t>(n);
+}
+
+PersonOrder OrderBuilder::finish(const Collation& collation, bool utf8) {
+  Names& names = *names_;
+  std::vector<SortEntry>& entries = names.entries;
+  const std::size_t count = entries.size();
+  names.surnames.rank(collation, utf8);
+  names.firsts.rank(collation, utf8);
+  names.middles.rank(collation, utf8);
   // Past every rank for no surname, and past every year for none.
-  const std::uint32_t no_surname = surnames.ranks();
+  const std::uint32_t no_surname = names.surnames.ranks();
   constexpr std::uint32_t kNoYear = 10000;
   for (SortEntry& e : entries) {
-    e.surname = e.surname_id == kNoSurname ? no_surname : surnames.rank_of(e.surname_id);
-    e.first = firsts.rank_of(e.first);
-    e.middle = middles.rank_of(e.middle);
+    e.surname = e.surname_id == kNoSurname ? no_surname : names.surnames.rank_of(e.surname_id);
+    e.first = names.firsts.rank_of(e.first);
+    e.middle = names.middles.rank_of(e.middle);
     e.year = std::min(e.year, kNoYear);
   }
   PersonOrder order;
   // The surname rank at each page position, so that the groups are found going forward; only
-  // the first of each group is looked up by its record. Measured on a million people: with
-  // every position's entry looked up by its record, 0.025 s.
+  // the first of each group is looked up by its record, where looking up every position's was
+  // slower (docs/performance.md, "The linked page beside the listing").
   std::vector<std::uint32_t> surname_at;
   // The portable twin sorts every file by the tuples.
   if (fast_paths()) order.records = sorted_by_packed_keys(entries, surname_at);
@@ -253,12 +267,19 @@ PersonOrder person_order(const RecordTable& table, const Collation& collation, b
       ++order.surnames.back().count;
     } else {
       const SortEntry& e = entries[order.records[i]];
-      const auto bucket = collation.bucket(decode_html_text(surnames.text(e.surname_id), utf8));
+      const auto bucket =
+          collation.bucket(decode_html_text(names.surnames.text(e.surname_id), utf8));
       order.surnames.push_back(
           {static_cast<std::uint32_t>(i), 1, static_cast<std::uint32_t>(bucket)});
     }
   }
   return order;
+}
+
+PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8) {
+  OrderBuilder builder(table.size());
+  for (std::size_t n = 0; n < table.size(); ++n) builder.add(n, table.lines(n));
+  return builder.finish(collation, utf8);
 }
 
 }  // namespace genlist

@@ -75,7 +75,8 @@ inline std::string_view before_first(std::string_view text, char c) {
 /// line feed (which the sex keeps, as the first program's clean-up left it), up to the first
 /// zero byte, and for a line that names an individual up to the first blank. `may_hold_zero`
 /// false says the caller knows there is no zero byte.
-inline std::string_view shown_text(KvrLine f, std::string_view stored, bool may_hold_zero = true) {
+[[gnu::always_inline]] inline std::string_view shown_text(KvrLine f, std::string_view stored,
+                                                          bool may_hold_zero = true) {
   constexpr std::size_t kPrefix = 4;
   if (stored.size() <= kPrefix) return {};
   const std::size_t line_feed = f != KvrLine::kSex && stored.back() == '\n' ? 1 : 0;
@@ -104,7 +105,7 @@ struct RecordLines {
   /// The stored bytes of the end line.
   std::string_view end_line() const { return line[kKvrLineCount]; }
   /// The text line `f` shows, as shown_text() gives it.
-  std::string_view shown(KvrLine f) const {
+  [[gnu::always_inline]] std::string_view shown(KvrLine f) const {
     return shown_text(f, stored(f), may_hold_zero || f > KvrLine::kDeathDate);
   }
 };

@@ -119,6 +119,12 @@ bool RecordTable::in_place(const RecordLines& read) {
 }
 
 RecordLines RecordTable::read_anew(std::size_t n, KvrLine last) const {
+  RecordLines r;
+  read_anew(n, last, r);
+  return r;
+}
+
+void RecordTable::read_anew(std::size_t n, KvrLine last, RecordLines& r) const {
   const std::size_t count = static_cast<std::size_t>(last) + 1;
   const std::string_view rest =
       source_.substr(static_cast<std::size_t>(records_[n] - source_.data()));
@@ -127,7 +133,7 @@ RecordLines RecordTable::read_anew(std::size_t n, KvrLine last) const {
   // holds them, unless one of them runs past it (docs/performance.md, "The linked page beside
   // the listing").
   constexpr std::size_t kWindow = 512;
-  RecordLines r;
+  r = {};
   const std::string_view window = rest.substr(0, kWindow);
   LineReader in(window);
   std::uint64_t dropped = 0;
@@ -135,47 +141,53 @@ RecordLines RecordTable::read_anew(std::size_t n, KvrLine last) const {
     if (in.read(kKvrLines[f].limit, r.line[f], dropped) != LineReader::Status::kLine) break;
   }
   // The reads are the same over the window as over the rest when none reached its end.
-  if (window.size() == rest.size() || in.position() < window.data() + window.size()) return r;
+  if (window.size() == rest.size() || in.position() < window.data() + window.size()) return;
   r = {};
   LineReader all(rest);
   for (std::size_t f = 0; f < count; ++f) {
     if (all.read(kKvrLines[f].limit, r.line[f], dropped) != LineReader::Status::kLine) break;
   }
-  return r;
 }
 
 RecordLines RecordTable::more_lines(std::size_t n, LineSet wanted) const {
+  // One object returned from every way, so that it is made where the caller keeps it.
+  RecordLines r;
   // The portable twin reads every record anew, as the tests compare.
-  if (!fast_paths() || !wanted.within(kFoundBehind) || places_[n].death_at == kIrregular) {
-    return read_anew(n, KvrLine::kSpouse);
+  if (!fast_paths() || !wanted.within(kFoundBehind) || places_[n].death_at == kIrregular ||
+      !lines_behind(n, wanted, r)) {
+    read_anew(n, KvrLine::kSpouse, r);
   }
-  RecordLines r = shown_lines(n);
+  return r;
+}
+
+bool RecordTable::lines_behind(std::size_t n, LineSet wanted, RecordLines& r) const {
+  shown_lines(n, r);
   // The next record's identifier line lies where the record ends; there is none after the last.
   const char* bound = n + 1 < records_.size() ? records_[n + 1] : nullptr;
   if (wanted.has(KvrLine::kBirthPlace)) {
     const std::string_view place =
         place_behind(r.stored(KvrLine::kBirthDate), KvrLine::kBirthDate, bound);
-    if (place.empty()) return read_anew(n, KvrLine::kSpouse);
+    if (place.empty()) return false;
     r.line[static_cast<std::size_t>(KvrLine::kBirthPlace)] = place;
   }
-  if (!wanted.meets(LineSet{KvrLine::kDeathPlace} | kAfterDeathPlace)) return r;
+  if (!wanted.meets(LineSet{KvrLine::kDeathPlace} | kAfterDeathPlace)) return true;
   const std::string_view place =
       place_behind(r.stored(KvrLine::kDeathDate), KvrLine::kDeathDate, bound);
-  if (place.empty()) return read_anew(n, KvrLine::kSpouse);
+  if (place.empty()) return false;
   r.line[kDeathPlace] = place;
-  if (!wanted.meets(kAfterDeathPlace)) return r;
+  if (!wanted.meets(kAfterDeathPlace)) return true;
   // The lines after the death place, when it is whole and ends before the next record.
   const char* ends[kKvrLineCount];
   if (place.back() != '\n' || static_cast<std::size_t>(bound - place.data()) <= place.size() ||
       !find_line_ends(place.data() + place.size(), bound, ends)) {
-    return read_anew(n, KvrLine::kSpouse);
+    return false;
   }
   const char* begin = place.data() + place.size();
   for (std::size_t f = kDeathPlace + 1; f < kKvrLineCount; ++f) {
     r.line[f] = {begin, static_cast<std::size_t>(ends[f] - begin)};
     begin = ends[f];
   }
-  return r;
+  return true;
 }
 
 }  // namespace genlist

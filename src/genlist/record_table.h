@@ -68,6 +68,13 @@ class RecordTable {
   /// The text record n's line `f` shows.
   std::string_view shown(std::size_t n, KvrLine f) const { return lines(n, {f}).shown(f); }
 
+  /// Every byte record n's lines may lie in: from its identifier line to the next record's (to
+  /// the end of the data for the last).
+  std::string_view record_bytes(std::size_t n) const {
+    if (n >= records_.size()) return {};
+    const char* end = n + 1 < records_.size() ? records_[n + 1] : source_.data() + source_.size();
+    return {records_[n], static_cast<std::size_t>(end - records_[n])};
+  }
   /// Asks the processor to fetch where record n's lines lie, ahead of a visit out of order.
   void prefetch_index(std::size_t n) const {
     if (n >= records_.size()) return;
@@ -98,12 +105,19 @@ class RecordTable {
   // date lies within reach of a Place, as they do unless a line of the record was cut.
   static bool in_place(const RecordLines& read);
   RecordLines shown_lines(std::size_t n) const {
+    RecordLines r;
+    shown_lines(n, r);
+    return r;
+  }
+  void shown_lines(std::size_t n, RecordLines& r) const {
     const Place& place = places_[n];
-    if (place.death_at == kIrregular) return read_anew(n, KvrLine::kDeathDate);
+    if (place.death_at == kIrregular) {
+      read_anew(n, KvrLine::kDeathDate, r);
+      return;
+    }
     // The first six shown lines follow each other; the death date comes after two more lines.
     const char* at = records_[n];
     const auto& size = place.size;
-    RecordLines r;
     r.line[0] = {at, size[0]};
     const char* p = at + size[0];
     for (std::size_t k = 1; k + 1 < kShownCount; ++k) {
@@ -112,11 +126,14 @@ class RecordTable {
     }
     r.line[static_cast<std::size_t>(KvrLine::kDeathDate)] = {at + place.death_at, size[6]};
     r.may_hold_zero = place.may_hold_zero;
-    return r;
   }
   RecordLines more_lines(std::size_t n, LineSet wanted) const;
+  // Fills `r` with record n's lines found from where the shown ones lie; false when one of them
+  // cannot be found so.
+  bool lines_behind(std::size_t n, LineSet wanted, RecordLines& r) const;
   // Record n's lines up to `last`, read anew with the bounded reads.
   RecordLines read_anew(std::size_t n, KvrLine last) const;
+  void read_anew(std::size_t n, KvrLine last, RecordLines& r) const;
 
   std::string_view source_;
   std::shared_ptr<const void> owner_;
