@@ -164,9 +164,9 @@ void radix_sort(std::vector<std::uint64_t>& keys, unsigned from, unsigned bits) 
 
 // The same order from each entry's keys packed into one integer, most significant first, when
 // they fit 64 bits (nothing when they do not): a radix sort of plain integers.
-// Measured on a million people: the sort by tuples took 850 of the page's 7,800 instructions a
-// person (callgrind); std::sort of the packed keys took 0.085 s, packing and the radix sort
-// 0.045 s.
+// The tuples' sort was a large part of the page's instructions, and std::sort of the packed keys
+// slower than packing them and the radix sort (docs/performance.md, "The linked page beside the
+// listing").
 std::vector<std::uint32_t> sorted_by_packed_keys(const std::vector<SortEntry>& entries,
                                                  std::vector<std::uint32_t>& surnames) {
   std::uint64_t most[5] = {0, 0, 0, 0, entries.size()};
@@ -187,8 +187,8 @@ std::vector<std::uint32_t> sorted_by_packed_keys(const std::vector<SortEntry>& e
     packed.push_back(p);
   }
   // The record numbers, the lowest bits, are in order already: the keys were packed in record
-  // order, and the sort keeps the order of keys equal in the bits it sorts by. Measured on a
-  // million people: 6 passes of the sort, now 4.
+  // order, and the sort keeps the order of keys equal in the bits it sorts by, which spares two
+  // of its passes.
   radix_sort(packed, width[4], total);
   const std::uint64_t mask =
       width[4] == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width[4]) - 1;

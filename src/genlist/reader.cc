@@ -99,9 +99,9 @@ class RecordReader::StepCheck {
   }
 
  private:
-  // Measured (callgrind): checking the usual whole record apart from describe(), without
-  // calls, takes 7% fewer instructions for the whole run than the general comparison did.
-  // True when the record certainly agrees with the first; false sends it to describe().
+  // The usual whole record is checked apart from describe(), without calls, which took fewer
+  // instructions than the general comparison (docs/performance.md, "Measurements behind the
+  // code"). True when the record certainly agrees with the first; false sends it to describe().
   bool in_step(std::string_view start, const Lines& fields, std::size_t fields_read,
                std::string_view end) const {
     if (fields_read != kKvrLineCount || fields_read_ != kKvrLineCount || !same(start, start_) ||

@@ -44,8 +44,8 @@ std::size_t find_nfc_candidate(const unsigned char* p, std::size_t i, std::size_
 }
 
 // Normal form C of one run at a time, through one buffer that grows to the
-// longest run: an allocation per call (utf8proc_map) made decomposed text 1.5
-// times slower.
+// longest run, since an allocation per call (utf8proc_map) made decomposed text
+// slower (docs/performance.md, "Measurements behind the code").
 class Normalizer {
  public:
   void append(std::string_view line, std::string& out) {
@@ -121,8 +121,8 @@ void append_nfc(std::string_view utf8, std::string& out) {
     // An inert character has class 0 and composes with nothing before it, so
     // text splits before it without changing its normal form: only the run
     // from the inert character before the hit up to the next inert one is
-    // normalised (everything from pos to the hit is inert). Against whole
-    // lines this made decomposed text 1.8 times faster and ANSEL 1.3 times.
+    // normalised (everything from pos to the hit is inert), far faster than whole
+    // lines (docs/performance.md, "Measurements behind the code").
     std::size_t start = hit;
     if (start > pos) {
       do --start;
@@ -148,8 +148,8 @@ void append_nfc(std::string_view utf8, std::string& out) {
       } else if (cp >= 0xC0) {
         const NonStarters ns = non_starters(cp);
         // Sorting the marks of one character takes time that grows with the square of their
-        // number: a note of 80,000 mark pairs took 78 s. Beyond the limit a grapheme joiner
-        // starts a new run, as the stream-safe text format has it.
+        // number (docs/performance.md, "Measurements behind the code"). Beyond the limit a
+        // grapheme joiner starts a new run, as the stream-safe text format has it.
         if (marks + ns.leading > kMaxNonStarters) {
           normalizer.append(utf8.substr(piece, end - piece), out);
           out.append(kGraphemeJoinerUtf8);
@@ -184,8 +184,8 @@ bool nfc_inert(char32_t cp) {
   // normal form C, within scripts whose class-0 characters are never the second
   // half of a composition (Indic vowel signs and Hangul jamo are, so they stay
   // out). The test over every code point holds this to utf8proc's data. With
-  // it, Greek and Cyrillic names are passed on unnormalised at several hundred
-  // MB/s instead of 90.
+  // it, Greek and Cyrillic names are passed on unnormalised several times as
+  // fast (docs/performance.md, "Measurements behind the code").
   static const std::vector<bool> table = [] {
     std::vector<bool> t(0x10000, false);
     const char32_t ranges[][2] = {

@@ -108,7 +108,7 @@ Utf8Facts utf8_facts(std::string_view bytes) {
   Utf8Facts f;
   std::size_t i = 0;
   unsigned carry = 0;  // the last block ended with the lead byte of a character below U+0300
-  // Asked once: each call checks that the table is made.
+  // Asked once: each call checks that the table is made, which costs instructions.
   const std::array<bool, 0x800>& inert = two_byte_inert();
   const VectorLevel level = vector_level();
   [[maybe_unused]] const bool narrow = level >= VectorLevel::kSse2;

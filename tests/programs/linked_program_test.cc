@@ -3,6 +3,7 @@
 // names.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,9 @@ TEST(LinkedProgram, TakesTheListingsQuietAndSafeReplacement) {
   const Outcome refused_classic = test::run_genlist(dir.path(), {"family.ged"});
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.err, refused_classic.err);
+  // Refused before the data file is read: the page's name is all the report says.
+  EXPECT_EQ(refused.out, "family.ged = filename\n");
+  EXPECT_EQ(refused_classic.out, "family.ged = filename\n");
   EXPECT_NE(refused.err.find("it is not an HTML page"), std::string::npos) << refused.err;
   EXPECT_EQ(test::read_file(dir / "family.ged"), gedcom);
 }
@@ -98,6 +102,96 @@ TEST(LinkedProgram, SortsByTheLocaleOfTheEnvironment) {
     const std::string page = test::read_file(dir / "p.html");
     EXPECT_EQ(page.find("<p id=\"I1\"") < page.find("<p id=\"I2\""), c.aberg_first) << c.env;
   }
+}
+
+// A data file of people whose texts are these, one person a case, with a place of birth.
+std::string people_born_in(const std::string& surname, const std::string& place) {
+  std::array<std::string, kKvrLineCount> lines =
+      test::field_lines({"I1", "Per", "", surname, "M", "1 JAN 1900", ""});
+  lines[static_cast<std::size_t>(KvrLine::kBirthPlace)] += place;
+  return test::block(lines) + "EOF\n";
+}
+
+// The linked page declares UTF-8 by every text it shows, places and the title among them: a
+// server that names no character set then leaves no guess to the browser.
+TEST(LinkedProgram, DeclaresUtf8ByEveryTextItShows) {
+  const std::string declaration = "<html>\n<head>\n<meta charset=\"utf-8\">\n";
+  const struct {
+    const char* what;
+    std::string data;
+    std::vector<std::string> args;
+    bool declared;
+  } cases[] = {
+      {"ASCII names, a UTF-8 place", people_born_in("Hansen", "R\xC3\xB8nne, Bornholm"), {}, true},
+      {"ASCII names and places, a UTF-8 title",
+       people_born_in("Hansen", "Ribe"),
+       {"--title", "The Kj\xC3\xA6r family"},
+       true},
+      {"ASCII throughout", people_born_in("Hansen", "Ribe"), {}, false},
+      {"a Latin-1 place", people_born_in("Kj\xC3\xA6r", "R\xF8nne"), {}, false},
+      {"a Latin-1 title", people_born_in("Kj\xC3\xA6r", "Ribe"), {"--title", "Kj\xE6r"}, false},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    test::write_file(dir / "idata.kvr", c.data);
+    std::vector<std::string> args = c.args;
+    args.insert(args.end(), {"-q", "--linked", "p.html"});
+    const Outcome o = test::run_genlist(dir.path(), args);
+    ASSERT_EQ(o.status, 0) << c.what << o.err;
+    const std::string page = test::read_file(dir / "p.html");
+    EXPECT_EQ(page.find(declaration) == std::string("<!DOCTYPE html>\n").size(), c.declared)
+        << c.what << "\n"
+        << page.substr(0, 120);
+    EXPECT_EQ(page.find("charset") != std::string::npos, c.declared) << c.what;
+  }
+}
+
+// The page's language is the collation locale's, as the environment names it; none without one.
+TEST(LinkedProgram, LanguageOfTheCollationLocale) {
+  TempDir dir;
+  test::write_file(dir / "idata.kvr", test::data_file(test::kFamily));
+  const struct {
+    const char* env;
+    const char* html;
+  } cases[] = {{"LC_ALL=nb_NO.UTF-8", "<html lang=\"nb\">"},
+               {"LC_ALL= LC_COLLATE=de_DE.UTF-8 LANG=C", "<html lang=\"de\">"},
+               {"LC_ALL= LC_COLLATE= LANG=sv_SE", "<html lang=\"sv\">"},
+               {"LC_ALL=C", "<html>"},
+               {"LC_ALL=POSIX", "<html>"},
+               {"LC_ALL=C.UTF-8 LANG=nb_NO.UTF-8", "<html>"},
+               {"-u LC_ALL -u LC_COLLATE -u LANG", "<html>"}};
+  for (const auto& c : cases) {
+    const Outcome o = test::run_shell(
+        dir.path(), std::string("env ") + c.env + " \"$GENLIST\" -q --linked p.html");
+    ASSERT_EQ(o.status, 0) << c.env << o.err;
+    const std::string page = test::read_file(dir / "p.html");
+    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n" + std::string(c.html) + "\n<head>\n"))
+        << c.env << "\n"
+        << page.substr(0, 60);
+  }
+}
+
+// Each link of the letter bar says where it goes: no two say the same, the surnames in other
+// scripts and the people without a surname under words of their own.
+TEST(LinkedProgram, LetterBarLinksSayWhereTheyGo) {
+  TempDir dir;
+  test::write_file(
+      dir / "idata.kvr",
+      test::data_file({{"I1", "Per", "", "Berg", "M", "", ""},
+                       {"I2", "Eleni", "", "\xCE\xA0\xCE\xB1\xCF\x80\xCE\xAC", "F", "", ""},
+                       {"I3", "Kim", "", "", "F", "", ""}}));
+  const Outcome o = test::run_shell(dir.path(), "env LC_ALL=C \"$GENLIST\" -q --linked p.html");
+  ASSERT_EQ(o.status, 0) << o.err;
+  const std::string page = test::read_file(dir / "p.html");
+  const std::size_t from = page.find("<nav>\n<p>");
+  ASSERT_NE(from, std::string::npos);
+  const std::string bar = page.substr(from, page.find("</p>", from) - from);
+  std::vector<std::string> texts;
+  for (std::size_t at = bar.find("\">"); at != std::string::npos; at = bar.find("\">", at + 1)) {
+    texts.push_back(bar.substr(at + 2, bar.find("</a>", at) - at - 2));
+  }
+  EXPECT_EQ(texts, (std::vector<std::string>{"B", "Other scripts", "No surname"})) << bar;
+  EXPECT_NE(bar.find("<a href=\"#index-none\">No surname</a>"), std::string::npos) << bar;
 }
 
 }  // namespace
