@@ -69,14 +69,15 @@ bool may_hold_zero(const Lines& fields, std::size_t fields_read) {
 // and at the end says how many records differ.
 class RecordReader::StepCheck {
  public:
-  // Record `record`, whose start line `start` was line `start_line` of the file, with the
-  // first `fields_read` of its fields and its end line (empty when the input ended first).
+  // Record `record` (numbered from 0, as the table numbers them), whose start line `start` was
+  // line `start_line` of the file, with the first `fields_read` of its fields and its end line
+  // (empty when the input ended first).
   void check(std::size_t record, std::uint64_t start_line, std::string_view start,
              const Lines& fields, std::size_t fields_read, std::string_view end,
              Diagnostics& diag) {
     start = line_text(start);
     end = line_text(end);
-    if (record == 1) {
+    if (record == 0) {
       start_ = start;
       end_ = end;
       fields_read_ = fields_read;
@@ -150,8 +151,9 @@ class RecordReader::StepCheck {
       }
     }
     if (++differing_ == 1) {
-      diag.warning(at_line(kInputName, line) + "record " + std::to_string(record) + ": " + what +
-                   "; a line may be missing or extra above");
+      // Messages count records from 1.
+      diag.warning(at_line(kInputName, line) + "record " + std::to_string(record + 1) + ": " +
+                   what + "; a line may be missing or extra above");
     }
   }
 
@@ -249,7 +251,7 @@ RecordReader::Step RecordReader::read(RecordLines& r) {
     ++records_;
     const bool zeros = may_hold_zero(fields, fields_read);
     r.may_hold_zero = zeros;
-    step_->check(records_, start_at, start_line, fields, fields_read, end_line, diag);
+    step_->check(records_ - 1, start_at, start_line, fields, fields_read, end_line, diag);
     std::array<std::string_view, 4> echo{fields[0], fields[1], fields[2], fields[3]};
     if (zeros) {
       for (std::string_view& e : echo) e = before_first(e, '\0');
