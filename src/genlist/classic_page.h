@@ -3,6 +3,8 @@
 #ifndef GENLIST_CLASSIC_PAGE_H
 #define GENLIST_CLASSIC_PAGE_H
 
+#include <string_view>
+
 #include "common/mapped_file.h"
 #include "common/writer.h"
 #include "genlist/page_writer.h"
@@ -14,6 +16,10 @@ namespace genlist {
 /// it is whole, else from the record table with the header right from the start.
 class ClassicPage : public PageWriter {
  public:
+  /// The default style: no option chooses it.
+  static constexpr std::string_view kOption = "";
+  /// Nothing to say of it in the usage text beyond the rest.
+  static constexpr std::string_view kHelp = "";
   /// Writes the page with these options.
   explicit ClassicPage(PageOptions options) : options_(std::move(options)) {}
   /// Once, front to back.

@@ -21,6 +21,13 @@ inline constexpr std::size_t kEntriesPerPass = std::size_t{1} << 16;
 /// The linked page's writer.
 class LinkedPage : public PageWriter {
  public:
+  /// The option that chooses it.
+  static constexpr std::string_view kOption = "--linked";
+  /// Its lines of the usage text.
+  static constexpr std::string_view kHelp =
+      "      --linked      write the linked page instead: sorted by surname under an index,\n"
+      "                    with places, and links to father, mother, spouse and children\n"
+      "                    (sorted by the collation of LC_ALL, LC_COLLATE or LANG)\n";
   /// Writes the page with these options.
   explicit LinkedPage(PageOptions options) : options_(std::move(options)) {}
   /// To and fro: the entries are in name order, each with its relatives'.

@@ -1,4 +1,5 @@
-// The page styles: a new style is its unit, its test and its line here.
+// The page styles: a new style is its unit (a writer that names its option and help), its test,
+// and its line here.
 #include "genlist/page_styles.h"
 
 #include "genlist/classic_page.h"
@@ -13,13 +14,15 @@ std::unique_ptr<PageWriter> make(const PageOptions& options) {
   return std::make_unique<Style>(options);
 }
 
+// A style's entry, from what its writer says of itself.
+template <class Style>
+constexpr PageStyle style() {
+  return {Style::kOption, Style::kHelp, make<Style>};
+}
+
 constexpr PageStyle kStyles[] = {
-    {"", "", make<ClassicPage>},
-    {"--linked",
-     "      --linked      write the linked page instead: sorted by surname under an index,\n"
-     "                    with places, and links to father, mother, spouse and children\n"
-     "                    (sorted by the collation of LC_ALL, LC_COLLATE or LANG)\n",
-     make<LinkedPage>},
+    style<ClassicPage>(),
+    style<LinkedPage>(),
 };
 
 }  // namespace
