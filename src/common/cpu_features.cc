@@ -17,26 +17,19 @@ constinit std::atomic<std::uint8_t> cap{kHighest};
 }  // namespace
 
 bool can_use(VectorLevel level) {
-  switch (level) {
-    case VectorLevel::kPortable:
-      return true;
-    case VectorLevel::kSse2:
-#if defined(__SSE2__)
-      return true;
-#else
-      return false;
-#endif
-    case VectorLevel::kAvx2:
+  if (level == VectorLevel::kAvx2) {
 #if defined(GENLIST_AVX2_CODE)
-      // This may be asked before the run-time library's start-up code has looked at the
-      // processor.
-      __builtin_cpu_init();
-      return __builtin_cpu_supports("avx2") != 0;
+    // This may be asked before the run-time library's start-up code has looked at the processor.
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
 #else
-      return false;
+    return false;
 #endif
   }
-  return false;
+#if !defined(__SSE2__)
+  if (level == VectorLevel::kSse2) return false;
+#endif
+  return true;
 }
 
 VectorLevel vector_level() {

@@ -133,17 +133,17 @@ FamilyLinks::FamilyLinks(FamilyLinks&&) noexcept = default;
 FamilyLinks& FamilyLinks::operator=(FamilyLinks&&) noexcept = default;
 
 void FamilyLinks::add(std::size_t n, const RecordLines& r) {
-  const std::string_view id = r.shown(KvrLine::kId);
+  const std::string_view own = r.shown(KvrLine::kId);
   Text& t = texts_[n];
   t.begin = static_cast<std::uint32_t>(text_at_);
-  t.id_size = static_cast<std::uint8_t>(id.size());
-  char* out = Writer::copy(text_.data() + text_at_, id);
+  t.id_size = static_cast<std::uint8_t>(own.size());
+  char* out = Writer::copy(text_.data() + text_at_, own);
   t.name_size = static_cast<std::uint8_t>(full_name(r, out));
   text_at_ += t.id_size + t.name_size;
   if (numbered_paths_) link_numbers_->add(n, r);
   if (t.id_size == 0) return;
   ++with_id_;
-  if (numbered_paths_) numbered_.note(id);
+  if (numbered_paths_) numbered_.note(own);
 }
 
 void FamilyLinks::resolve(const RecordTable& table) {

@@ -99,7 +99,7 @@ class FamilyLinks {
       return;
     }
     out.put('r');
-    out.put_number(static_cast<long long>(n + 1));
+    out.put_number(static_cast<long long>(n) + 1);
     for (std::uint8_t k = 1; k < f; ++k) out.put('_');
   }
   /// Writes the anchor as put_anchor() does at `out`, with room for copy_padded() to spare;

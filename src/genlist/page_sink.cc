@@ -134,8 +134,8 @@ bool PageFile::finish(const WritePage& write, Diagnostics& diag) {
 
 bool PageInMemory::finish(const WritePage& write, Diagnostics&) {
   Writer out;
-  MemoryOutput page(out);
-  const bool written = write(page);
+  MemoryOutput output(out);
+  const bool written = write(output);
   page_ = out.str();
   return written;
 }

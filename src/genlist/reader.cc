@@ -54,11 +54,12 @@ using Lines = std::array<std::string_view, kKvrLineCount + 1>;
 bool may_hold_zero(const Lines& fields, std::size_t fields_read) {
   constexpr auto kLastShown = static_cast<std::size_t>(KvrLine::kDeathDate);
   if (fields_read <= kLastShown) return true;
-  const char* from = fields[0].data();
-  const std::string_view last = fields[kLastShown];
-  if (from == nullptr || last.data() < from) return true;
-  const auto size = static_cast<std::size_t>(last.data() + last.size() - from);
-  return std::memchr(from, '\0', size) != nullptr;
+  // The reads' views lie in one buffer, in the order of their lines, unless a read found no
+  // input left.
+  const char* from = fields.front().data();
+  const char* to = fields[kLastShown].data() + fields[kLastShown].size();
+  if (from == nullptr || to < from) return true;
+  return std::memchr(from, '\0', static_cast<std::size_t>(to - from)) != nullptr;
 }
 
 }  // namespace
@@ -224,8 +225,8 @@ RecordReader::Step RecordReader::read(RecordLines& r) {
 
   Lines& fields = r.line;
   std::size_t fields_read = 0;
-  const bool whole_lines = in.read_whole_lines(kRecordLimits, fields);
-  if (whole_lines) {
+  const bool whole = in.read_whole_lines(kRecordLimits, fields);
+  if (whole) {
     // The usual record: twenty field lines and an end line, all within their reads.
     fields_read = kKvrLineCount;
     end_line = fields.back();  // the end line, after the twenty fields
@@ -246,7 +247,7 @@ RecordReader::Step RecordReader::read(RecordLines& r) {
       }
     }
   }
-  whole_lines_ = whole_lines;
+  whole_lines_ = whole;
   if (fields_read > 0) {
     ++records_;
     const bool zeros = may_hold_zero(fields, fields_read);

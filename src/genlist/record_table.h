@@ -64,9 +64,16 @@ class RecordTable {
     return more_lines(n, wanted);
   }
   /// The stored bytes of record n's line `f`.
-  std::string_view stored(std::size_t n, KvrLine f) const { return lines(n, {f}).stored(f); }
+  std::string_view stored(std::size_t n, KvrLine f) const {
+    // The view is of the data file's bytes, which the lines only point to.
+    // cppcheck-suppress returnDanglingLifetime
+    return lines(n, {f}).stored(f);
+  }
   /// The text record n's line `f` shows.
-  std::string_view shown(std::size_t n, KvrLine f) const { return lines(n, {f}).shown(f); }
+  std::string_view shown(std::size_t n, KvrLine f) const {
+    // cppcheck-suppress returnDanglingLifetime
+    return lines(n, {f}).shown(f);
+  }
 
   /// Every byte record n's lines may lie in: from its identifier line to the next record's (to
   /// the end of the data for the last).
@@ -117,14 +124,14 @@ class RecordTable {
     }
     // The first six shown lines follow each other; the death date comes after two more lines.
     const char* at = records_[n];
-    const auto& size = place.size;
-    r.line[0] = {at, size[0]};
-    const char* p = at + size[0];
+    const auto& sizes = place.size;
+    r.line[0] = {at, sizes[0]};
+    const char* p = at + sizes[0];
     for (std::size_t k = 1; k + 1 < kShownCount; ++k) {
-      r.line[k] = {p, size[k]};
-      p += size[k];
+      r.line[k] = {p, sizes[k]};
+      p += sizes[k];
     }
-    r.line[static_cast<std::size_t>(KvrLine::kDeathDate)] = {at + place.death_at, size[6]};
+    r.line[static_cast<std::size_t>(KvrLine::kDeathDate)] = {at + place.death_at, sizes[6]};
     r.may_hold_zero = place.may_hold_zero;
   }
   RecordLines more_lines(std::size_t n, LineSet wanted) const;
