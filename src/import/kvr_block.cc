@@ -235,7 +235,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         v = {};
       } else {
         ++changes.cut;
-        v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_value))));
+        v = cut_value(v, info.max_value);
       }
     }
     // Lines go into room asked for once a block (every line within its limit fits), more room
@@ -271,6 +271,15 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
 
 void write_end_of_data(Writer& out) {
   put_mark(out, kKvrEndOfData);
+}
+
+std::string_view clean_value(std::string_view v, std::string& scratch) {
+  return clean(v, scratch, false);
+}
+
+std::string_view cut_value(std::string_view cleaned, std::size_t max_value) {
+  if (cleaned.size() <= max_value) return cleaned;
+  return trim(cleaned.substr(0, outside_reference(cleaned, cut_to_fit(cleaned, max_value))));
 }
 
 }  // namespace genlist::import

@@ -42,6 +42,14 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
 /// Writes the end-of-data line that follows the last block.
 void write_end_of_data(Writer& out);
 
+/// A value as write_block() cleans it before fitting it to its line: a view of `v` or of
+/// `scratch`, which the next call may reuse.
+std::string_view clean_value(std::string_view v, std::string& scratch);
+
+/// A cleaned text value longer than `max_value` bytes cut as write_block() cuts it; others as
+/// they are.
+std::string_view cut_value(std::string_view cleaned, std::size_t max_value);
+
 }  // namespace genlist::import
 
 #endif  // GENLIST_IMPORT_KVR_BLOCK_H
