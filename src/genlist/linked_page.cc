@@ -18,6 +18,7 @@
 #include "genlist/page_charset.h"
 #include "genlist/person_order.h"
 #include "genlist/record_lines.h"
+#include "genlist/section_links.h"
 
 namespace genlist {
 
@@ -85,30 +86,47 @@ class EntryBuffer {
 };
 
 // What an entry shows of its own record besides the name and the links: each event, with the
-// label it goes under, its date and its place.
+// label it goes under, its date, its place and its note (the burial's date is the section's).
 struct Event {
   std::string_view label;
   KvrLine date;
   KvrLine place;
+  std::string_view note_label;
+  KvrLine note;
 };
-constexpr Event kEvents[] = {{"Born", KvrLine::kBirthDate, KvrLine::kBirthPlace},
-                             {"Died", KvrLine::kDeathDate, KvrLine::kDeathPlace}};
+constexpr Event kEvents[] = {
+    {"Born", KvrLine::kBirthDate, KvrLine::kBirthPlace, "Birth note", KvrLine::kBirthNote},
+    {"Died", KvrLine::kDeathDate, KvrLine::kDeathPlace, "Death note", KvrLine::kDeathNote}};
+constexpr Event kBurial = {"Buried", KvrLine::kBurialPlace, KvrLine::kBurialPlace, "Burial note",
+                           KvrLine::kBurialNote};
+
+// The lines an entry shows under a label of their own, after the events.
+constexpr struct {
+  std::string_view label;
+  KvrLine line;
+} kFacts[] = {{"<br>Occupation: ", KvrLine::kOccupation},
+              {"<br>Education: ", KvrLine::kEducation},
+              {"<br>Religion: ", KvrLine::kReligion},
+              {"<br>Note: ", KvrLine::kNote}};
 
 // The names an entry shows, of its own record and of each relative linked to.
 constexpr KvrLine kNames[] = {KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname};
 
-// The lines an entry reads of its own record: the first name (masked or not), the sex (the
-// picture) and each event's date and place.
-constexpr LineSet kEntryLines = [] {
-  LineSet s{KvrLine::kFirstName, KvrLine::kSex};
-  for (const Event& e : kEvents) s = s | LineSet{e.date, e.place};
+// The lines an entry shows of its own record, with the names.
+constexpr LineSet kTextLines = [] {
+  LineSet s{KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname, KvrLine::kBurialPlace,
+            KvrLine::kBurialNote};
+  for (const Event& e : kEvents) s = s | LineSet{e.date, e.place, e.note};
+  for (const auto& f : kFacts) s = s | LineSet{f.line};
   return s;
 }();
 
-// The lines whose texts an entry shows, with the names.
-constexpr LineSet kTextLines = [] {
-  LineSet s{KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname};
-  for (const Event& e : kEvents) s = s | LineSet{e.date, e.place};
+// The lines an entry reads of its own record: the first name (masked or not), the sex (the
+// picture) and what it shows besides the names, which come from the link tables.
+constexpr LineSet kEntryLines = [] {
+  LineSet s{KvrLine::kFirstName, KvrLine::kSex, KvrLine::kBurialPlace, KvrLine::kBurialNote};
+  for (const Event& e : kEvents) s = s | LineSet{e.date, e.place, e.note};
+  for (const auto& f : kFacts) s = s | LineSet{f.line};
   return s;
 }();
 
@@ -117,29 +135,46 @@ constexpr LineSet kLinks = {KvrLine::kFather, KvrLine::kMother, KvrLine::kSpouse
 // The most bytes an entry's link to a relative takes: the markup, an anchor of "r", ten digits
 // and up to 254 '_', a name, and the room copy_padded() writes past its end.
 constexpr std::size_t kMostLink = 10 + 1 + 10 + 254 + 2 + kMaxName + 4 + 16;
-// The most bytes of an entry besides its links: the markup, the anchor and the name (1,024 with
-// room to spare), and each event's label, date and place.
+// The most bytes of an entry besides its links: the markup, the anchor and the name with its
+// nickname and suffix (1,024 with room to spare), each event's label, date, place and note, the
+// burial's date, and each fact with its label.
 constexpr std::size_t kMostEntry = [] {
   std::size_t most = 1024;
   for (const Event& e : kEvents) {
-    most += 16 + e.label.size() + format(e.date).max_value + format(e.place).max_value;
+    most += 32 + e.label.size() + format(e.date).max_value + format(e.place).max_value +
+            e.note_label.size() + format(e.note).max_value;
   }
+  most += 64 + format(KvrPersonLine::kBurialDate).max_value +
+          format(KvrLine::kBurialPlace).max_value + format(KvrLine::kBurialNote).max_value;
+  for (const auto& f : kFacts) most += f.label.size() + format(f.line).max_value + 1;
   return most;
 }();
+// What a family in the section takes besides its links: the labels, the marriage's date and
+// place and the divorce's date.
+constexpr std::size_t kMostFamily = 96 + format(KvrFamilyLine::kMarriageDate).max_value +
+                                    format(KvrFamilyLine::kMarriagePlace).max_value +
+                                    format(KvrFamilyLine::kDivorceDate).max_value;
+// The most siblings an entry links to; more are left to the parents' entries, so that a family
+// of many children does not give each of them a link to every other.
+constexpr std::size_t kMostSiblings = 12;
+// The most of a parent's families and children an entry looks at for its siblings.
+constexpr std::size_t kSiblingScan = 64;
 // Children up to this many are given kMostLink each; a larger family is measured child by child.
 constexpr std::size_t kFewChildren = 32;
 
 // The most bytes the links to `children` take: for a few, the bound of any link; for more, what
 // each child's anchor and name take, so that a large family's entry reserves memory in
-// proportion to what it writes rather than to the longest link there could be.
-std::size_t most_for_children(const FamilyLinks& links, std::span<const std::uint32_t> children) {
+// proportion to what it writes rather than to the longest link there could be. The records are
+// `children` less `bias` (the section numbers them from 1).
+std::size_t most_for_children(const FamilyLinks& links, std::span<const std::uint32_t> children,
+                              std::uint32_t bias = 0) {
   if (children.size() <= kFewChildren) return children.size() * kMostLink;
   // ", ", the markup of put_link() and "(no name)" for a name that is empty; copy_padded()'s
   // room past the end once, since each copy writes over what the one before wrote past its end.
   constexpr std::size_t kMarkup = 2 + 10 + 2 + 9 + 4;
   std::size_t most = 16;
   for (const std::uint32_t c : children) {
-    most += kMarkup + links.anchor_size(c) + links.name(c).size();
+    most += kMarkup + links.anchor_size(c - bias) + links.name(c - bias).size();
   }
   return most;
 }
@@ -163,30 +198,121 @@ char* put_link(char* out, const FamilyLinks& links, std::size_t from, std::uint3
   return copy(out, "</a>");
 }
 
-// "Born 3 MAR 1841 in Ribe", with whichever of date and place are there.
-char* put_event(char* out, std::string_view label, std::string_view date, std::string_view place) {
-  if (date.empty() && place.empty()) return out;
-  out = copy(out, "<br>");
-  out = copy(out, label);
-  if (!date.empty()) {
-    *out++ = ' ';
-    out = copy(out, date);
+// "Born 3 MAR 1841 in Ribe", with whichever of date and place are there, and the note on a line
+// of its own, so that a page without notes is as it was.
+char* put_event(char* out, std::string_view label, std::string_view date, std::string_view place,
+                std::string_view note_label, std::string_view note) {
+  if (!date.empty() || !place.empty()) {
+    out = copy(out, "<br>");
+    out = copy(out, label);
+    if (!date.empty()) {
+      *out++ = ' ';
+      out = copy(out, date);
+    }
+    if (!place.empty()) {
+      out = copy(out, " in ");
+      out = copy(out, place);
+    }
+    *out++ = '\n';
   }
-  if (!place.empty()) {
-    out = copy(out, " in ");
-    out = copy(out, place);
+  if (!note.empty()) {
+    out = copy(out, "<br>");
+    out = copy(out, note_label);
+    out = copy(out, ": ");
+    out = copy(out, note);
+    *out++ = '\n';
   }
-  *out++ = '\n';
   return out;
+}
+
+// The name with the person block's nickname in quotes after the given names and its suffix
+// after the surname, each name present with one blank between.
+char* put_long_name(char* out, const RecordTable& table, std::size_t n, const SectionPerson& p) {
+  const std::string_view parts[] = {
+      table.shown(n, KvrLine::kFirstName), table.shown(n, KvrLine::kMiddleName), {},
+      table.shown(n, KvrLine::kSurname), p.name_suffix};
+  bool first = true;
+  for (std::size_t i = 0; i < std::size(parts); ++i) {
+    const bool nickname = i == 2;
+    if (nickname ? p.nickname.empty() : parts[i].empty()) continue;
+    if (!first) *out++ = ' ';
+    first = false;
+    if (nickname) {
+      *out++ = '"';
+      out = copy(out, p.nickname);
+      *out++ = '"';
+    } else {
+      out = copy(out, parts[i]);
+    }
+  }
+  return first ? copy(out, "(no name)") : out;
+}
+
+// Record n's siblings, the other children of `father` and `mother`, into `out`: at most
+// kMostSiblings of them, looked for among at most kSiblingScan of each parent's families and
+// children, so that no family makes this cost more than a bound. True when some were not
+// looked at or did not fit, which the entry leaves to the parents' entries.
+bool find_siblings(const FamilyLinks& links, const SectionLinks& section, std::size_t n,
+                   std::uint32_t father, std::uint32_t mother, std::vector<std::uint32_t>& out) {
+  out.clear();
+  bool more = false;
+  // Takes child c; false once no more fit.
+  const auto take = [&](std::uint32_t c) {
+    if (c == n || std::find(out.begin(), out.end(), c) != out.end()) return true;
+    if (out.size() == kMostSiblings) {
+      more = true;
+      return false;
+    }
+    out.push_back(c);
+    return true;
+  };
+  for (const std::uint32_t p : {father, mother == father ? FamilyLinks::kNone : mother}) {
+    if (!FamilyLinks::is_record(p)) continue;
+    std::size_t budget = kSiblingScan;
+    const auto families = section.families(p);
+    bool full = false;
+    if (!families.empty()) {
+      for (const std::uint32_t f : families) {
+        if (full || budget == 0) break;
+        --budget;
+        for (const std::uint32_t c : section.children(f)) {
+          if (budget == 0) break;
+          --budget;
+          if (!take(c - 1)) {
+            full = true;
+            break;
+          }
+        }
+      }
+      if (budget == 0) more = true;
+    } else {
+      for (const std::uint32_t c : links.children(p)) {
+        if (budget == 0) {
+          more = true;
+          break;
+        }
+        --budget;
+        if (!take(c)) break;
+      }
+    }
+  }
+  return more;
 }
 
 // Writes record n's entry into `buffer`; returns where it is.
 std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const FamilyLinks& links,
-                           std::size_t n) {
+                           const SectionLinks& section, std::size_t n,
+                           std::vector<std::uint32_t>& siblings) {
   // Only the lines an entry takes from its record itself; the name comes from the link tables.
   const RecordLines lines = table.lines(n, kEntryLines);
+  const auto families = section.families(n);
   const auto children = links.children(n);
-  char* out = buffer.reserve(kMostEntry + 3 * kMostLink + most_for_children(links, children));
+  std::size_t most = kMostEntry + (3 + kMostSiblings + 2) * kMostLink;
+  if (families.empty()) most += most_for_children(links, children);
+  for (const std::uint32_t f : families) {
+    most += kMostFamily + kMostLink + most_for_children(links, section.children(f), 1);
+  }
+  char* out = buffer.reserve(most);
   const char* const begin = out;
   const auto done = [&buffer, begin](char* end) {
     buffer.commit(end);
@@ -206,20 +332,46 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
   } else if (!sex.empty() && sex[0] == 'M') {
     out = copy(out, R"(<img src="male.gif" alt="male" width="24" height="24"> )");
   }
+  const SectionPerson* person = section.person(n);
   out = copy(out, "<b>");
-  out = put_name(out, links.name(n));
+  if (person != nullptr && (!person->nickname.empty() || !person->name_suffix.empty())) {
+    out = put_long_name(out, table, n, *person);
+  } else {
+    out = put_name(out, links.name(n));
+  }
   out = copy(out, "</b>\n");
   for (const Event& e : kEvents) {
-    out = put_event(out, e.label, lines.shown(e.date), lines.shown(e.place));
+    out = put_event(out, e.label, lines.shown(e.date), lines.shown(e.place), e.note_label,
+                    lines.shown(e.note));
+  }
+  out = put_event(out, kBurial.label, person != nullptr ? person->burial_date : std::string_view{},
+                  lines.shown(kBurial.place), kBurial.note_label, lines.shown(kBurial.note));
+  for (const auto& fact : kFacts) {
+    const std::string_view text = lines.shown(fact.line);
+    if (text.empty()) continue;
+    out = copy(out, fact.label);
+    out = copy(out, text);
+    *out++ = '\n';
   }
   const FamilyLinks::Family& family = links.family(n);
+  // Parents the record's lines do not reach come from the first family naming it as a child.
+  std::uint32_t father = family.father;
+  std::uint32_t mother = family.mother;
+  if (const std::uint32_t f = section.parents(n); f != SectionLinks::kNoFamily) {
+    if (!FamilyLinks::is_record(father) && section.husband(f) != SectionLinks::kNoRecord) {
+      father = section.husband(f);
+    }
+    if (!FamilyLinks::is_record(mother) && section.wife(f) != SectionLinks::kNoRecord) {
+      mother = section.wife(f);
+    }
+  }
   const struct {
     std::string_view label;
     KvrLine line;
     std::uint32_t to;
-  } members[] = {{"<br>Father: ", KvrLine::kFather, family.father},
-                 {"<br>Mother: ", KvrLine::kMother, family.mother},
-                 {"<br>Spouse: ", KvrLine::kSpouse, family.spouse}};
+  } members[] = {{"<br>Father: ", KvrLine::kFather, father},
+                 {"<br>Mother: ", KvrLine::kMother, mother},
+                 {"<br>Spouse: ", KvrLine::kSpouse, families.empty() ? family.spouse : FamilyLinks::kNone}};
   for (const auto& m : members) {
     if (m.to == FamilyLinks::kNone) continue;
     out = copy(out, m.label);
@@ -231,7 +383,7 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
     }
     *out++ = '\n';
   }
-  if (!children.empty()) {
+  if (families.empty() && !children.empty()) {
     out = copy(out, "<br>Children: ");
     for (std::size_t i = 0; i < children.size(); ++i) {
       if (i > 0) out = copy(out, ", ");
@@ -239,21 +391,84 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
     }
     *out++ = '\n';
   }
+  // Each family of the section's that names the person as a partner, in its order.
+  for (const std::uint32_t f : families) {
+    const SectionFamily& sf = section.family(f);
+    const std::uint32_t spouse = section.husband(f) == n ? section.wife(f) : section.husband(f);
+    const bool married = !sf.marriage_date.empty() || !sf.marriage_place.empty();
+    if (spouse != SectionLinks::kNoRecord || married || sf.divorced) {
+      if (spouse != SectionLinks::kNoRecord) {
+        out = copy(out, "<br>Spouse: ");
+        out = put_link(out, links, n, spouse);
+      } else {
+        out = copy(out, "<br>Spouse unknown");
+      }
+      if (married) {
+        out = copy(out, ", married");
+        if (!sf.marriage_date.empty()) {
+          *out++ = ' ';
+          out = copy(out, sf.marriage_date);
+        }
+        if (!sf.marriage_place.empty()) {
+          out = copy(out, " in ");
+          out = copy(out, sf.marriage_place);
+        }
+      }
+      if (sf.divorced) {
+        out = copy(out, ", divorced");
+        if (!sf.divorce_date.empty()) {
+          *out++ = ' ';
+          out = copy(out, sf.divorce_date);
+        }
+      }
+      *out++ = '\n';
+    }
+    const auto kids = section.children(f);
+    if (!kids.empty()) {
+      out = copy(out, "<br>Children: ");
+      for (std::size_t i = 0; i < kids.size(); ++i) {
+        if (i > 0) out = copy(out, ", ");
+        out = put_link(out, links, n, kids[i] - 1);
+      }
+      *out++ = '\n';
+    }
+  }
+  const bool more = find_siblings(links, section, n, father, mother, siblings);
+  if (!siblings.empty()) {
+    out = copy(out, "<br>Siblings: ");
+    for (std::size_t i = 0; i < siblings.size(); ++i) {
+      if (i > 0) out = copy(out, ", ");
+      out = put_link(out, links, n, siblings[i]);
+    }
+    if (more) {
+      out = copy(out, " and more: see the children of ");
+      bool first = true;
+      for (const std::uint32_t p : {father, mother == father ? FamilyLinks::kNone : mother}) {
+        if (!FamilyLinks::is_record(p)) continue;
+        if (!first) out = copy(out, " and ");
+        first = false;
+        out = put_link(out, links, n, p);
+      }
+    }
+    *out++ = '\n';
+  }
   return done(copy(out, "</p>\n"));
 }
 
 // Record n's texts the page shows, judged one by one: its names (also what every link to it
-// shows) and each event's date and place but for the masked, and the identifiers of its links
-// that name no record once `family` is known.
+// shows) and what its entry shows of its lines but for the masked, and the identifiers of its
+// links that name no record once `family` is known.
 void judge_record(const RecordLines& r, PageCharset& charset) {
   const bool masked = is_masked(r.shown(KvrLine::kFirstName));
   for (const KvrLine f : kNames) {
     if (!masked || f == KvrLine::kFirstName || kept_when_masked(f)) charset.add(r.shown(f));
   }
   if (masked) return;
-  for (const Event& e : kEvents) {
-    charset.add(r.shown(e.date));
-    charset.add(r.shown(e.place));
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    const auto line = static_cast<KvrLine>(f);
+    if (kTextLines.has(line) && !LineSet{kNames[0], kNames[1], kNames[2]}.has(line)) {
+      charset.add(r.shown(line));
+    }
   }
 }
 
@@ -264,6 +479,32 @@ void judge_unknown_links(const RecordLines& r, const FamilyLinks::Family& family
   if (family.spouse == FamilyLinks::kUnknown) charset.add(r.shown(KvrLine::kSpouse));
 }
 
+// The section's texts the entries show: a person block's in its record's entry, a family's in
+// its partners' entries, none of them for the masked. The section's bytes as a whole tell all
+// there is to know when they are ASCII, or valid UTF-8 once some text went beyond ASCII.
+void judge_section(const RecordTable& table, std::string_view bytes, const SectionLinks& section,
+                   PageCharset& charset) {
+  if (section.empty() || charset.covers(bytes)) return;
+  const auto shown = [&table](std::uint32_t r) {
+    return r != SectionLinks::kNoRecord && !is_masked(table.shown(r, KvrLine::kFirstName));
+  };
+  const auto& people = section.all_people();
+  for (std::size_t i = 0; i < people.size(); ++i) {
+    const std::uint32_t r = section.person_record(i);
+    if (r == 0 || !shown(r - 1)) continue;
+    charset.add(people[i].nickname);
+    charset.add(people[i].name_suffix);
+    charset.add(people[i].burial_date);
+  }
+  const auto& families = section.all_families();
+  for (std::size_t f = 0; f < families.size(); ++f) {
+    if (!shown(section.husband(f)) && !shown(section.wife(f))) continue;
+    charset.add(families[f].marriage_date);
+    charset.add(families[f].marriage_place);
+    charset.add(families[f].divorce_date);
+  }
+}
+
 // What the page is made of besides its entries, from one read of each record in file order:
 // the family links, the order, and the verdict on every text the page shows (the title, the
 // records' texts, the identifiers of links to no record; the index letters' labels are ASCII).
@@ -272,12 +513,14 @@ void judge_unknown_links(const RecordLines& r, const FamilyLinks::Family& family
 struct Layout {
   FamilyLinks links;
   PersonOrder order;
+  SectionLinks section;
   bool utf8 = false;
 };
 
-Layout lay_out(const RecordTable& table, const Collation& collation, std::string_view title) {
+Layout lay_out(const RecordTable& table, const Collation& collation, std::string_view title,
+               const LinkedSection& section) {
   const std::size_t count = table.size();
-  Layout layout{FamilyLinks(count), {}, false};
+  Layout layout{FamilyLinks(count), {}, {}, false};
   OrderBuilder order(count);
   PageCharset charset;
   charset.add(title);
@@ -294,6 +537,17 @@ Layout lay_out(const RecordTable& table, const Collation& collation, std::string
   layout.links.resolve(table);
   for (const std::uint32_t n : one_by_one) {
     judge_unknown_links(table.lines(n, kLinks), layout.links.family(n), charset);
+  }
+  if (!section.bytes.empty() && section.diag != nullptr) {
+    const FamilyLinks& links = layout.links;
+    const SectionLookup lookup = [&links](std::string_view id) -> std::uint32_t {
+      const std::uint32_t r = links.find(id);
+      return FamilyLinks::is_record(r) ? r + 1 : 0;
+    };
+    const std::size_t before = section.diag->warnings();
+    layout.section = SectionLinks(section.bytes, section.first_line, count, lookup, *section.diag);
+    if (section.diag->warnings() > before) section.diag->finish_warnings();
+    judge_section(table, section.bytes, layout.section, charset);
   }
   // The order reads names as the page will show them.
   layout.utf8 = charset.is_utf8();
@@ -430,16 +684,17 @@ std::string page_language(std::string_view locale) {
 bool LinkedPage::write(RecordSource& records, PageOutput& page) {
   const RecordTable* table = records.table();
   if (table == nullptr) return false;
-  write_linked_page(*table, options_, page.writer());
+  write_linked_page(*table, options_, page.writer(), 0,
+                    {records.section(), records.section_line(), &records.diag()});
   return true;
 }
 
 void write_linked_page(const RecordTable& table, const PageOptions& options, Writer& page,
-                       std::size_t entries_per_pass) {
+                       std::size_t entries_per_pass, const LinkedSection& section) {
   const std::string locale = options.locale ? *options.locale : collation_locale_of_environment();
   const Collation collation(locale);
   const std::string_view title = options.title ? std::string_view(*options.title) : kDefaultTitle;
-  const Layout layout = lay_out(table, collation, title);
+  const Layout layout = lay_out(table, collation, title, section);
   const FamilyLinks& links = layout.links;
   const PersonOrder& order = layout.order;
   const bool utf8 = layout.utf8;
@@ -495,6 +750,7 @@ void write_linked_page(const RecordTable& table, const PageOptions& options, Wri
     }
   }
   EntryBuffer buffer;
+  std::vector<std::uint32_t> siblings;
   // Where each entry of the pass is in the buffer, by page position within the pass.
   std::vector<std::string_view> entry(std::min(per_pass, count));
   std::size_t group = 0;
@@ -507,7 +763,7 @@ void write_linked_page(const RecordTable& table, const PageOptions& options, Wri
     for (std::size_t k = 0; k < records.size(); ++k) {
       prefetch_ahead(table, links, records, k);
       const std::size_t i = positions[k] - first;
-      entry[i] = put_entry(buffer, table, links, records[k]);
+      entry[i] = put_entry(buffer, table, links, layout.section, records[k], siblings);
     }
     for (std::size_t i = first; i < first + records.size(); ++i) {
       if (i + 8 < first + records.size()) __builtin_prefetch(entry[i + 8 - first].data());

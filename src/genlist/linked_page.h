@@ -4,9 +4,11 @@
 #define GENLIST_LINKED_PAGE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "common/diagnostics.h"
 #include "common/mapped_file.h"
 #include "common/writer.h"
 #include "genlist/page_writer.h"
@@ -43,11 +45,19 @@ class LinkedPage : public PageWriter {
 /// case ("nb" for "nb_NO"), or "" for the root collation or a name that is no language.
 std::string page_language(std::string_view locale);
 
+/// The data file's section after its end-of-data line, as the linked page reads it.
+struct LinkedSection {
+  std::string_view bytes;        ///< the bytes after the end-of-data line; empty for none
+  std::uint64_t first_line = 0;  ///< the number of their first line in the file
+  Diagnostics* diag = nullptr;   ///< where its warnings go; null reads no section
+};
+
 /// Writes the linked page of `table` to `page`, sorted by the collation of `options`' locale or
-/// the environment's. The page is the same for any `entries_per_pass`, which bounds the memory
-/// it takes; 0 for kEntriesPerPass or a sixteenth of the people, whichever is more.
+/// the environment's, with the families and person blocks of `section`. The page is the same for
+/// any `entries_per_pass`, which bounds the memory it takes; 0 for kEntriesPerPass or a
+/// sixteenth of the people, whichever is more.
 void write_linked_page(const RecordTable& table, const PageOptions& options, Writer& page,
-                       std::size_t entries_per_pass = 0);
+                       std::size_t entries_per_pass = 0, const LinkedSection& section = {});
 
 }  // namespace genlist
 

@@ -19,7 +19,9 @@ const RecordTable* RecordSource::table() {
     try {
       table_.emplace();
       table_->set_source(bytes_, owner_);
-      read_records(bytes_, *table_, console_, diag_);
+      const AfterRecords after = read_records(bytes_, *table_, console_, diag_);
+      section_ = after.bytes;
+      section_line_ = after.first_line;
     } catch (const std::bad_alloc&) {
       // The table of a huge file outgrew the memory allowed: a failed read like any other.
       table_.reset();

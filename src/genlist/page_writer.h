@@ -66,6 +66,10 @@ class RecordSource {
   /// is then on its way out, ahead of a page that goes to the same place. Null when memory ran
   /// out for the table (the error said, as a failed read of the data file).
   const RecordTable* table();
+  /// The bytes after the end-of-data line, once table() read the records.
+  std::string_view section() const { return section_; }
+  /// The number of the section's first line in the file.
+  std::uint64_t section_line() const { return section_line_; }
 
  private:
   std::string_view bytes_;
@@ -73,6 +77,8 @@ class RecordSource {
   Writer& console_;
   Diagnostics& diag_;
   std::optional<RecordTable> table_;
+  std::string_view section_;
+  std::uint64_t section_line_ = 0;
   bool failed_ = false;
 };
 

@@ -301,7 +301,8 @@ void report_opened(Writer& console) {
   console.put("Input file opened....\n\n");
 }
 
-void read_records(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {
+AfterRecords read_records(std::string_view bytes, RecordTable& table, Writer& console,
+                          Diagnostics& diag) {
   RecordReader reader(bytes, console, diag);
   RecordLines r;
   for (;;) {
@@ -311,6 +312,8 @@ void read_records(std::string_view bytes, RecordTable& table, Writer& console, D
     if (step == RecordReader::Step::kLastRecord) break;
   }
   reader.finish();
+  // Input that ended without the end-of-data line leaves nothing behind the reader's position.
+  return {bytes.substr(std::min(reader.position(), bytes.size())), reader.line() + 1};
 }
 
 void read_data(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {

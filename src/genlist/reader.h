@@ -74,6 +74,8 @@ class RecordReader {
   const RecordLayout* layout() const;
   /// Number of records so far.
   std::size_t records() const { return records_; }
+  /// Number of the last line read, counted from 1: the end-of-data line once read() found it.
+  std::uint64_t line() const { return in_ ? in_->line() : lines_; }
   /// The warnings' summary and the report of the count; once, after the last record.
   void finish();
 
@@ -97,9 +99,17 @@ class RecordReader {
 /// The message that says the data file is open, and an empty line.
 void report_opened(Writer& console);
 
+/// What follows the records: the bytes after the end-of-data line, and the number of their first
+/// line in the file.
+struct AfterRecords {
+  std::string_view bytes;       ///< empty when the input ended without the end-of-data line
+  std::uint64_t first_line = 0;  ///< the line after the end-of-data line
+};
+
 /// Reads the records of a data file's `bytes` into `table` as read_data() does, less the message
-/// that says the file is open, which its caller has given.
-void read_records(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag);
+/// that says the file is open, which its caller has given; returns what follows them.
+AfterRecords read_records(std::string_view bytes, RecordTable& table, Writer& console,
+                          Diagnostics& diag);
 
 /// Reads the bytes of a data file into `table` (which refers to them, so they must outlive it),
 /// after the message that says the file is open, echoing each record and the count on

@@ -110,6 +110,7 @@ img{vertical-align:middle}
 <br>Father: <a href="#I1">Per Nils Berg</a>
 <br>Mother: <a href="#I2">Kari Berg</a>
 <br>Spouse: Ola Berg
+<br>Siblings: <a href="#r6">Living Berg</a>, <a href="#r4_">Anne Dahl</a>
 </p>
 <p id="I1"><img src="male.gif" alt="male" width="24" height="24"> <b>Per Nils Berg</b>
 <br>Born 1 JAN 1900 in Oslo
@@ -123,6 +124,7 @@ img{vertical-align:middle}
 <br>Died 1999 in T&oslash;nsberg
 <br>Mother: <a href="#I2">Kari Berg</a>
 <br>Children: <a href="#r4">Tor</a>
+<br>Siblings: <a href="#r6">Living Berg</a>, <a href="#I3">Ola Berg</a>
 </p>
 <p id="r5"><img src="female.gif" alt="female" width="24" height="24"> <b>Eva Dahl</b>
 </p>

@@ -110,10 +110,14 @@ TEST(LinkedGrowth, MemoryOfALargeFamilysEntryGrowsAsWhatItWrites) {
   test::write_file(father / "idata.kvr",
                    family_file(kPeople, [](std::size_t) { return std::size_t{1}; }));
   const std::size_t least = least_megabytes(ordinary, 4);
-  EXPECT_TRUE(linked_within(father, least + 16))
+  // Each of the father's children links to as many siblings as an entry shows, which the
+  // ordinary file's do not have: the room of that text, which the page holds, is allowed besides.
+  ASSERT_TRUE(linked_within(father, 4096));
+  const std::string page = test::read_file(father / "p.html");
+  const std::size_t more = page.size() - std::min(page.size(), test::read_file(ordinary / "p.html").size());
+  EXPECT_TRUE(linked_within(father, least + 16 + (more >> 20)))
       << "the ordinary file's page is written within " << least << " MB";
   // The whole entry was written: the father's children up to the last.
-  const std::string page = test::read_file(father / "p.html");
   EXPECT_NE(page.find(", <a href=\"#I" + std::to_string(kPeople) + "\">Ann Berg</a>\n</p>"),
             std::string::npos);
 }
