@@ -228,9 +228,11 @@ char* put_event(char* out, std::string_view label, std::string_view date, std::s
 // The name with the person block's nickname in quotes after the given names and its suffix
 // after the surname, each name present with one blank between.
 char* put_long_name(char* out, const RecordTable& table, std::size_t n, const SectionPerson& p) {
-  const std::string_view parts[] = {
-      table.shown(n, KvrLine::kFirstName), table.shown(n, KvrLine::kMiddleName), {},
-      table.shown(n, KvrLine::kSurname), p.name_suffix};
+  const std::string_view parts[] = {table.shown(n, KvrLine::kFirstName),
+                                    table.shown(n, KvrLine::kMiddleName),
+                                    {},
+                                    table.shown(n, KvrLine::kSurname),
+                                    p.name_suffix};
   bool first = true;
   for (std::size_t i = 0; i < std::size(parts); ++i) {
     const bool nickname = i == 2;
@@ -369,9 +371,10 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
     std::string_view label;
     KvrLine line;
     std::uint32_t to;
-  } members[] = {{"<br>Father: ", KvrLine::kFather, father},
-                 {"<br>Mother: ", KvrLine::kMother, mother},
-                 {"<br>Spouse: ", KvrLine::kSpouse, families.empty() ? family.spouse : FamilyLinks::kNone}};
+  } members[] = {
+      {"<br>Father: ", KvrLine::kFather, father},
+      {"<br>Mother: ", KvrLine::kMother, mother},
+      {"<br>Spouse: ", KvrLine::kSpouse, families.empty() ? family.spouse : FamilyLinks::kNone}};
   for (const auto& m : members) {
     if (m.to == FamilyLinks::kNone) continue;
     out = copy(out, m.label);

@@ -102,7 +102,7 @@ void report_opened(Writer& console);
 /// What follows the records: the bytes after the end-of-data line, and the number of their first
 /// line in the file.
 struct AfterRecords {
-  std::string_view bytes;       ///< empty when the input ended without the end-of-data line
+  std::string_view bytes;        ///< empty when the input ended without the end-of-data line
   std::uint64_t first_line = 0;  ///< the line after the end-of-data line
 };
 

@@ -407,5 +407,127 @@ TEST(LinkedPage, ClassicPageTakesTheTitleEscaped) {
   EXPECT_EQ(titled, expected);
 }
 
+// A record for the section's cases: these names, a sex, and these lines' texts.
+std::string section_record(const std::string& id, const std::string& first, const std::string& sur,
+                           const std::vector<std::pair<KvrLine, std::string>>& texts = {}) {
+  std::array<std::string, kKvrLineCount> lines =
+      test::field_lines({id, first, "", sur, "", "", ""});
+  for (const auto& [line, text] : texts) lines[static_cast<std::size_t>(line)] += text;
+  return test::block(lines);
+}
+
+// Martin with two wives, each with a marriage and children, whose children's parents only the
+// section names; a person block with nickname, suffix and burial date.
+const std::string kTwoWives =
+    section_record("I1", "Martin", "Warner",
+                   {{KvrLine::kBurialPlace, "Oak Hill"},
+                    {KvrLine::kBurialNote, "By the church"},
+                    {KvrLine::kOccupation, "Farmer"}}) +
+    section_record("I2", "Anna", "Bell") + section_record("I3", "Rose", "Dale") +
+    section_record("I4", "Tom", "Warner") + section_record("I5", "Sue", "Warner") +
+    section_record("I6", "Ned", "Warner") +
+    "EOF\nFAM\nHU: I1\nWI: I2\nMD: 1 MAY 1850\nMP: Ribe\nCH: I4\nCH: I5\nEND\n"
+    "FAM\nHU: I1\nWI: I3\nMD: 1860\nDV: 1870\nCH: I6\nCH: I99\nEND\n"
+    "PER\nID: I1\nNS: Sr\nNI: Marty\nBU: 3 JUN 1900\nEND\n";
+
+// The entry of anchor `id` on `page`, from its start to its end.
+std::string entry_of(const std::string& page, const std::string& id) {
+  const std::size_t at = page.find("<p id=\"" + id + "\">");
+  if (at == std::string::npos) return "(none)";
+  return page.substr(at, page.find("</p>\n", at) + 5 - at);
+}
+
+// What the linked page writes of `data`, with its section read, and the section's warnings.
+std::pair<std::string, std::string> linked_with_section(const std::string& data) {
+  const test::ReadOutcome read = test::read(data);
+  const std::size_t eod = data.find("\nEOF\n");
+  const std::string_view section =
+      eod == std::string::npos ? std::string_view{} : std::string_view(data).substr(eod + 5);
+  std::uint64_t line = 1;
+  for (std::size_t i = 0; i < eod + 5 && eod != std::string::npos; ++i) line += data[i] == '\n';
+  std::string warnings;
+  Diagnostics diag("genlist", &warnings);
+  Writer page;
+  write_linked_page(read.table, root(), page, 0, {section, line, &diag});
+  return {page.str(), warnings};
+}
+
+TEST(LinkedPage, EntriesShowTheSection) {
+  std::string many_children = section_record("I1", "Per", "Berg") + "EOF\nFAM\nHU: I1\n";
+  std::string many_records;
+  for (int k = 2; k <= 21; ++k) {
+    many_records += section_record("I" + std::to_string(k), "C" + std::to_string(k), "Berg");
+    many_children += "CH: I" + std::to_string(k) + "\n";
+  }
+  many_children = section_record("I1", "Per", "Berg") + many_records +
+                  many_children.substr(many_children.find("EOF\n")) + "END\n";
+  struct Case {
+    std::string what, data, id, entry;
+  };
+  const std::vector<Case> cases = {
+      {"two wives, each with marriage and children, and the person block", kTwoWives, "I1",
+       "<p id=\"I1\"><b>Martin \"Marty\" Warner Sr</b>\n"
+       "<br>Buried 3 JUN 1900 in Oak Hill\n<br>Burial note: By the church\n"
+       "<br>Occupation: Farmer\n"
+       "<br>Spouse: <a href=\"#I2\">Anna Bell</a>, married 1 MAY 1850 in Ribe\n"
+       "<br>Children: <a href=\"#I4\">Tom Warner</a>, <a href=\"#I5\">Sue Warner</a>\n"
+       "<br>Spouse: <a href=\"#I3\">Rose Dale</a>, married 1860, divorced 1870\n"
+       "<br>Children: <a href=\"#I6\">Ned Warner</a>\n</p>\n"},
+      {"a wife sees her own family only", kTwoWives, "I3",
+       "<p id=\"I3\"><b>Rose Dale</b>\n"
+       "<br>Spouse: <a href=\"#I1\">Martin Warner</a>, married 1860, divorced 1870\n"
+       "<br>Children: <a href=\"#I6\">Ned Warner</a>\n</p>\n"},
+      {"parents from the section, and half-siblings", kTwoWives, "I6",
+       "<p id=\"I6\"><b>Ned Warner</b>\n<br>Father: <a href=\"#I1\">Martin Warner</a>\n"
+       "<br>Mother: <a href=\"#I3\">Rose Dale</a>\n"
+       "<br>Siblings: <a href=\"#I4\">Tom Warner</a>, <a href=\"#I5\">Sue Warner</a>\n</p>\n"},
+      {"missing parts left out: no marriage, a divorce without date, a suffix alone",
+       section_record("I1", "Lewis", "Garner") + section_record("I2", "Ida", "Lee") +
+           "EOF\nFAM\nHU: I1\nWI: I2\nDV:\nEND\nFAM\nHU: I1\nEND\nPER\nID: I1\nNS: Sr\nEND\n",
+       "I1",
+       "<p id=\"I1\"><b>Lewis Garner Sr</b>\n"
+       "<br>Spouse: <a href=\"#I2\">Ida Lee</a>, divorced\n</p>\n"},
+      {"an unknown husband: the marriage without a spouse",
+       section_record("I2", "Ida", "Lee") + "EOF\nFAM\nHU: I98\nWI: I2\nMD: 1850\nEND\n", "I2",
+       "<p id=\"I2\"><b>Ida Lee</b>\n<br>Spouse unknown, married 1850\n</p>\n"},
+      {"the masked show their name only",
+       section_record("I1", "Living", "Berg") + section_record("I2", "Ida", "Lee") +
+           "EOF\nFAM\nHU: I1\nWI: I2\nMD: 1850\nEND\nPER\nID: I1\nNI: Bob\nBU: 1900\nEND\n",
+       "I1", "<p id=\"I1\">Living Berg</p>\n"},
+      {"siblings up to the bound, the rest left to the parent", many_children, "I2",
+       "<p id=\"I2\"><b>C2 Berg</b>\n<br>Father: <a href=\"#I1\">Per Berg</a>\n"
+       "<br>Siblings: <a href=\"#I3\">C3 Berg</a>, <a href=\"#I4\">C4 Berg</a>, "
+       "<a href=\"#I5\">C5 Berg</a>, <a href=\"#I6\">C6 Berg</a>, <a href=\"#I7\">C7 Berg</a>, "
+       "<a href=\"#I8\">C8 Berg</a>, <a href=\"#I9\">C9 Berg</a>, <a href=\"#I10\">C10 Berg</a>, "
+       "<a href=\"#I11\">C11 Berg</a>, <a href=\"#I12\">C12 Berg</a>, "
+       "<a href=\"#I13\">C13 Berg</a>, <a href=\"#I14\">C14 Berg</a> and more: see the children "
+       "of <a href=\"#I1\">Per Berg</a>\n</p>\n"},
+      {"a person named twice in a family, and their own parent",
+       section_record("I1", "Ola", "Berg") + "EOF\nFAM\nHU: I1\nWI: I1\nCH: I1\nMD: 1850\nEND\n",
+       "I1", "<p id=\"I1\"><b>Ola Berg</b>\n<br>Spouse unknown, married 1850\n</p>\n"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(entry_of(linked_with_section(c.data).first, c.id), c.entry) << c.what;
+  }
+  const auto [page, warnings] = linked_with_section(kTwoWives);
+  EXPECT_EQ(warnings,
+            "genlist: idata.kvr:148: no record has the identifier \"I99\"; the section's lines "
+            "naming it are left out\n");
+}
+
+TEST(LinkedPage, SectionTextsCountForTheCharset) {
+  // A nickname beyond ASCII declares the page UTF-8; a masked person's, which is not shown, not.
+  const std::string shown =
+      section_record("I1", "Ola", "Berg") + "EOF\nPER\nID: I1\nNI: \xC3\x98li\nEND\n";
+  const std::string masked =
+      section_record("I1", "Living", "Berg") + "EOF\nPER\nID: I1\nNI: \xC3\x98li\nEND\n";
+  const std::string bad =
+      section_record("I1", "Ola", "Berg") +
+      "EOF\nFAM\nHU: I1\nMP: \xC3\x98se\xFF\nEND\nPER\nID: I1\nNI: \xC3\x98li\nEND\n";
+  EXPECT_NE(linked_with_section(shown).first.find(kUtf8Declaration), std::string::npos);
+  EXPECT_EQ(linked_with_section(masked).first.find(kUtf8Declaration), std::string::npos);
+  EXPECT_EQ(linked_with_section(bad).first.find(kUtf8Declaration), std::string::npos);
+}
+
 }  // namespace
 }  // namespace genlist

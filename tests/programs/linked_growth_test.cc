@@ -114,7 +114,8 @@ TEST(LinkedGrowth, MemoryOfALargeFamilysEntryGrowsAsWhatItWrites) {
   // ordinary file's do not have: the room of that text, which the page holds, is allowed besides.
   ASSERT_TRUE(linked_within(father, 4096));
   const std::string page = test::read_file(father / "p.html");
-  const std::size_t more = page.size() - std::min(page.size(), test::read_file(ordinary / "p.html").size());
+  const std::size_t more =
+      page.size() - std::min(page.size(), test::read_file(ordinary / "p.html").size());
   EXPECT_TRUE(linked_within(father, least + 16 + (more >> 20)))
       << "the ordinary file's page is written within " << least << " MB";
   // The whole entry was written: the father's children up to the last.
