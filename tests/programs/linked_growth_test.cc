@@ -123,5 +123,47 @@ TEST(LinkedGrowth, MemoryOfALargeFamilysEntryGrowsAsWhatItWrites) {
             std::string::npos);
 }
 
+// `n` people whose father lines go round in one cycle, and a section where the first is a partner
+// in a family with each of a quarter of them, the second and third have a family of all the
+// others, which names its husband a second time as a child.
+std::string section_shapes(std::size_t n) {
+  std::string out;
+  for (std::size_t k = 1; k <= n; ++k) {
+    std::array<std::string, kKvrLineCount> lines =
+        test::field_lines({"I" + std::to_string(k), "Ann", "", "Berg", "F", "", ""});
+    lines[static_cast<std::size_t>(KvrLine::kFather)] += "I" + std::to_string(k % n + 1);
+    out += test::block(lines);
+  }
+  out += "EOF\n";
+  for (std::size_t k = 2; k <= n / 4; ++k) {
+    out += "FAM\nHU: I1\nWI: I" + std::to_string(k) + "\nMD: 1850\nEND\n";
+  }
+  out += "FAM\nHU: I2\nWI: I3\nCH: I2\n";
+  for (std::size_t k = 4; k <= n; ++k) out += "CH: I" + std::to_string(k) + "\n";
+  return out + "END\nPER\nID: I1\nNI: Bo\nEND\n";
+}
+
+TEST(LinkedGrowth, TimeOnTheSectionsShapesGrowsAsTheFile) {
+  // A person in many families, a family of almost everyone, a person named twice in one family
+  // and a cycle of parents: a link to every sibling, or a look at every family of a partner for
+  // each entry, would be a square.
+  constexpr std::size_t kN = 8000;
+  double best[2] = {1e9, 1e9};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::size_t n = kN << (2 * k);
+    TempDir dir;
+    test::write_file(dir / "idata.kvr", section_shapes(n));
+    for (int run = 0; run < 3; ++run) best[k] = std::min(best[k], seconds_of_linked(dir));
+    const std::string page = test::read_file(dir / "p.html");
+    EXPECT_NE(page.find("<a href=\"#I" + std::to_string(n / 4) + "\">Ann Berg</a>, married 1850"),
+              std::string::npos)
+        << n;
+    EXPECT_NE(page.find("and more: see the children of"), std::string::npos) << n;
+  }
+  // Linear growth is 4 times; the slack covers a busy machine, not a square (16 times).
+  EXPECT_LE(best[1], 8 * best[0] + 0.25)
+      << best[0] << " s for n = " << kN << ", " << best[1] << " s for 4n";
+}
+
 }  // namespace
 }  // namespace genlist
