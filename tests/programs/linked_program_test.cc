@@ -3,8 +3,10 @@
 // names.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "support/test_util.h"
@@ -192,6 +194,94 @@ TEST(LinkedProgram, LetterBarLinksSayWhereTheyGo) {
   }
   EXPECT_EQ(texts, (std::vector<std::string>{"B", "Other scripts", "No surname"})) << bar;
   EXPECT_NE(bar.find("<a href=\"#index-none\">No surname</a>"), std::string::npos) << bar;
+}
+
+// A record of a hand-written file: these names and these lines' texts.
+std::string written_record(const std::string& id, const std::string& first, const std::string& sur,
+                           const std::vector<std::pair<KvrLine, std::string>>& texts = {}) {
+  std::array<std::string, kKvrLineCount> lines =
+      test::field_lines({id, first, "", sur, "M", "", ""});
+  for (const auto& [line, text] : texts) lines[static_cast<std::size_t>(line)] += text;
+  return test::block(lines);
+}
+
+// `page` without its lines that begin with one of `labels`.
+std::string without_lines(const std::string& page, const std::vector<std::string>& labels) {
+  std::string out;
+  std::size_t at = 0;
+  while (at < page.size()) {
+    const std::size_t end = std::min(page.find('\n', at), page.size() - 1) + 1;
+    const std::string line = page.substr(at, end - at);
+    bool drop = false;
+    for (const std::string& l : labels) drop = drop || line.starts_with(l);
+    if (!drop) out += line;
+    at = end;
+  }
+  return out;
+}
+
+TEST(LinkedProgram, ShowsTheSectionAndLeavesTheRestAsItWas) {
+  const std::vector<std::pair<KvrLine, std::string>> facts = {
+      {KvrLine::kBirthDate, "1820"},         {KvrLine::kBirthNote, "At home"},
+      {KvrLine::kDeathNote, "Of fever"},     {KvrLine::kBurialPlace, "Oak Hill"},
+      {KvrLine::kBurialNote, "By the wall"}, {KvrLine::kEducation, "School"},
+      {KvrLine::kOccupation, "Farmer"},      {KvrLine::kReligion, "Lutheran"},
+      {KvrLine::kNote, "A good man"},        {KvrLine::kSpouse, "I2"}};
+  const std::string records =
+      written_record("I1", "Martin", "Warner", facts) +
+      written_record("I2", "Anna", "Bell", {{KvrLine::kSpouse, "I1"}}) +
+      written_record("I3", "Tom", "Warner", {{KvrLine::kFather, "I1"}, {KvrLine::kMother, "I2"}}) +
+      written_record("I4", "Sue", "Warner", {{KvrLine::kFather, "I1"}});
+  const std::string bare =
+      written_record("I1", "Martin", "Warner",
+                     {{KvrLine::kBirthDate, "1820"}, {KvrLine::kSpouse, "I2"}}) +
+      records.substr(records.find("REC\nID: I2"));
+  const std::string section =
+      "FAM\nHU: I1\nWI: I2\nMD: 1 MAY 1850\nMP: Ribe\nCH: I3\nEND\n"
+      "FAM\nHU: I1\nWI: I5\nCH: I4\nEND\nPER\nID: I1\nNS: Sr\nBU: 1890\nEND\n";
+  TempDir plain, with, stripped;
+  test::write_file(plain / "idata.kvr", records + "EOF\n");
+  test::write_file(with / "idata.kvr", records + "EOF\n" + section);
+  test::write_file(stripped / "idata.kvr", bare + "EOF\n");
+  for (const TempDir* d : {&plain, &with, &stripped}) {
+    ASSERT_EQ(test::run_genlist(d->path(), {"c.html"}).status, 0);
+  }
+  const Outcome linked_plain = test::run_genlist(plain.path(), {"--linked", "l.html"});
+  const Outcome linked_with = test::run_genlist(with.path(), {"--linked", "l.html"});
+  const Outcome linked_stripped = test::run_genlist(stripped.path(), {"--linked", "l.html"});
+  // The section changes neither the report nor the listing; its warnings name their lines.
+  EXPECT_EQ(linked_with.out, linked_plain.out);
+  EXPECT_EQ(linked_plain.err, "");
+  EXPECT_EQ(linked_with.err,
+            "genlist: idata.kvr:99: no record has the identifier \"I5\"; the section's lines "
+            "naming it are left out\n");
+  EXPECT_EQ(test::read_file(with / "c.html"), test::read_file(plain / "c.html"));
+  // Without the section the page differs from one without the new fields by their lines only.
+  const std::string page_plain = test::read_file(plain / "l.html");
+  EXPECT_EQ(without_lines(page_plain, {"<br>Birth note: ", "<br>Death note: ", "<br>Buried ",
+                                       "<br>Burial note: ", "<br>Occupation: ", "<br>Education: ",
+                                       "<br>Religion: ", "<br>Note: "}),
+            test::read_file(stripped / "l.html"));
+  EXPECT_NE(page_plain.find("<b>Martin Warner</b>\n<br>Born 1820\n<br>Birth note: At home\n"
+                            "<br>Death note: Of fever\n<br>Buried in Oak Hill\n"
+                            "<br>Burial note: By the wall\n<br>Occupation: Farmer\n"
+                            "<br>Education: School\n<br>Religion: Lutheran\n"
+                            "<br>Note: A good man\n<br>Spouse: <a href=\"#I2\">Anna Bell</a>\n"
+                            "<br>Children: <a href=\"#I4\">Sue Warner</a>, <a href=\"#I3\">Tom "
+                            "Warner</a>\n</p>"),
+            std::string::npos)
+      << page_plain;
+  // With it, the person block and each family, in the section's order.
+  const std::string page_with = test::read_file(with / "l.html");
+  EXPECT_NE(page_with.find("<b>Martin Warner Sr</b>\n<br>Born 1820\n<br>Birth note: At home\n"
+                           "<br>Death note: Of fever\n<br>Buried 1890 in Oak Hill\n"),
+            std::string::npos)
+      << page_with;
+  EXPECT_NE(page_with.find("<br>Spouse: <a href=\"#I2\">Anna Bell</a>, married 1 MAY 1850 in "
+                           "Ribe\n<br>Children: <a href=\"#I3\">Tom Warner</a>\n<br>Children: "
+                           "<a href=\"#I4\">Sue Warner</a>\n</p>"),
+            std::string::npos)
+      << page_with;
 }
 
 }  // namespace
