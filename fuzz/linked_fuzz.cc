@@ -2,7 +2,7 @@
 // twins, which must agree: the lines the record table finds from where a record lies and the
 // lines read anew, the order by packed keys and by tuples, the family links through the arrays
 // of numbered identifiers and through the hash table alone, and the page gathered a pass at a
-// time and one entry at a time.
+// time and one entry at a time, with the section the input may carry after its end-of-data line.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -26,7 +26,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   genlist::Writer console;
   std::string messages;
   genlist::Diagnostics diag("genlist", &messages);
-  genlist::read_data(input, table, console, diag);
+  genlist::report_opened(console);
+  table.set_source(input);
+  const genlist::AfterRecords after = genlist::read_records(input, table, console, diag);
 
   // The sets of lines the pages ask for.
   const genlist::LineSet kLinks = {genlist::KvrLine::kFather, genlist::KvrLine::kMother,
@@ -96,5 +98,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   genlist::Writer one_by_one;
   genlist::write_linked_page(table, options, one_by_one, 1);
   check(whole.str() == one_by_one.str(), "the linked page is the same for any size of pass");
+
+  std::string section_messages;
+  genlist::Diagnostics section_diag("genlist", &section_messages);
+  genlist::Writer with_section;
+  genlist::write_linked_page(table, options, with_section, 0,
+                             {after.bytes, after.first_line, &section_diag});
+  std::string again_messages;
+  genlist::Diagnostics again_diag("genlist", &again_messages);
+  genlist::Writer with_section_one_by_one;
+  genlist::write_linked_page(table, options, with_section_one_by_one, 1,
+                             {after.bytes, after.first_line, &again_diag});
+  check(with_section.str() == with_section_one_by_one.str() && section_messages == again_messages,
+        "the linked page with its section is the same for any size of pass");
+  check(!after.bytes.empty() || with_section.str() == whole.str(),
+        "a file without the section has the page it always had");
   return 0;
 }
