@@ -36,9 +36,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const genlist::LineSet kEntry = {genlist::KvrLine::kFirstName, genlist::KvrLine::kSex,
                                    genlist::KvrLine::kBirthDate, genlist::KvrLine::kBirthPlace,
                                    genlist::KvrLine::kDeathDate, genlist::KvrLine::kDeathPlace};
+  const genlist::LineSet kEntryNow =
+      kEntry | genlist::LineSet{genlist::KvrLine::kBirthNote,   genlist::KvrLine::kDeathNote,
+                                genlist::KvrLine::kBurialPlace, genlist::KvrLine::kBurialNote,
+                                genlist::KvrLine::kEducation,   genlist::KvrLine::kOccupation,
+                                genlist::KvrLine::kReligion,    genlist::KvrLine::kNote};
   for (std::size_t n = 0; n <= table.size(); ++n) {
     for (const genlist::LineSet wanted :
-         {genlist::kShownLines, kLinks, kEntry, genlist::kShownLines | kLinks}) {
+         {genlist::kShownLines, kLinks, kEntry, kEntryNow,
+          genlist::LineSet{genlist::KvrLine::kBirthNote}, genlist::kShownLines | kLinks}) {
       const genlist::RecordLines fast = table.lines(n, wanted);
       genlist::RecordLines anew;
       {

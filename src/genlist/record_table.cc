@@ -80,8 +80,9 @@ std::string_view place_behind(std::string_view date, KvrLine f, const char* boun
   return {};
 }
 
-// The lines found behind the shown ones: the birth place, the death place and the lines after it.
-constexpr LineSet kBirthPlace = {KvrLine::kBirthPlace};
+// The lines found behind the shown ones: the birth place and note, the death place and the lines
+// after it.
+constexpr LineSet kBirthPlace = {KvrLine::kBirthPlace, KvrLine::kBirthNote};
 constexpr LineSet kAfterDeathPlace = LineSet::range(KvrLine::kDeathNote, KvrLine::kSpouse);
 constexpr LineSet kFoundBehind =
     kShownLines | kBirthPlace | LineSet{KvrLine::kDeathPlace} | kAfterDeathPlace;
@@ -164,11 +165,17 @@ bool RecordTable::lines_behind(std::size_t n, LineSet wanted, RecordLines& r) co
   shown_lines(n, r);
   // The next record's identifier line lies where the record ends; there is none after the last.
   const char* bound = n + 1 < records_.size() ? records_[n + 1] : nullptr;
-  if (wanted.has(KvrLine::kBirthPlace)) {
+  if (wanted.meets(kBirthPlace)) {
     const std::string_view place =
         place_behind(r.stored(KvrLine::kBirthDate), KvrLine::kBirthDate, bound);
     if (place.empty()) return false;
     r.line[static_cast<std::size_t>(KvrLine::kBirthPlace)] = place;
+    if (wanted.has(KvrLine::kBirthNote)) {
+      // The note is behind a whole place line as the place is behind the date.
+      const std::string_view note = place_behind(place, KvrLine::kBirthPlace, bound);
+      if (note.empty()) return false;
+      r.line[static_cast<std::size_t>(KvrLine::kBirthNote)] = note;
+    }
   }
   if (!wanted.meets(LineSet{KvrLine::kDeathPlace} | kAfterDeathPlace)) return true;
   const std::string_view place =

@@ -136,6 +136,14 @@ TEST(RecordTable, LinesFoundAsReadAnew) {
        three_records([](auto& l) { line(l, KvrLine::kBirthPlace) += std::string(88, 'b'); })},
       {"a birth place one byte longer",
        three_records([](auto& l) { line(l, KvrLine::kBirthPlace) += std::string(89, 'b'); })},
+      {"a birth note longer than its read",
+       three_records([](auto& l) { line(l, KvrLine::kBirthNote) += std::string(300, 'n'); })},
+      {"a birth note exactly as long as its read keeps", three_records([](auto& l) {
+         line(l, KvrLine::kBirthNote) += std::string(format(KvrLine::kBirthNote).limit - 5, 'n');
+       })},
+      {"a birth note one byte longer", three_records([](auto& l) {
+         line(l, KvrLine::kBirthNote) += std::string(format(KvrLine::kBirthNote).limit - 4, 'n');
+       })},
       {"a birth date longer than its read",
        three_records([](auto& l) { line(l, KvrLine::kBirthDate) += std::string(60, 'd'); })},
       {"zero bytes in the places", three_records([](auto& l) {
@@ -158,6 +166,7 @@ TEST(RecordTable, LinesFoundAsReadAnew) {
       kShownLines | kLinks,
       {KvrLine::kNote},
       {KvrLine::kBirthNote},
+      {KvrLine::kBirthNote, KvrLine::kDeathNote, KvrLine::kOccupation},
       kAllLines,
   };
   for (const auto& c : cases) {
