@@ -271,7 +271,10 @@ bool find_siblings(const FamilyLinks& links, const SectionLinks& section, std::s
   for (const std::uint32_t p : {father, mother == father ? FamilyLinks::kNone : mother}) {
     if (!FamilyLinks::is_record(p)) continue;
     std::size_t budget = kSiblingScan;
-    const auto families = section.families(p);
+    // The record lines' children where there are any, found in one read; the section's where
+    // the lines name none.
+    const auto families =
+        links.children(p).empty() ? section.families(p) : std::span<const std::uint32_t>{};
     bool full = false;
     if (!families.empty()) {
       for (const std::uint32_t f : families) {
@@ -565,7 +568,7 @@ Layout lay_out(const RecordTable& table, const Collation& collation, std::string
 // record's lines and where the family's texts lie, then the family's texts), keeps many of
 // those reads on their way at once; a child's text is one step further away than a parent's
 // (docs/performance.md, "The linked page beside the listing").
-void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
+void prefetch_ahead(const RecordTable& table, const FamilyLinks& links, const SectionLinks& section,
                     std::span<const std::uint32_t> records, std::size_t i) {
   constexpr std::size_t kFar = 32;
   constexpr std::size_t kMid = 16;
@@ -574,6 +577,7 @@ void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
   if (i + kFar < records.size()) {
     table.prefetch_index(records[i + kFar]);
     links.prefetch(records[i + kFar]);
+    section.prefetch(records[i + kFar]);
   }
   if (i + kMid < records.size()) {
     const std::uint32_t n = records[i + kMid];
@@ -592,9 +596,14 @@ void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
       __builtin_prefetch(death + 64);
     }
     links.prefetch_text(n);
+    section.prefetch_families(n);
     const FamilyLinks::Family& f = links.family(n);
     for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
       if (FamilyLinks::is_record(r)) links.prefetch_id(r);
+    }
+    // Where the siblings are listed.
+    for (const std::uint32_t r : {f.father, f.mother}) {
+      if (FamilyLinks::is_record(r)) __builtin_prefetch(links.children(r).data());
     }
     __builtin_prefetch(links.children(n).data());
   }
@@ -604,10 +613,26 @@ void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
     for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
       if (FamilyLinks::is_record(r)) links.prefetch_text(r);
     }
+    for (const std::uint32_t r : {f.father, f.mother}) {
+      if (!FamilyLinks::is_record(r)) continue;
+      const auto siblings = links.children(r);
+      for (std::size_t k = 0; k < siblings.size() && k <= kMostSiblings; ++k) {
+        links.prefetch_id(siblings[k]);
+      }
+    }
     for (const std::uint32_t r : links.children(n)) links.prefetch_id(r);
   }
   if (i + kNearest < records.size()) {
-    for (const std::uint32_t r : links.children(records[i + kNearest])) links.prefetch_text(r);
+    const std::uint32_t n = records[i + kNearest];
+    for (const std::uint32_t r : links.children(n)) links.prefetch_text(r);
+    const FamilyLinks::Family& f = links.family(n);
+    for (const std::uint32_t r : {f.father, f.mother}) {
+      if (!FamilyLinks::is_record(r)) continue;
+      const auto siblings = links.children(r);
+      for (std::size_t k = 0; k < siblings.size() && k <= kMostSiblings; ++k) {
+        links.prefetch_text(siblings[k]);
+      }
+    }
   }
 }
 
@@ -764,7 +789,7 @@ void write_linked_page(const RecordTable& table, const PageOptions& options, Wri
     buffer.clear();
     const std::uint32_t* positions = pass_position.data() + pass_start[p];
     for (std::size_t k = 0; k < records.size(); ++k) {
-      prefetch_ahead(table, links, records, k);
+      prefetch_ahead(table, links, layout.section, records, k);
       const std::size_t i = positions[k] - first;
       entry[i] = put_entry(buffer, table, links, layout.section, records[k], siblings);
     }

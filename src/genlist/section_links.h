@@ -27,17 +27,36 @@ class SectionLinks {
   bool empty() const { return section_.families.empty() && section_.people.empty(); }
   /// Record n's person block, or null.
   const SectionPerson* person(std::size_t n) const {
-    if (person_.empty() || person_[n] == 0) return nullptr;
-    return &section_.people[person_[n] - 1];
+    if (by_record_.empty() || by_record_[n].person == 0) return nullptr;
+    return &section_.people[by_record_[n].person - 1];
   }
   /// The families that name record n as husband or wife, in the section's order.
   std::span<const std::uint32_t> families(std::size_t n) const {
-    if (partner_start_.empty()) return {};
-    return {partner_.data() + partner_start_[n], partner_start_[n + 1] - partner_start_[n]};
+    if (by_record_.empty()) return {};
+    const std::uint32_t first = by_record_[n].first_family;
+    return {partner_.data() + first, by_record_[n + 1].first_family - first};
   }
   /// The first family that names record n as a child, or kNoFamily.
   std::uint32_t parents(std::size_t n) const {
-    return child_of_.empty() ? kNoFamily : child_of_[n];
+    return by_record_.empty() ? kNoFamily : by_record_[n].child_of;
+  }
+  /// Asks the processor to fetch what the section says of record n, ahead of a visit out of
+  /// order.
+  void prefetch(std::size_t n) const {
+    if (!by_record_.empty()) __builtin_prefetch(by_record_.data() + n);
+  }
+  /// Asks the processor to fetch record n's families and person block, once prefetch(n) has had
+  /// time to bring where they lie.
+  void prefetch_families(std::size_t n) const {
+    if (by_record_.empty()) return;
+    const ByRecord& b = by_record_[n];
+    if (b.person != 0) __builtin_prefetch(&section_.people[b.person - 1]);
+    if (b.child_of != kNoFamily) __builtin_prefetch(&resolved_.families[b.child_of]);
+    const auto f = families(n);
+    for (std::size_t i = 0; i < f.size() && i < 2; ++i) {
+      __builtin_prefetch(&section_.families[f[i]]);
+      __builtin_prefetch(&resolved_.families[f[i]]);
+    }
   }
   /// No family.
   static constexpr std::uint32_t kNoFamily = 0xFFFFFFFF;
@@ -64,10 +83,14 @@ class SectionLinks {
   static std::uint32_t record(std::uint32_t from_one) { return from_one - 1; }
   KvrSection section_;
   ResolvedSection resolved_;
-  std::vector<std::uint32_t> person_;         // 1 + the person block of each record, 0 for none
-  std::vector<std::uint32_t> partner_start_;  // where each record's families begin in partner_
+  // What the section says of each record, in one place so that an entry finds it in one read.
+  struct ByRecord {
+    std::uint32_t person = 0;            // 1 + its person block, 0 for none
+    std::uint32_t first_family = 0;      // where its families begin in partner_
+    std::uint32_t child_of = kNoFamily;  // the first family naming it as a child
+  };
+  std::vector<ByRecord> by_record_;  // one more than the records, for the last one's families' end
   std::vector<std::uint32_t> partner_;
-  std::vector<std::uint32_t> child_of_;  // the first family naming each record as a child
 };
 
 }  // namespace genlist

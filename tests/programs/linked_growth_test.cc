@@ -123,15 +123,18 @@ TEST(LinkedGrowth, MemoryOfALargeFamilysEntryGrowsAsWhatItWrites) {
             std::string::npos);
 }
 
-// `n` people whose father lines go round in one cycle, and a section where the first is a partner
-// in a family with each of a quarter of them, the second and third have a family of all the
-// others, which names its husband a second time as a child.
+// `n` people: the father lines of the fourth to the middle go round in one cycle; the first is a
+// partner in a family with each of a quarter of them; the second and third have a family of the
+// second half, whose parents only the section names, which names its husband again as a child.
 std::string section_shapes(std::size_t n) {
   std::string out;
   for (std::size_t k = 1; k <= n; ++k) {
     std::array<std::string, kKvrLineCount> lines =
         test::field_lines({"I" + std::to_string(k), "Ann", "", "Berg", "F", "", ""});
-    lines[static_cast<std::size_t>(KvrLine::kFather)] += "I" + std::to_string(k % n + 1);
+    if (k >= 4 && k <= n / 2) {
+      lines[static_cast<std::size_t>(KvrLine::kFather)] +=
+          "I" + std::to_string(k == n / 2 ? 4 : k + 1);
+    }
     out += test::block(lines);
   }
   out += "EOF\n";
@@ -139,7 +142,7 @@ std::string section_shapes(std::size_t n) {
     out += "FAM\nHU: I1\nWI: I" + std::to_string(k) + "\nMD: 1850\nEND\n";
   }
   out += "FAM\nHU: I2\nWI: I3\nCH: I2\n";
-  for (std::size_t k = 4; k <= n; ++k) out += "CH: I" + std::to_string(k) + "\n";
+  for (std::size_t k = n / 2 + 1; k <= n; ++k) out += "CH: I" + std::to_string(k) + "\n";
   return out + "END\nPER\nID: I1\nNI: Bo\nEND\n";
 }
 
