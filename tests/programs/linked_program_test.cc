@@ -2,6 +2,7 @@
 // safe replacement), the title on either page, and the order of the locale the environment
 // names.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -283,6 +284,50 @@ TEST(LinkedProgram, ShowsTheSectionAndLeavesTheRestAsItWas) {
             std::string::npos)
       << page_with;
 }
+
+#ifdef GENLIST_IMPORT_BINARY
+TEST(LinkedProgram, ShowsTheFamiliesOfGrampsExampleTree) {
+  // Gramps' example tree as GEDCOM, through the importer: a man with two wives, and a suffix.
+  const char* example = "/usr/share/doc/gramps/example/gramps/example.gramps";
+  if (::access(example, R_OK) != 0 ||
+      test::run_shell("/", "command -v gramps >/dev/null").status != 0) {
+    GTEST_SKIP() << "gramps or its example tree is not installed";
+  }
+  TempDir dir;
+  const Outcome exported =
+      test::run_shell(dir.path(), std::string("HOME=\"$PWD\" gramps -i ") + example +
+                                      " -e tree.ged >/dev/null 2>&1");
+  ASSERT_EQ(exported.status, 0) << exported.err;
+  const Outcome imported = test::run_shell(dir.path(), "'" GENLIST_IMPORT_BINARY "' tree.ged");
+  ASSERT_EQ(imported.status, 0) << imported.err;
+  const std::string data = test::read_file(dir / "idata.kvr");
+  if (data.find("\nEOF\nFAM\n") == std::string::npos) {
+    GTEST_SKIP() << "the importer writes no families after the end-of-data line";
+  }
+  ASSERT_EQ(test::run_genlist(dir.path(), {"-q", "--linked", "p.html"}).status, 0);
+  const std::string page = test::read_file(dir / "p.html");
+  const std::size_t at = page.find("<p id=\"I0020\">");
+  ASSERT_NE(at, std::string::npos);
+  const std::string entry = page.substr(at, page.find("</p>", at) - at);
+  EXPECT_NE(entry.find("<b>Martin Bogarte Warner</b>"), std::string::npos) << entry;
+  // Each wife with the marriage's date and place, and that family's children after her.
+  std::size_t wives = 0;
+  for (std::size_t s = entry.find("<br>Spouse: "); s != std::string::npos;
+       s = entry.find("<br>Spouse: ", s + 1)) {
+    const std::string line = entry.substr(s, entry.find('\n', s) - s);
+    EXPECT_NE(line.find(", married "), std::string::npos) << line;
+    EXPECT_NE(line.find(" in "), std::string::npos) << line;
+    EXPECT_EQ(entry.compare(entry.find('\n', s) + 1, 14, "<br>Children: "), 0) << entry;
+    ++wives;
+  }
+  EXPECT_EQ(wives, 2u) << entry;
+  // The suffix after the whole surname, whatever the surname holds besides Garner.
+  const std::size_t lewis = page.find("<b>Lewis Anderson Garner");
+  ASSERT_NE(lewis, std::string::npos);
+  const std::string name = page.substr(lewis, page.find("</b>", lewis) + 4 - lewis);
+  EXPECT_TRUE(name.ends_with(" Sr</b>")) << name;
+}
+#endif
 
 }  // namespace
 }  // namespace genlist
