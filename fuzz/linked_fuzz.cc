@@ -1,8 +1,9 @@
 // Arbitrary bytes as the data file, through the linked page's quick paths and their portable
 // twins, which must agree: the lines the record table finds from where a record lies and the
 // lines read anew, the order by packed keys and by tuples, the family links through the arrays
-// of numbered identifiers and through the hash table alone, and the page gathered a pass at a
-// time and one entry at a time.
+// of numbered identifiers and through the hash table alone, the page gathered a pass at a time
+// and one entry at a time, and the whole page through the portable twins (its character set
+// judged text by text rather than by each record's bytes as a whole).
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -96,5 +97,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   genlist::Writer one_by_one;
   genlist::write_linked_page(table, options, one_by_one, 1);
   check(whole.str() == one_by_one.str(), "the linked page is the same for any size of pass");
+  genlist::Writer portable_page;
+  {
+    const genlist::PathCap portable(genlist::VectorLevel::kPortable);
+    genlist::write_linked_page(table, options, portable_page);
+  }
+  check(whole.str() == portable_page.str(),
+        "the linked page is the same through the portable twins, its character set judged text "
+        "by text");
   return 0;
 }
