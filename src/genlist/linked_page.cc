@@ -328,10 +328,10 @@ Layout lay_out(const RecordTable& table, const Collation& collation, std::string
 // (docs/performance.md, "The linked page beside the listing").
 void prefetch_ahead(const RecordTable& table, const FamilyLinks& links,
                     std::span<const std::uint32_t> records, std::size_t i) {
-  constexpr std::size_t kFar = 32;
-  constexpr std::size_t kMid = 16;
-  constexpr std::size_t kNear = 8;
-  constexpr std::size_t kNearest = 4;
+  constexpr std::size_t kFar = 64;
+  constexpr std::size_t kMid = 32;
+  constexpr std::size_t kNear = 16;
+  constexpr std::size_t kNearest = 8;
   if (i + kFar < records.size()) {
     table.prefetch_index(records[i + kFar]);
     links.prefetch(records[i + kFar]);
