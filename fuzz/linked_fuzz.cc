@@ -1,8 +1,10 @@
 // Arbitrary bytes as the data file, through the linked page's quick paths and their portable
 // twins, which must agree: the lines the record table finds from where a record lies and the
 // lines read anew, the order by packed keys and by tuples, the family links through the arrays
-// of numbered identifiers and through the hash table alone, and the page gathered a pass at a
-// time and one entry at a time, with the section the input may carry after its end-of-data line.
+// of numbered identifiers and through the hash table alone, the page gathered a pass at a time
+// and one entry at a time, and the whole page through the portable twins (its character set
+// judged text by text rather than by each record's bytes as a whole), with the section the input
+// may carry after its end-of-data line.
 #include <algorithm>
 #include <cstdint>
 #include <optional>
@@ -104,6 +106,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   genlist::Writer one_by_one;
   genlist::write_linked_page(table, options, one_by_one, 1);
   check(whole.str() == one_by_one.str(), "the linked page is the same for any size of pass");
+  genlist::Writer portable_page;
+  {
+    const genlist::PathCap portable(genlist::VectorLevel::kPortable);
+    genlist::write_linked_page(table, options, portable_page);
+  }
+  check(whole.str() == portable_page.str(),
+        "the linked page is the same through the portable twins, its character set judged text "
+        "by text");
 
   std::string section_messages;
   genlist::Diagnostics section_diag("genlist", &section_messages);
@@ -117,6 +127,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                              {after.bytes, after.first_line, &again_diag});
   check(with_section.str() == with_section_one_by_one.str() && section_messages == again_messages,
         "the linked page with its section is the same for any size of pass");
+  genlist::Writer portable_with_section;
+  {
+    const genlist::PathCap portable(genlist::VectorLevel::kPortable);
+    std::string portable_messages;
+    genlist::Diagnostics portable_diag("genlist", &portable_messages);
+    genlist::write_linked_page(table, options, portable_with_section, 0,
+                               {after.bytes, after.first_line, &portable_diag});
+  }
+  check(with_section.str() == portable_with_section.str(),
+        "the linked page with its section is the same through the portable twins");
   check(!after.bytes.empty() || with_section.str() == whole.str(),
         "a file without the section has the page it always had");
   return 0;

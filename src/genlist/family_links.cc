@@ -178,7 +178,7 @@ void FamilyLinks::order_children(const std::vector<std::uint32_t>& page_order) {
   child_start_ = HugeArray<std::uint32_t>(count + 1);
   // Both loops go to their parents' counts at random: fetched some records ahead, so that
   // many are on their way at once (docs/performance.md, "The linked page beside the listing").
-  constexpr std::size_t kAhead = 16;
+  constexpr std::size_t kAhead = 32;
   const auto fetch_parents = [this](std::size_t n, const HugeArray<std::uint32_t>& of) {
     const Family& fam = family_[n];
     if (is_record(fam.father)) __builtin_prefetch(of.data() + fam.father, 1);
@@ -354,7 +354,7 @@ void FamilyLinks::index_identifiers(std::size_t in_table) {
   }
   // Each identifier is taken apart some records ahead, and the first slot of one that goes to
   // the table fetched, so that many of the table's misses are on their way at once.
-  constexpr std::size_t kAhead = 16;
+  constexpr std::size_t kAhead = 32;
   struct Ahead {
     std::size_t prefix;  // kept by numbered_, or kNoPrefix
     std::uint32_t number;

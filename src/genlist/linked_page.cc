@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "common/html_escape.h"
 #include "common/kvr_format.h"
 #include "genlist/collation.h"
@@ -511,6 +512,21 @@ void judge_section(const RecordTable& table, std::string_view bytes, const Secti
   }
 }
 
+// Whether every text of record `r` the page may show begins on a character's first byte: then
+// valid bytes around them make every text valid, since each ends at an ASCII byte or where a
+// read cut its line, which leaves a character cut short at its end at worst. A prefix may end in
+// the first byte of a character whose continuation begins the text.
+bool texts_begin_whole(const RecordLines& r) {
+  bool whole = true;
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    const std::string_view line = r.line[f];
+    if ((kTextLines | kLinks).has(static_cast<KvrLine>(f)) && line.size() > 4) {
+      whole &= (static_cast<unsigned char>(line[4]) & 0xC0) != 0x80;
+    }
+  }
+  return whole;
+}
+
 // What the page is made of besides its entries, from one read of each record in file order:
 // the family links, the order, and the verdict on every text the page shows (the title, the
 // records' texts, the identifiers of links to no record; the index letters' labels are ASCII).
@@ -532,11 +548,13 @@ Layout lay_out(const RecordTable& table, const Collation& collation, std::string
   charset.add(title);
   std::vector<std::uint32_t> one_by_one;  // the records judged text by text
   const LineSet wanted = FamilyLinks::kLines | OrderBuilder::kLines | kTextLines;
+  const bool quick = fast_paths();
   for (std::size_t n = 0; n < count; ++n) {
     const RecordLines r = table.lines(n, wanted);
     layout.links.add(n, r);
     order.add(n, r);
-    if (charset.covers(table.record_bytes(n))) continue;
+    // The portable twin judges every record text by text.
+    if (quick && texts_begin_whole(r) && charset.covers(table.record_bytes(n))) continue;
     judge_record(r, charset);
     one_by_one.push_back(static_cast<std::uint32_t>(n));
   }
@@ -570,10 +588,10 @@ Layout lay_out(const RecordTable& table, const Collation& collation, std::string
 // (docs/performance.md, "The linked page beside the listing").
 void prefetch_ahead(const RecordTable& table, const FamilyLinks& links, const SectionLinks& section,
                     std::span<const std::uint32_t> records, std::size_t i) {
-  constexpr std::size_t kFar = 32;
-  constexpr std::size_t kMid = 16;
-  constexpr std::size_t kNear = 8;
-  constexpr std::size_t kNearest = 4;
+  constexpr std::size_t kFar = 64;
+  constexpr std::size_t kMid = 32;
+  constexpr std::size_t kNear = 16;
+  constexpr std::size_t kNearest = 8;
   if (i + kFar < records.size()) {
     table.prefetch_index(records[i + kFar]);
     links.prefetch(records[i + kFar]);

@@ -75,7 +75,9 @@ __attribute__((target("avx2"))) std::size_t wide_blocks(const unsigned char* p, 
     const __m256i cont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v);
     const auto leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(lead));
     const auto conts = static_cast<std::uint32_t>(_mm256_movemask_epi8(cont));
-    if (!two_byte_block(high, leads, conts, carry, 0xFFFFFFFFu)) break;
+    // two_byte_block()'s test, written out: through the call the compiler rebuilt constants in
+    // the loop (docs/performance.md, "Measurements behind the code").
+    if ((leads | conts) != high || ((leads << 1) | carry) != conts) break;
     std::uint32_t looked_up = leads & static_cast<std::uint32_t>(_mm256_movemask_epi8(
                                           _mm256_cmpgt_epi8(v, _mm256_set1_epi8(-53))));
     if (nfc && looked_up != 0) {

@@ -339,6 +339,22 @@ TEST(LinkedPage, CharacterSetLineByEveryTextShown) {
   }
 }
 
+// A record's bytes valid as a whole do not make a text valid that begins inside a character, as
+// one does behind a prefix that ends in a character's first byte.
+TEST(LinkedPage, CharacterSetOfATextThatBeginsInsideACharacter) {
+  for (const KvrLine f : {KvrLine::kSurname, KvrLine::kBirthPlace, KvrLine::kFather}) {
+    auto first = test::field_lines({"I1", "Ann", "", "Kj\xC3\xA6r", "F", "", ""});
+    auto second = test::field_lines({"I2", "Ann", "", "Berg", "F", "1900", ""});
+    std::string& line = second[static_cast<std::size_t>(f)];
+    line = line.substr(0, 3) + "\xC3\xB8rn";
+    const std::string data = test::block(first) + test::block(second) + "EOF\n";
+    const test::ReadOutcome read = test::read(data);
+    Writer page;
+    write_linked_page(read.table, root(), page);
+    EXPECT_EQ(page.str().find("<meta charset"), std::string::npos) << format(f).name;
+  }
+}
+
 // The page's language is the collation locale's: none for the root collation.
 TEST(LinkedPage, LanguageOfTheCollationLocale) {
   const struct {
