@@ -562,7 +562,12 @@ Layout lay_out(const RecordTable& table, const Collation& collation, std::string
   for (const std::uint32_t n : one_by_one) {
     judge_unknown_links(table.lines(n, kLinks), layout.links.family(n), charset);
   }
-  if (!section.bytes.empty() && section.diag != nullptr) {
+  // Blank lines after the end-of-data line, which hand-written files may end with, are no
+  // section and say nothing.
+  const bool blank = std::all_of(section.bytes.begin(), section.bytes.end(), [](char c) {
+    return c == '\n' || c == '\r' || c == ' ' || c == '\t';
+  });
+  if (!blank && section.diag != nullptr) {
     const FamilyLinks& links = layout.links;
     const SectionLookup lookup = [&links](std::string_view id) -> std::uint32_t {
       const std::uint32_t r = links.find(id);

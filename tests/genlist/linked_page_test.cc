@@ -545,5 +545,19 @@ TEST(LinkedPage, SectionTextsCountForTheCharset) {
   EXPECT_EQ(linked_with_section(bad).first.find(kUtf8Declaration), std::string::npos);
 }
 
+TEST(LinkedPage, BlankLinesAfterTheEndAreNoSection) {
+  // A hand-written file may end in blank lines: the page and its warnings are as without them,
+  // while with a line of text there each line is warned about.
+  const std::string records = section_record("I1", "Ola", "Berg");
+  const auto plain = linked_with_section(records + "EOF\n");
+  EXPECT_EQ(linked_with_section(records + "EOF\n\n \r\n\t\n"), plain);
+  EXPECT_EQ(plain.second, "");
+  EXPECT_EQ(linked_with_section(records + "EOF\n\nmore\n").second,
+            "genlist: idata.kvr:24: \"\" is not the start line of a block (FAM or PER); the "
+            "line is ignored\n"
+            "genlist: idata.kvr:25: \"more\" is not the start line of a block (FAM or PER); the "
+            "line is ignored\n");
+}
+
 }  // namespace
 }  // namespace genlist
