@@ -8,12 +8,17 @@
 // block is masked (only the identifier, surname, the first character of the sex and links kept,
 // "Living" for a first name) or as it was, less events and notes left out; an identifier is kept or
 // replaced by a made-up one that stands for nothing else, and a replaced link leads to a replaced
-// identifier. A broken promise aborts.
+// identifier. The report tells one line for each individual in file order, five columns that no
+// value breaks, under the identifier each block is written with, masked exactly where the block
+// is, for a reason the rule gives; with the masked left out, the blocks are the shown ones as
+// they were, less the links to the left out, whose identifiers appear in no identifier or link
+// line. A broken promise aborts.
 #include <cstdint>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "check.h"
 #include "common/diagnostics.h"
@@ -25,18 +30,41 @@
 
 namespace {
 
+// True for the warning about a value cut to fit its line ("genlist-import: fuzz.ged:7: the
+// birth place (PLAC) of @I1@ is longer than 88 bytes as HTML text and is cut\n"), told by its
+// start, which no text of the file can take (a broken line's warning may end with anything).
+bool cut_warning(std::string_view line) {
+  constexpr std::string_view kStart = "genlist-import: fuzz.ged:";
+  if (!line.starts_with(kStart) || !line.ends_with(" bytes as HTML text and is cut\n")) {
+    return false;
+  }
+  line.remove_prefix(kStart.size());
+  while (!line.empty() && line[0] >= '0' && line[0] <= '9') line.remove_prefix(1);
+  if (!line.starts_with(": the ")) return false;
+  line.remove_prefix(6);
+  for (const genlist::KvrLineFormat& f : genlist::kKvrLines) {
+    if (!f.identifier && line.starts_with(f.name) && line.substr(f.name.size()).starts_with(" (")) {
+      return true;
+    }
+  }
+  return false;
+}
+
 // One conversion's output, messages and counts.
 struct Converted {
-  std::string kvr, messages;
+  std::string kvr, messages, report;
   genlist::import::ImportResult result;
 };
 
-Converted convert(std::string_view input, const genlist::import::ImportOptions& options) {
+Converted convert(std::string_view input, genlist::import::ImportOptions options) {
   Converted c;
+  std::vector<std::string> pieces;
+  if (options.privacy) options.report = &pieces;
   genlist::Writer out;
   genlist::Diagnostics diag("genlist-import", &c.messages);
   c.result = genlist::import::import_gedcom(input, "fuzz.ged", out, diag, options);
   c.kvr = out.str();
+  for (const std::string& piece : pieces) c.report += piece;
   return c;
 }
 
@@ -61,6 +89,56 @@ bool html_text(std::string_view value) {
     }
   }
   return true;
+}
+
+// One line of the report.
+struct ReportLine {
+  std::string_view identifier, written, name, verdict, reason;
+};
+
+// The report's lines after its header, each checked to have five columns and no control
+// character.
+std::vector<ReportLine> report_lines(const std::string& report) {
+  constexpr std::string_view kHeader = "identifier\twritten\tname\tverdict\treason";
+  std::size_t at = 0;
+  check(line_of(report, at) == kHeader, "the report starts with its header");
+  check(genlist::import::valid_utf8(report), "the report is valid UTF-8");
+  std::vector<ReportLine> lines;
+  while (at < report.size()) {
+    const std::string_view line = line_of(report, at);
+    std::string_view fields[5];
+    std::size_t from = 0;
+    for (std::size_t f = 0; f < 5; ++f) {
+      const std::size_t tab = f < 4 ? line.find('\t', from) : line.size();
+      check(tab != std::string_view::npos, "a report line has five columns");
+      fields[f] = line.substr(from, tab - from);
+      from = tab + 1;
+      for (std::size_t i = 0; i < fields[f].size(); ++i) {
+        check(genlist::import::blanked_length(fields[f], i) == 0,
+              "no tab or control character in a report value");
+      }
+    }
+    lines.push_back(ReportLine{fields[0], fields[1], fields[2], fields[3], fields[4]});
+  }
+  return lines;
+}
+
+// True when the reason is one the rule gives for this verdict: the steps that mask never show,
+// and those that show never mask.
+bool reason_fits(std::string_view verdict, std::string_view reason) {
+  const bool masking = reason.starts_with("RESN ") || reason.starts_with("nothing to go on") ||
+                       reason.find(" date unreadable") != std::string_view::npos;
+  const bool showing = reason.starts_with("died ") || reason.starts_with("buried ") ||
+                       reason.starts_with("cremated ") || reason.starts_with("child ");
+  if (verdict == "shown") return !masking;
+  return !showing;
+}
+
+// True for a message of a masked person's name found in shown text, which the rule adds.
+bool name_in_text(std::string_view message) {
+  return message.find(" holds the name of ") != std::string_view::npos &&
+         (message.find(", who is masked") != std::string_view::npos ||
+          message.find(", who is left out") != std::string_view::npos);
 }
 
 }  // namespace
@@ -105,8 +183,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             parts.result.links_dropped == result.links_dropped,
         "split into parts, the counts are the same");
 
-  // Every message is one line behind the program's name, with nothing a terminal acts on.
+  // Every message is one line behind the program's name, with nothing a terminal acts on. Each
+  // value cut has a warning of its own, so all are named when all the warnings are shown.
   check(genlist::import::valid_utf8(messages), "messages are valid UTF-8");
+  std::size_t cut_warnings = 0;
+  bool all_shown = true;
   for (std::size_t pos = 0; pos < messages.size();) {
     check(messages.compare(pos, 16, "genlist-import: ") == 0, "messages carry the program name");
     const std::size_t nl = messages.find('\n', pos);
@@ -114,8 +195,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (std::size_t i = pos; i < nl; ++i) {
       check(genlist::import::blanked_length(messages, i) == 0, "no control character in a message");
     }
+    const std::string_view line(messages.data() + pos, nl + 1 - pos);
+    if (cut_warning(line)) ++cut_warnings;
+    if (line.ends_with(" more warnings not shown\n")) all_shown = false;
     pos = nl + 1;
   }
+  check(all_shown ? cut_warnings == result.values_cut : cut_warnings <= result.values_cut,
+        "one warning for each value cut");
   if (!result.ok) {
     check(kvr.empty(), "nothing is written for a file that is not GEDCOM");
     return 0;
@@ -158,8 +244,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   private_options.privacy = genlist::import::PrivacyRule{110, 2026};
   const Converted masked_run = convert(input, private_options);
   const std::string& masked_kvr = masked_run.kvr;
-  // The rule adds no message; it takes away only those of identifiers too long for their line
-  // that a made-up one now replaces. (Past the warnings shown, the two cannot be compared.)
+  // The rule adds no message but those of the masked people's names in shown text; it takes
+  // away only those of identifiers too long for their line that a made-up one now replaces, and
+  // of values cut that a masked block or a part a RESN hides no longer writes. (Past the
+  // warnings shown, the two cannot be compared.)
   {
     constexpr std::string_view kNotShown = " more warnings not shown\n";
     std::size_t at = 0;
@@ -167,6 +255,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       const std::size_t nl = masked_run.messages.find('\n', from);
       const std::string_view line(masked_run.messages.data() + from, nl + 1 - from);
       from = nl + 1;
+      if (name_in_text(line)) continue;
+      // Those the rule adds may push others past the ones shown.
+      if (line.ends_with(kNotShown)) break;
       std::string_view open;
       do {
         const std::size_t end = messages.find('\n', at);
@@ -174,8 +265,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         open = std::string_view(messages.data() + at, end + 1 - at);
         at = end + 1;
         check(open == line || open.ends_with(kNotShown) ||
-                  open.find("; the individual is written without one") != std::string_view::npos,
-              "the privacy rule takes away only messages of identifiers it replaces");
+                  open.find("; the individual is written without one") != std::string_view::npos ||
+                  cut_warning(open),
+              "the privacy rule takes away only messages of identifiers it replaces and cuts");
       } while (open != line && !open.ends_with(kNotShown));
       if (open.ends_with(kNotShown) || line.ends_with(kNotShown)) break;
     }
@@ -183,8 +275,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   genlist::import::ImportOptions private_general = private_options;
   private_general.general_path = true;
   const Converted masked_slow = convert(input, private_general);
-  check(masked_slow.kvr == masked_kvr && masked_slow.messages == masked_run.messages,
-        "under the privacy rule, the general path gives the same output and messages");
+  check(masked_slow.kvr == masked_kvr && masked_slow.messages == masked_run.messages &&
+            masked_slow.report == masked_run.report,
+        "under the privacy rule, the general path gives the same output, messages and report");
+  const std::vector<ReportLine> report = report_lines(masked_run.report);
+  check(report.size() == blocks, "the report has a line for each individual");
   std::size_t open_pos = 0, masked_pos = 0;
   std::size_t renamed = 0, masked_shape = 0;
   // What each made-up identifier replaces (one record with a repeated identifier may keep it
@@ -211,9 +306,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (std::size_t b = 0; b < blocks; ++b) {
     check(line_of(masked_kvr, masked_pos) == line_of(kvr, open_pos), "REC in its place");
     bool kept = true, shape = true, same_name = true;
+    std::string_view written_id;
     for (std::size_t f = 0; f < genlist::kKvrLineCount; ++f) {
       const std::string_view open = line_of(kvr, open_pos);
       const std::string_view masked = line_of(masked_kvr, masked_pos);
+      if (f == 0) written_id = masked.substr(4);
       const auto field = static_cast<genlist::KvrLine>(f);
       // A field as it was, or left out with the event, attribute or note it belongs to.
       const bool may_be_left_out =
@@ -226,7 +323,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       } else if (field == genlist::KvrLine::kSurname) {
         check(open == masked, "the surname is always kept");
       } else if (field == genlist::KvrLine::kSex) {
-        check(open.substr(0, masked.size()) == masked, "the sex is kept, or its beginning");
+        // A letter with more marks than the line takes is cut whole; masked, the letter alone
+        // is kept.
+        check(open.substr(0, masked.size()) == masked || open.size() == 4,
+              "the sex is kept, or its beginning");
         shape = shape && masked.size() <= 4 + 5;  // one character, or its reference
         kept = kept && open == masked;
       } else if (field == genlist::KvrLine::kFirstName) {
@@ -238,6 +338,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(line_of(masked_kvr, masked_pos) == "END", "END in its place");
     (void)line_of(kvr, open_pos);
+    const ReportLine& told = report[b];
+    check(told.written == written_id, "the report names the identifier written");
+    check(told.verdict == "shown" || told.verdict == "masked", "shown or masked");
+    check(told.verdict == "shown" ? kept && same_name : shape,
+          "the report says masked exactly where the block is masked");
+    check(reason_fits(told.verdict, told.reason), "the reason is the rule's for the verdict");
     check((kept && same_name) || shape, "a block is masked, or as it was less some events");
     renamed += same_name ? 0 : 1;
     masked_shape += shape ? 1 : 0;
@@ -252,5 +358,53 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "the masked output ends as the other does");
   const std::size_t counted = masked_run.result.masked_living + masked_run.result.masked_restricted;
   check(renamed <= counted && counted <= masked_shape, "the masked count is the blocks masked");
+  std::size_t told_masked = 0;
+  for (const ReportLine& l : report) told_masked += l.verdict == "masked" ? 1 : 0;
+  check(told_masked == counted, "the report's masked are those counted");
+
+  // The masked left out: the same report but for the verdict, and the blocks of the shown as
+  // the masked output has them, but for links to the left out, which are empty.
+  genlist::import::ImportOptions omit_options = private_options;
+  omit_options.living = genlist::import::Living::kOmit;
+  const Converted left_out = convert(input, omit_options);
+  check(left_out.result.individuals == blocks - counted, "the left out have no block");
+  const std::vector<ReportLine> omit_report = report_lines(left_out.report);
+  check(omit_report.size() == blocks, "left out, the report has a line for each individual");
+  std::set<std::string_view> shown_ids, gone_ids;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const ReportLine& m = report[b];
+    const ReportLine& o = omit_report[b];
+    const bool gone = m.verdict == "masked";
+    (gone ? gone_ids : shown_ids).insert(m.written);
+    check(o.identifier == m.identifier && o.name == m.name && o.reason == m.reason &&
+              o.verdict == (gone ? "omitted" : "shown") && o.written == (gone ? "" : m.written),
+          "left out, the report tells the same but for the masked");
+  }
+  std::size_t mask_at = 0, omit_at = 0;
+  for (std::size_t b = 0; b < blocks; ++b) {
+    const bool gone = report[b].verdict == "masked";
+    (void)line_of(masked_kvr, mask_at);
+    if (!gone) check(line_of(left_out.kvr, omit_at) == "REC", "REC in its place");
+    for (std::size_t f = 0; f < genlist::kKvrLineCount; ++f) {
+      const std::string_view m = line_of(masked_kvr, mask_at);
+      if (gone) continue;
+      const std::string_view o = line_of(left_out.kvr, omit_at);
+      if (genlist::kKvrLines[f].identifier) {
+        const std::string_view id = o.substr(4);
+        check(id.empty() || shown_ids.count(id) != 0 || gone_ids.count(id) == 0,
+              "no identifier of the left out is written");
+      }
+      if (f >= static_cast<std::size_t>(genlist::KvrLine::kFather)) {
+        check(o == m || (o.size() == 4 && m.size() > 4 && gone_ids.count(m.substr(4)) != 0),
+              "a link is kept, or emptied where it led to the left out");
+      } else {
+        check(o == m, "the shown are written as when the masked are masked");
+      }
+    }
+    (void)line_of(masked_kvr, mask_at);
+    if (!gone) check(line_of(left_out.kvr, omit_at) == "END", "END in its place");
+  }
+  check(line_of(left_out.kvr, omit_at) == "EOF" && omit_at == left_out.kvr.size(),
+        "left out, the output ends as the others do");
   return 0;
 }

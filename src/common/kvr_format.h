@@ -112,6 +112,70 @@ constexpr bool is_masked(std::string_view first_name) {
   return first_name == kMaskedFirstName;
 }
 
+// The section after the end-of-data line, which the records' reader never reaches: family
+// blocks and person blocks, each a start line, value lines behind their prefixes in any order
+// and kKvrEnd. Their lines are found by prefix, not by place.
+
+/// The line that starts a family block.
+inline constexpr std::string_view kKvrFamilyStart = "FAM";
+/// The line that starts a person block.
+inline constexpr std::string_view kKvrPersonStart = "PER";
+/// The line that ends a block of the section: the records' end line.
+inline constexpr std::string_view kKvrSectionEnd = kKvrEnd;
+
+/// The value lines of a family block; all but kChild stand at most once in a block.
+enum class KvrFamilyLine : std::uint8_t {
+  kHusband,
+  kWife,
+  kMarriageDate,
+  kMarriagePlace,
+  kDivorceDate,
+  kChild,
+};
+
+/// Number of kinds of value line in a family block.
+inline constexpr std::size_t kKvrFamilyLineCount = 6;
+
+/// Format of each value line of a family block, indexed by KvrFamilyLine. Identifiers have the
+/// room of a record's own identifier line, so every identifier a record has can be linked.
+inline constexpr std::array<KvrLineFormat, kKvrFamilyLineCount> kKvrFamilyLines{{
+    kvr_line("husband", "HU: ", 54, false, true),
+    kvr_line("wife", "WI: ", 54, false, true),
+    kvr_line("marriage date", "MD: ", 54, false, false),
+    kvr_line("marriage place", "MP: ", 94, false, false),
+    kvr_line("divorce date", "DV: ", 54, false, false),
+    kvr_line("child", "CH: ", 54, false, true),
+}};
+
+/// The value lines of a person block, each at most once in a block; kId is required.
+enum class KvrPersonLine : std::uint8_t {
+  kId,
+  kNameSuffix,
+  kNickname,
+  kBurialDate,
+};
+
+/// Number of value lines of a person block.
+inline constexpr std::size_t kKvrPersonLineCount = 4;
+
+/// Format of each value line of a person block, indexed by KvrPersonLine.
+inline constexpr std::array<KvrLineFormat, kKvrPersonLineCount> kKvrPersonLines{{
+    kvr_line("identifier", "ID: ", 54, false, true),
+    kvr_line("name suffix", "NS: ", 54, false, false),
+    kvr_line("nickname", "NI: ", 54, false, false),
+    kvr_line("burial date", "BU: ", 54, false, false),
+}};
+
+/// The format of one value line of a family block.
+constexpr const KvrLineFormat& format(KvrFamilyLine line) {
+  return kKvrFamilyLines[static_cast<std::size_t>(line)];
+}
+
+/// The format of one value line of a person block.
+constexpr const KvrLineFormat& format(KvrPersonLine line) {
+  return kKvrPersonLines[static_cast<std::size_t>(line)];
+}
+
 }  // namespace genlist
 
 #endif  // GENLIST_KVR_FORMAT_H

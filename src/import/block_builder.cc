@@ -1,16 +1,21 @@
 // The writing pass's reading of one individual: its lines read again as the first pass read
-// them, the first line of each tag it maps, and values joined only as far as their line shows.
+// them, the first line of each fact's tags, and values joined only as far as their line shows.
 #include "import/block_builder.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
+#include <limits>
+#include <utility>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 #include "import/gedcom_line.h"
+#include "import/gedcom_reader.h"
+#include "import/gedcom_tags.h"
 #include "import/lf_line_scanner.h"
 #include "import/line_scanner.h"
 #include "import/restriction.h"
@@ -20,13 +25,21 @@ namespace genlist::import {
 
 namespace {
 
-constexpr std::size_t kNoLine = static_cast<std::size_t>(-1);
+// No line of a record: an index as FactsAt keeps them, which no record's lines reach (each
+// takes far more memory than the four bytes of text a line needs at least).
+constexpr std::size_t kNoLine = std::numeric_limits<std::uint32_t>::max();
+
+// The facts that read the parts below their line.
+constexpr auto kHasParts = [] {
+  std::array<bool, kFactCount> has{};
+  for (std::size_t f = 0; f < kFactCount; ++f) {
+    const FactLines& l = kFactLines[f];
+    has[f] = l.name || l.date != kNoKvrLine || l.place != kNoKvrLine || l.note != kNoKvrLine;
+  }
+  return has;
+}();
 
 using Line = RecordLine;
-
-bool continues(std::uint64_t code) {
-  return code == tag_code("CONC") || code == tag_code("CONT");
-}
 
 // The last line at each level among the first `known` lines of a record.
 struct LastAtLevel {
@@ -48,75 +61,65 @@ struct LastAtLevel {
   return last.at[static_cast<std::size_t>(level - 1)];
 }
 
-// The lines `scan` hands out, as read_record() reads them. Inlined there by force: with the
-// call of line_above() in it the compiler stopped doing so, and every record paid for a call
-// (docs/performance.md, genlist-import on hostile files).
-template <class Scanner>
-[[gnu::always_inline]] inline void read_lines(Scanner& scan, std::vector<Line>& lines,
+// The lines `in` hands out, as read_record() reads them, broken lines skipped. Inlined there by
+// force: with the call of line_above() in it the compiler stopped doing so, and every record
+// paid for a call (docs/performance.md, genlist-import on hostile files).
+template <class Reader>
+[[gnu::always_inline]] inline void read_lines(Reader in, std::vector<Line>& lines,
                                               bool skip_first) {
-  std::string_view raw;
-  int previous = 0;
   LastAtLevel last_at;
-  if (skip_first && scan.next(raw)) {
-    lines.push_back(Line{0, false, false, {}, {}, 0, scan.line_number()});
+  // The line's parts stay in registers, each field stored once in the line's entry: a whole
+  // Line built first, or parts read through memory, were copied sixteen bytes at a time from
+  // narrower stores, which the processor cannot forward (docs/performance.md, genlist-import
+  // against its I/O floor).
+  ReadLine t;
+  if (skip_first && in.next_untaken(t, 0)) {
+    lines.push_back(Line{0, false, false, {}, {}, 0, t.number});
   }
-  while (scan.next(raw)) {
-    // The usual line's parts stay in registers: read through a view of `l` that the general
-    // reading was handed as well, they went to the stack as eight-byte stores and came back as
-    // sixteen-byte loads, which the processor cannot forward from those stores, and the stalls
-    // were a third of this reading (perf, a million individuals on one thread).
-    GedcomLine l;
-    if (!read_usual_line(raw, l)) {
-      GedcomLine general;
-      if (parse_gedcom_line_general(raw, general) != LineKind::kLine) continue;
-      l = general;
-    }
-    const int level = lines.empty() ? 0 : clamp_level(previous, l.level);
-    previous = level;
-    if (level > 0 && continues(l.code)) {
+  while (in.next(t)) {
+    if (t.kind != LineKind::kLine) continue;
+    const int level = t.level;
+    if (level > 0 && is_continuation(t.parts.code)) {
       Line& last = lines.back();
       if (last.run && last.level == level) {
-        last.value =
-            std::string_view(last.value.data(),
-                             static_cast<std::size_t>(raw.data() + raw.size() - last.value.data()));
+        last.value = std::string_view(
+            last.value.data(),
+            static_cast<std::size_t>(t.raw.data() + t.raw.size() - last.value.data()));
       } else {
         // The line it continues is the last one above its level: most often the last line.
         std::size_t above = lines.size() - 1;
         if (lines[above].level >= level) above = line_above(lines, level, last_at);
         lines[above].has_run = true;
-        lines.push_back(Line{level, true, false, l.tag, raw, 0, scan.line_number()});
+        lines.push_back(Line{level, true, false, t.parts.tag, t.raw, 0, t.number});
       }
       continue;
     }
-    // Filled in place, field by field: a whole Line built first was copied sixteen bytes at a
-    // time from its narrower stores, which the processor cannot forward.
     Line& line = lines.emplace_back();
     line.level = level;
-    line.tag = l.tag;
-    line.value = l.value;
-    line.code = l.code;
-    line.number = scan.line_number();
+    line.tag = t.parts.tag;
+    line.value = t.parts.value;
+    line.code = t.parts.code;
+    line.number = t.number;
   }
 }
 
-// The lines of one record, read again with the first pass's rules (broken lines skipped,
-// level jumps taken one level down), so both passes see the same structure. With `skip_first`
-// the record's level-0 line, which the first pass read and nothing here reads again, is not
-// taken apart: an identifier makes it the longest line to read (1,218 to 1,201 million
-// instructions, callgrind, 100,000 individuals on one thread).
-// Without a CR in the text, its line feeds are found 64 bytes at a time (LfLineScanner).
+// The lines of one record, read again as the first pass read them, so both passes see the
+// same structure. With `skip_first` the record's level-0 line, which the first pass read and
+// nothing here reads again, is not taken apart: an identifier makes it the longest line to
+// read. Without a CR in the text, its line feeds are found 64 bytes at a time (LfLineScanner);
+// `general` takes every line apart the general way.
 void read_record(std::string_view text, const RecordSpan& record, std::vector<Line>& lines,
-                 bool skip_first = false, bool no_cr = false) {
+                 bool skip_first = false, bool no_cr = false, bool general = false) {
   lines.clear();
   // The scanner ends at the record's end, so its line-end searches never run past it.
   const auto begin = static_cast<std::size_t>(record.begin);
   const auto end = static_cast<std::size_t>(record.end);
   if (no_cr) {
-    LfLineScanner scan(text, begin, record.line, end);
-    read_lines(scan, lines, skip_first);
+    read_lines(GedcomReader(LfLineScanner(text, begin, record.line, end), general), lines,
+               skip_first);
   } else {
-    LineScanner scan(text.substr(0, end), begin, record.line);
-    read_lines(scan, lines, skip_first);
+    read_lines(GedcomReader(LineScanner(text.substr(0, end), begin, record.line), general), lines,
+               skip_first);
   }
 }
 
@@ -128,7 +131,7 @@ void read_record(std::string_view text, const RecordSpan& record, std::vector<Li
 // blanked character one byte, escaping only adds), to a whole character for the cut on a cluster
 // boundary, and of the rest only its first character that is neither a blank nor blanked is
 // kept. A character that may be blanked but is cut short at the end of a piece waits for the
-// next. A note of 1 MB linked from thousands of people, each joining all of it, took 24 s.
+// next. So a long note linked from thousands of people is not joined whole for each of them.
 class ValueSink {
  public:
   /// Empties `out` and collects into it; `limit` 0 keeps everything as it comes.
@@ -246,51 +249,6 @@ class ValueSink {
   std::string pending_;
 };
 
-// The first line directly below line `i` with this tag, or kNoLine.
-std::size_t child(const std::vector<Line>& lines, std::size_t i, std::uint64_t code) {
-  if (i == kNoLine) return kNoLine;
-  for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
-    if (lines[j].level == lines[i].level + 1 && lines[j].code == code) return j;
-  }
-  return kNoLine;
-}
-
-// The first DATE, PLAC and NOTE (or, without a NOTE, SNOTE) lines directly below event line `i`.
-struct EventLines {
-  std::size_t date = kNoLine, place = kNoLine, note = kNoLine;
-};
-
-// Found in one look through the event's lines instead of one for each tag: 1,058 to 1,039 million
-// instructions (callgrind, 100,000 individuals on one thread).
-EventLines event_lines(const std::vector<Line>& lines, std::size_t i) {
-  EventLines e;
-  if (i == kNoLine) return e;
-  std::size_t snote = kNoLine;
-  for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
-    if (lines[j].level != lines[i].level + 1) continue;
-    std::size_t* slot = nullptr;
-    switch (lines[j].code) {
-      case tag_code("DATE"):
-        slot = &e.date;
-        break;
-      case tag_code("PLAC"):
-        slot = &e.place;
-        break;
-      case tag_code("NOTE"):
-        slot = &e.note;
-        break;
-      case tag_code("SNOTE"):
-        slot = &snote;
-        break;
-      default:
-        break;
-    }
-    if (slot != nullptr && *slot == kNoLine) *slot = j;
-  }
-  if (e.note == kNoLine) e.note = snote;
-  return e;
-}
-
 // Line `i`'s value joined with its CONC lines (directly) and CONT lines (the line break
 // becoming one blank), into `out` as a line of at most `limit` bytes needs it (0: all of it).
 void assemble(std::string_view text, const std::vector<Line>& lines, std::size_t i, bool gedcom7,
@@ -302,14 +260,13 @@ void assemble(std::string_view text, const std::vector<Line>& lines, std::size_t
     if (lines[j].level != lines[i].level + 1 || !lines[j].run) continue;
     const std::string_view run = lines[j].value;
     const auto begin = static_cast<std::size_t>(run.data() - text.data());
-    LineScanner scan(text.substr(0, begin + run.size()), begin);
-    std::string_view raw;
-    GedcomLine l;
-    while (scan.next(raw)) {
+    GedcomReader in(LineScanner(text.substr(0, begin + run.size()), begin));
+    ReadLine t;
+    while (in.next(t)) {
       // Every line that reads in the run is one of its CONC or CONT lines.
-      if (parse_gedcom_line(raw, l) != LineKind::kLine) continue;
-      if (l.code == tag_code("CONT")) sink.append(" ");
-      append_unescaped(l.value, gedcom7, sink);
+      if (t.kind != LineKind::kLine) continue;
+      if (tag_meaning(t.parts.code).continues == Continues::kNewLine) sink.append(" ");
+      append_unescaped(t.parts.value, gedcom7, sink);
     }
   }
   sink.finish();
@@ -318,7 +275,7 @@ void assemble(std::string_view text, const std::vector<Line>& lines, std::size_t
 // True when a line directly below line `i` is a RESN that keeps it from the public.
 bool restricted_by_resn(const std::vector<Line>& lines, std::size_t i) {
   for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
-    if (lines[j].level == lines[i].level + 1 && lines[j].code == tag_code("RESN") &&
+    if (lines[j].level == lines[i].level + 1 && tag_meaning(lines[j].code).restricts &&
         restriction_hides(lines[j].value)) {
       return true;
     }
@@ -383,8 +340,7 @@ constexpr std::size_t kNoteLimit =
 
 // True when `v` has an at sign. Most values are shorter than 16 bytes: read in one load when
 // the 16 bytes from their start lie in one page (which their first byte shows readable), the
-// bytes past the value left out of the answer, instead of a call of memchr each: 1,130 to 1,119
-// million instructions (callgrind, 100,000 individuals on one thread).
+// bytes past the value left out of the answer, instead of a call of memchr each.
 __attribute__((no_sanitize_address)) bool has_at_sign(std::string_view v) {
   if (v.empty()) return false;
 #ifdef __SSE2__
@@ -402,10 +358,8 @@ __attribute__((no_sanitize_address)) bool has_at_sign(std::string_view v) {
 // True when line `i`'s value is its whole value as it is written: no at sign to unescape and no
 // CONC or CONT line below it. Most values are, and the line writes such a value the same as
 // the joining would give it (the joining keeps what the line shows: the tests and the fuzz
-// target compare it with the whole value), so it is taken as it stands, without a copy. Joining
-// every value took 12% of a run on one thread. Whether a run lies below a line is marked as the
-// lines are read, instead of looking through the line's children: 1,152 to 1,138 million
-// instructions (callgrind, 100,000 individuals on one thread).
+// target compare it with the whole value), so it is taken as it stands, without a copy; whether
+// a run lies below a line was marked as the lines were read.
 // The joining also drops what the line loses at its start (blanks, control characters), which a
 // masked individual's SEX, whose first character is all that is written, would otherwise keep;
 // so a value that may begin so is joined.
@@ -430,105 +384,17 @@ void NoteTexts::read(std::uint32_t n) {
 
 const KvrValues& BlockBuilder::build(std::size_t i) {
   const RecordSpan& record = index_.individuals[i];
-  read_record(index_.text, record, lines_, !general_, !general_ && index_.no_cr);
-  // Every value of values_ is emptied where it is filled, and only shown once filled: emptying
-  // them all for each block took 12 million instructions of 100,000 individuals (callgrind).
-  // Each view is emptied by the one call below that fills it, line or none: emptied all at
-  // once, as the general path still does, they took a string instruction whose start was 1.3%
-  // of a million individuals' run on one thread (perf); the run went from 0.706 s to 0.699 s
-  // (alternating medians of 11).
+  read_record(index_.text, record, lines_, !general_, !general_ && index_.no_cr, general_);
+  // Each view is emptied by the one call below that fills it, line or none, and only shown once
+  // filled; the general path empties them all first.
   if (general_) views_ = KvrValues{};
-
-  enum Tag : std::size_t {
-    kName,
-    kSex,
-    kBirth,
-    kDeath,
-    kBurial,
-    kEduc,
-    kOccu,
-    kReli,
-    kNote,
-    kTags
-  };
-  std::array<std::size_t, kTags> first;
-  first.fill(kNoLine);
-  for (std::size_t j = 1; j < lines_.size(); ++j) {
-    if (lines_[j].level != 1) continue;
-    std::size_t t = kTags;
-    switch (lines_[j].code) {
-      case tag_code("NAME"):
-        t = kName;
-        break;
-      case tag_code("SEX"):
-        t = kSex;
-        break;
-      case tag_code("BIRT"):
-        t = kBirth;
-        break;
-      case tag_code("DEAT"):
-        t = kDeath;
-        break;
-      case tag_code("BURI"):
-        t = kBurial;
-        break;
-      case tag_code("EDUC"):
-        t = kEduc;
-        break;
-      case tag_code("OCCU"):
-        t = kOccu;
-        break;
-      case tag_code("RELI"):
-        t = kReli;
-        break;
-      case tag_code("NOTE"):
-      case tag_code("SNOTE"):
-        t = kNote;
-        break;
-      default:
-        break;
-    }
-    if (t != kTags && first[t] == kNoLine) first[t] = j;
-  }
-
+  find_facts();
   views_[index_of(KvrLine::kId)] = ids_.of(i);
-  name(first[kName]);
-  text(KvrLine::kSex, first[kSex]);
-  const EventLines birth = event_lines(lines_, first[kBirth]);
-  text(KvrLine::kBirthDate, birth.date);
-  text(KvrLine::kBirthPlace, birth.place);
-  note(KvrLine::kBirthNote, birth.note);
-  const EventLines death = event_lines(lines_, first[kDeath]);
-  text(KvrLine::kDeathDate, death.date);
-  text(KvrLine::kDeathPlace, death.place);
-  note(KvrLine::kDeathNote, death.note);
-  const EventLines burial = event_lines(lines_, first[kBurial]);
-  text(KvrLine::kBurialPlace, burial.place);
-  note(KvrLine::kBurialNote, burial.note);
-  text(KvrLine::kEducation, first[kEduc]);
-  text(KvrLine::kOccupation, first[kOccu]);
-  text(KvrLine::kReligion, first[kReli]);
-  note(KvrLine::kNote, first[kNote]);
-  if (leave_out_restricted_) {
-    // Left out once read, so that a warning about what they hold is given all the same.
-    struct Part {
-      Tag tag;
-      KvrLine first, last;
-    };
-    static constexpr Part kParts[] = {
-        {kBirth, KvrLine::kBirthDate, KvrLine::kBirthNote},
-        {kDeath, KvrLine::kDeathDate, KvrLine::kDeathNote},
-        {kBurial, KvrLine::kBurialPlace, KvrLine::kBurialNote},
-        {kEduc, KvrLine::kEducation, KvrLine::kEducation},
-        {kOccu, KvrLine::kOccupation, KvrLine::kOccupation},
-        {kReli, KvrLine::kReligion, KvrLine::kReligion},
-    };
-    for (const Part& part : kParts) {
-      if (first[part.tag] == kNoLine || !restricted_by_resn(lines_, first[part.tag])) continue;
-      for (std::size_t f = index_of(part.first); f <= index_of(part.last); ++f) views_[f] = {};
-    }
+  [this]<std::size_t... F>(std::index_sequence<F...>) {
+    (fill_fact<F>(), ...);
   }
-
+  (std::make_index_sequence<kFactCount>());
+  if (leave_out_restricted_) leave_out_restricted();
   const PersonFacts& p = index_.people[i];
   link(KvrLine::kFather, p.father);
   link(KvrLine::kMother, p.mother);
@@ -536,8 +402,70 @@ const KvrValues& BlockBuilder::build(std::size_t i) {
   return views_;
 }
 
+void BlockBuilder::find_facts() {
+  std::memset(&facts_, 0xFF, sizeof facts_);  // kNoLine everywhere
+  std::size_t under = kFactCount;  // the fact with parts whose first line the lines are below
+  for (std::size_t j = 1; j < lines_.size(); ++j) {
+    const Line& l = lines_[j];
+    if (l.level == 1) {
+      const auto f = static_cast<std::size_t>(tag_meaning(l.code).fact);
+      under = kFactCount;
+      if (f < kFactCount && facts_.line[f] == kNoLine) {
+        facts_.line[f] = static_cast<std::uint32_t>(j);
+        if (kHasParts[f]) under = f;
+      }
+    } else if (l.level == 2 && under < kFactCount) {
+      const auto part = static_cast<std::size_t>(tag_meaning(l.code).part);
+      if (part < kPartCount && facts_.part[under][part] == kNoLine) {
+        facts_.part[under][part] = static_cast<std::uint32_t>(j);
+      }
+    }
+  }
+}
+
+namespace {
+
+std::size_t part_at(const std::array<std::uint32_t, kPartCount>& parts, FactPart part) {
+  return parts[static_cast<std::size_t>(part)];
+}
+
+}  // namespace
+
+// The lines fact F fills, as kFactLines says; each fact's own code, for the fields it has.
+template <std::size_t F>
+void BlockBuilder::fill_fact() {
+  constexpr FactLines kLines = kFactLines[F];
+  const std::size_t line = facts_.line[F];
+  const auto& parts = facts_.part[F];
+  if constexpr (kLines.name) {
+    name(line, part_at(parts, FactPart::kGiven), part_at(parts, FactPart::kSurname));
+  }
+  if constexpr (kLines.value != kNoKvrLine) text(kLines.value, line);
+  if constexpr (kLines.note_value != kNoKvrLine) note(kLines.note_value, line);
+  if constexpr (kLines.date != kNoKvrLine) text(kLines.date, part_at(parts, FactPart::kDate));
+  if constexpr (kLines.place != kNoKvrLine) text(kLines.place, part_at(parts, FactPart::kPlace));
+  if constexpr (kLines.note != kNoKvrLine) {
+    // A SNOTE stands in for the NOTE below an event only where there is none.
+    const std::size_t n = part_at(parts, FactPart::kNote);
+    note(kLines.note, n != kNoLine ? n : part_at(parts, FactPart::kSharedNote));
+  }
+}
+
+// Left out once read, so that a warning about what they hold is given all the same.
+void BlockBuilder::leave_out_restricted() {
+  for (std::size_t f = 0; f < kFactCount; ++f) {
+    const FactLines& lines = kFactLines[f];
+    const std::size_t line = facts_.line[f];
+    if (!lines.hidden_by_resn || line == kNoLine || !restricted_by_resn(lines_, line)) continue;
+    for (const KvrLine l : {lines.value, lines.note_value, lines.date, lines.place, lines.note}) {
+      if (l != kNoKvrLine) views_[index_of(l)] = {};
+    }
+  }
+}
+
 void BlockBuilder::text(KvrLine f, std::size_t line) {
   views_[index_of(f)] = {};
+  sources_[index_of(f)] = line;
   if (line == kNoLine) return;
   if (!general_ && plain_value(lines_, line)) {
     views_[index_of(f)] = lines_[line].value;
@@ -553,6 +481,7 @@ void BlockBuilder::text(KvrLine f, std::size_t line) {
 // restricted parts are and a RESN on the note or on its record says so.
 void BlockBuilder::note(KvrLine f, std::size_t line) {
   views_[index_of(f)] = {};
+  sources_[index_of(f)] = line;
   if (line == kNoLine) return;
   const bool hidden = leave_out_restricted_ && restricted_by_resn(lines_, line);
   std::string_view xref;
@@ -572,9 +501,12 @@ void BlockBuilder::note(KvrLine f, std::size_t line) {
   views_[index_of(f)] = notes_.text(n);
 }
 
-void BlockBuilder::name(std::size_t line) {
+// The name of the NAME at `line`, its given names and surname from the GIVN at `givn` and the
+// SURN at `surn` where the NAME's own lack them.
+void BlockBuilder::name(std::size_t line, std::size_t givn, std::size_t surn) {
   for (const KvrLine f : {KvrLine::kSurname, KvrLine::kFirstName, KvrLine::kMiddleName}) {
     views_[index_of(f)] = {};
+    sources_[index_of(f)] = line;
   }
   if (line == kNoLine) return;
   std::string_view v = lines_[line].value;
@@ -592,20 +524,19 @@ void BlockBuilder::name(std::size_t line) {
     given = trim(v.substr(0, open));
     if (given.empty() && close != std::string_view::npos) given = trim(v.substr(close + 1));
   }
-  const std::size_t givn = child(lines_, line, tag_code("GIVN"));
   if (givn != kNoLine && (open == std::string_view::npos || given.empty())) {
     assemble(index_.text, lines_, givn, index_.gedcom7, given_);
     given = given_;
+    sources_[index_of(KvrLine::kFirstName)] = sources_[index_of(KvrLine::kMiddleName)] = givn;
   }
   // Unless general, the parts are views of the value (of the text, or of name_ and given_),
-  // which outlive the block, instead of copies: 822 to 811 million instructions (callgrind,
-  // 100,000 individuals on one thread), 0.703 s to 0.692 s for a million (alternating medians
-  // of 11).
+  // which outlive the block, instead of copies.
   std::string& sur = values_[index_of(KvrLine::kSurname)];
   if (trim(surname).empty()) {
-    assemble(index_.text, lines_, child(lines_, line, tag_code("SURN")), index_.gedcom7, sur,
+    assemble(index_.text, lines_, surn, index_.gedcom7, sur,
              notes_.join_limit(kKvrLines[index_of(KvrLine::kSurname)].max_value));
     views_[index_of(KvrLine::kSurname)] = sur;
+    sources_[index_of(KvrLine::kSurname)] = surn;
   } else if (general_) {
     sur.assign(surname);
     views_[index_of(KvrLine::kSurname)] = sur;

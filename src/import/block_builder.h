@@ -1,5 +1,5 @@
-// Which of an individual's GEDCOM lines fill which line of its block: the tag-to-field mapping
-// of the writing pass, with the joining of values and notes it needs.
+// The second pass's reading of an individual: which of its GEDCOM lines fill which line of its
+// block, as the tags' table says, with the joining of values and notes it needs.
 #ifndef GENLIST_IMPORT_BLOCK_BUILDER_H
 #define GENLIST_IMPORT_BLOCK_BUILDER_H
 
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "import/gedcom_index.h"
+#include "import/gedcom_tags.h"
 #include "import/kvr_block.h"
 #include "import/written_ids.h"
 
@@ -20,8 +21,7 @@ namespace genlist::import {
 
 /// One line of the record being written, at the level it is read at; or, for `run`, the CONC
 /// and CONT lines that follow one another at one level, `value` then spanning them all in the
-/// text. A value split over ten million CONC lines took a gigabyte as one entry a line, against
-/// 90 MB for the file.
+/// text, so that a value split over millions of CONC lines takes one entry.
 struct RecordLine {
   int level = 0;
   bool run = false;
@@ -69,9 +69,9 @@ class NoteTexts {
   std::unique_ptr<std::once_flag[]> done_;
 };
 
-/// The values of each individual's block, from the first NAME, SEX, BIRT, DEAT, BURI, EDUC,
-/// OCCU, RELI and NOTE (or SNOTE) at level 1 and the DATE, PLAC and NOTE below the events, with
-/// the links the index resolved; everything it reuses from one individual to the next.
+/// The values of each individual's block, from the first line at level 1 of each fact's tags
+/// and the first of each part below it (see kTags and kFactLines), with the links the index
+/// resolved; everything it reuses from one individual to the next.
 class BlockBuilder {
  public:
   /// Warnings go to `messages`, for the caller to report in file order; with
@@ -95,11 +95,29 @@ class BlockBuilder {
   /// Line number of the individual's level-0 line, for messages.
   std::uint64_t record_line() const { return lines_.empty() ? 0 : lines_[0].number; }
 
+  /// The line that line `f`'s value of the last block came from, for messages; null for none
+  /// (the identifier and the links, or a value no line gave).
+  const RecordLine* source(KvrLine f) const {
+    const std::size_t j = sources_[index_of(f)];
+    return j < lines_.size() ? &lines_[j] : nullptr;
+  }
+
  private:
+  // Where the facts are among the lines: the first line of each fact's tags at level 1, and
+  // the first of each part directly below it (a fact's whose kFactLines read them).
+  struct FactsAt {
+    std::array<std::uint32_t, kFactCount> line;
+    std::array<std::array<std::uint32_t, kPartCount>, kFactCount> part;
+  };
+
   static std::size_t index_of(KvrLine f) { return static_cast<std::size_t>(f); }
+  void find_facts();
+  template <std::size_t F>
+  void fill_fact();
+  void leave_out_restricted();
   void text(KvrLine f, std::size_t line);
   void note(KvrLine f, std::size_t line);
-  void name(std::size_t line);
+  void name(std::size_t line, std::size_t given, std::size_t surname);
   void link(KvrLine f, std::uint32_t person);
 
   const GedcomIndex& index_;
@@ -110,8 +128,15 @@ class BlockBuilder {
   bool leave_out_restricted_;
   bool general_;
   std::vector<RecordLine> lines_;
+  FactsAt facts_;
   std::array<std::string, kKvrLineCount> values_;
   KvrValues views_;
+  // For each line of the block, the line of lines_ its value came from (or more than all).
+  std::array<std::size_t, kKvrLineCount> sources_ = [] {
+    std::array<std::size_t, kKvrLineCount> none;
+    none.fill(static_cast<std::size_t>(-1));
+    return none;
+  }();
   std::string name_, given_;
 };
 

@@ -87,8 +87,8 @@ std::string_view date_value(const GedcomIndex& index, const EventDate& event, st
 /// Up to `threads` threads share the work, in parts of at least `min_part` bytes; the index
 /// and the warnings are the same whatever the number. `general_path` keeps every identifier in
 /// the hash table, as the tests compare. Without `events` the events are not gathered (only the
-/// privacy rule reads them: 27 MB for a million individuals). `no_cr`: the caller knows that
-/// the text has no CR, which is then not searched for.
+/// privacy rule reads them). `no_cr`: the caller knows that the text has no CR, which is then
+/// not searched for.
 bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
                  GedcomIndex& index, unsigned threads = 1,
                  std::size_t min_part = std::size_t{1} << 22, bool general_path = false,

@@ -15,8 +15,7 @@ namespace genlist::import {
 /// A tag's first eight bytes, in capitals, as one number: tags compare as integers (no tag the
 /// importer looks for is longer; a longer tag never equals one of them) and in any case, as
 /// files write them ("1 name" is a NAME). Every comparison of tags goes through this code;
-/// consteval, since at -O2 the compiler left some of these comparisons to run, and the index and
-/// the blocks of a million individuals took a tenth more processor time.
+/// consteval, since at -O2 the compiler left some of these codes to be computed at run time.
 consteval std::uint64_t tag_code(std::string_view tag) {
   std::uint64_t code = 0;
   for (std::size_t i = 0; i < tag.size() && i < 8; ++i) {
@@ -73,8 +72,7 @@ inline int usual_level(std::string_view line, std::size_t& tag_end) {
     return 0;
   }
   std::size_t i = 3;
-  // Four-byte tags (NAME, BIRT, DATE...) in one go: 1,008 to 1,004 million instructions (callgrind,
-  // 100,000 individuals on one thread).
+  // Four-byte tags (NAME, BIRT, DATE...) in one go.
   if (line.size() >= 6 && kTagBytes[static_cast<unsigned char>(line[3])] != 0 &&
       kTagBytes[static_cast<unsigned char>(line[4])] != 0 &&
       kTagBytes[static_cast<unsigned char>(line[5])] != 0) {
@@ -97,8 +95,8 @@ LineKind parse_gedcom_line_general(std::string_view line, GedcomLine& out);
 /// parse_gedcom_line() reads it; false for any other line (which may still be one).
 [[gnu::always_inline]] inline bool read_usual_line(std::string_view line, GedcomLine& out) {
   // Nearly every line is of this form: read straight through, as the general reading reads
-  // it. The general reading took 137 instructions a line, a quarter of the importer's
-  // (callgrind, 100,000 individuals).
+  // it, in a fraction of the general reading's instructions (docs/performance.md,
+  // genlist-import against its I/O floor).
   const char* const s = line.data();
   const std::size_t n = line.size();
   auto tag_byte = [s](std::size_t i) -> std::uint64_t {
@@ -107,8 +105,7 @@ LineKind parse_gedcom_line_general(std::string_view line, GedcomLine& out);
   if (n < 3 || s[0] < '0' || s[0] > '9' || s[1] != ' ' || tag_byte(2) == 0) return false;
   std::uint64_t code = 0;
   std::size_t i = 2;
-  // Tags of three and four bytes (SEX, NAME, DATE...) in one go, longer ones byte by byte:
-  // 85 instructions a line to 66 (callgrind).
+  // Tags of three and four bytes (SEX, NAME, DATE...) in one go, longer ones byte by byte.
   const std::uint64_t b3 = n > 3 ? tag_byte(3) : 0, b4 = n > 4 ? tag_byte(4) : 0;
   const std::uint64_t b5 = n > 5 ? tag_byte(5) : 0;
   if (b3 != 0 && b4 != 0 && b5 == 0) {
@@ -139,6 +136,22 @@ LineKind parse_gedcom_line_general(std::string_view line, GedcomLine& out);
 /// of only white space, kBroken for one that is not "LEVEL [@XREF@] TAG [VALUE]".
 inline LineKind parse_gedcom_line(std::string_view line, GedcomLine& out) {
   return read_usual_line(line, out) ? LineKind::kLine : parse_gedcom_line_general(line, out);
+}
+
+/// Takes a line apart as the importer reads every line: parse_gedcom_line(), a record's usual
+/// first line ("0 @I12@ INDI") read straight through as well. `general` reads every line the
+/// general way, with the same result (for the tests and fuzzers that compare).
+[[gnu::always_inline]] inline LineKind read_line(std::string_view raw, GedcomLine& out,
+                                                 bool general) {
+  if (!general && read_usual_line(raw, out)) return LineKind::kLine;
+  // Read into a line of its own: handed to a call, `out` would go through memory even on the
+  // usual path, where its parts stay in registers.
+  GedcomLine other;
+  const LineKind kind = !general && raw.size() > 2 && raw[2] == '@' && read_record_line(raw, other)
+                            ? LineKind::kLine
+                            : parse_gedcom_line_general(raw, other);
+  out = other;
+  return kind;
 }
 
 /// When `value` is a pointer ("@F3@", blanks around allowed) sets `xref` to its identifier

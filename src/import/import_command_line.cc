@@ -54,16 +54,21 @@ ImportCommandLine usage_error(ImportCommandLine c, const std::string& message) {
 }  // namespace
 
 const std::string_view kImportUsage =
-    "usage: genlist-import [-f] [-o OUTPUT] [--private [--living-years N] [--today DATE]]\n"
-    "                      [--no-pictures] [--threads N] FILE.ged\n"
+    "usage: genlist-import [-f] [-o OUTPUT] [--private [--living-years N] [--today DATE]\n"
+    "                      [--living mask|omit] [--report FILE]] [--no-pictures]\n"
+    "                      [--threads N] FILE.ged\n"
     "Converts a GEDCOM file into the data file genlist reads (idata.kvr by default).\n"
     "\n"
     "  -o, --output OUTPUT  write OUTPUT instead of idata.kvr ('-' for standard output)\n"
-    "  -f, --force          replace OUTPUT when it exists\n"
+    "  -f, --force          replace OUTPUT, and the report, when they exist\n"
     "      --private        mask the people presumed living and the records marked\n"
     "                       private: first name Living, surname, sex and links kept\n"
     "      --living-years N presume living those born up to N years ago (default 110)\n"
     "      --today DATE     count years from DATE, as YYYY-MM-DD, instead of today\n"
+    "      --living omit    leave the masked out of OUTPUT, with every link to them\n"
+    "                       (--living mask, the default, writes them masked)\n"
+    "      --report FILE    write who is shown, masked or left out, and why, to FILE\n"
+    "                       as tab-separated values ('-' for standard output)\n"
     "      --no-pictures    do not put male.gif and female.gif beside OUTPUT\n"
     "      --threads N      share the work among N threads (default: one a processor,\n"
     "                       at most 16)\n"
@@ -103,7 +108,9 @@ ImportCommandLine parse_import_command_line(const std::vector<std::string_view>&
         c.privacy = true;
       } else if (arg == "--living-years" || arg.starts_with("--living-years=") ||
                  arg == "--today" || arg.starts_with("--today=") || arg == "--threads" ||
-                 arg.starts_with("--threads=")) {
+                 arg.starts_with("--threads=") || arg == "--living" ||
+                 arg.starts_with("--living=") || arg == "--report" ||
+                 arg.starts_with("--report=")) {
         const std::size_t eq = arg.find('=');
         const std::string_view name = arg.substr(0, eq);
         std::string_view value;
@@ -114,7 +121,16 @@ ImportCommandLine parse_import_command_line(const std::vector<std::string_view>&
         } else {
           return usage_error(c, "option " + std::string(name) + " needs a value");
         }
-        if (name == "--threads") {
+        if (name == "--report") {
+          if (value.empty()) return usage_error(c, "the report's file name is empty");
+          c.report = std::string(value);
+        } else if (name == "--living") {
+          if (value != "mask" && value != "omit") {
+            return usage_error(c, "--living needs mask or omit, not '" + std::string(value) + "'");
+          }
+          c.living_given = true;
+          c.omit = value == "omit";
+        } else if (name == "--threads") {
           c.threads = parse_threads(value);
           if (!c.threads) {
             return usage_error(c, "--threads needs a whole number from 1 to " +
@@ -151,6 +167,12 @@ ImportCommandLine parse_import_command_line(const std::vector<std::string_view>&
   if (c.output.empty()) return usage_error(c, "the output file name is empty");
   if (!c.privacy && (c.living_years || c.today)) {
     return usage_error(c, "--living-years and --today only apply with --private");
+  }
+  if (!c.privacy && (c.living_given || c.report)) {
+    return usage_error(c, "--living and --report only apply with --private");
+  }
+  if (c.report == "-" && c.output == "-") {
+    return usage_error(c, "the report and the output cannot both go to standard output");
   }
   return c;
 }

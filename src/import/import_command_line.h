@@ -30,6 +30,9 @@ struct ImportCommandLine {
   std::optional<int> living_years;     ///< --living-years N
   std::optional<int> today;            ///< --today DATE, as year * 10000 + month * 100 + day
   std::optional<unsigned> threads;     ///< --threads N
+  bool omit = false;                   ///< --living omit: the masked are left out
+  bool living_given = false;           ///< --living was given (mask or omit)
+  std::optional<std::string> report;   ///< --report FILE, "-" for standard output
   std::string output{kDefaultOutput};  ///< the output file, "-" for standard output
   std::string input;                   ///< the GEDCOM file
 };

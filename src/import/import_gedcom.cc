@@ -9,10 +9,13 @@
 #include <cstdint>
 #include <cstring>
 #include <exception>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <new>
 #include <string>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -21,9 +24,11 @@
 #include "import/gedcom_index.h"
 #include "import/gedcom_line.h"
 #include "import/kvr_block.h"
+#include "import/name_finder.h"
 #include "import/ordered_batches.h"
 #include "import/parallel.h"
 #include "import/privacy.h"
+#include "import/privacy_report.h"
 #include "import/unicode_text.h"
 #include "import/written_ids.h"
 
@@ -42,22 +47,28 @@ struct Masking {
   std::vector<std::uint32_t> substitutes;
   // Every stage takes its general path (see ImportOptions).
   bool general = false;
+  // The masked are left out of the data file rather than written masked.
+  bool omit = false;
+  // The rule's verdicts, by index, when a report is made; else null.
+  const std::vector<Verdict>* verdicts = nullptr;
+  // The full names of the masked, looked for in the text of the people shown, and for each
+  // name the first masked person who has it and how many do; null when there are none.
+  const NameFinder* names = nullptr;
+  std::vector<std::uint32_t> name_owner, name_owners;
+  // Each name as its first owner's block reads it.
+  std::vector<std::string> name_text;
 };
 
 // A plain numbered identifier (I123, I0042, P12): up to eight ASCII letters, then one to nine
 // digits. It says nothing of the person; any other identifier may
 // (@I_Jane_Doe_1990@), so a masked person's is not published.
 bool plain_numbered_identifier(std::string_view xref) {
-  std::size_t letters = 0;
-  while (letters < xref.size() && letters <= 8 &&
-         ((xref[letters] >= 'a' && xref[letters] <= 'z') ||
-          (xref[letters] >= 'A' && xref[letters] <= 'Z'))) {
-    ++letters;
-  }
-  const std::size_t digits = xref.size() - letters;
-  return letters <= 8 && digits >= 1 && digits <= 9 &&
-         std::all_of(xref.begin() + static_cast<std::ptrdiff_t>(letters), xref.end(),
-                     [](char c) { return c >= '0' && c <= '9'; });
+  const auto is_letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+  const std::string_view digits = xref.substr(static_cast<std::size_t>(
+      std::find_if_not(xref.begin(), xref.end(), is_letter) - xref.begin()));
+  return xref.size() - digits.size() <= 8 && !digits.empty() && digits.size() <= 9 &&
+         std::all_of(digits.begin(), digits.end(), is_digit);
 }
 
 // The identifier written in place of another, from its number.
@@ -113,11 +124,110 @@ std::string counted(std::size_t n, std::string_view one, std::string_view many) 
   return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
-// What writing a run of blocks gave: its warnings in file order and its counts.
+// What writing a run of blocks gave: its warnings in file order, its counts and its lines of
+// the report.
 struct RangeResult {
   std::vector<std::string> messages;
-  std::size_t individuals = 0, values_cut = 0, links_dropped = 0;
+  std::size_t individuals = 0, values_cut = 0, links_dropped = 0, names_in_text = 0;
+  std::string report;
 };
+
+// Under --living omit, no line leads to someone left out: the other parent stays.
+void withhold_omitted(GedcomIndex& index, const std::vector<bool>& masked) {
+  for (std::size_t i = 0; i < index.people.size(); ++i) {
+    PersonFacts& p = index.people[i];
+    for (std::uint32_t* link : {&p.father, &p.mother, &p.spouse}) {
+      if (*link != kNone && masked[*link]) *link = kNone;
+    }
+  }
+}
+
+// The fields of a person shown that may hold other people's names.
+constexpr KvrLine kTextFields[] = {
+    KvrLine::kBirthPlace,  KvrLine::kBirthNote,  KvrLine::kDeathPlace, KvrLine::kDeathNote,
+    KvrLine::kBurialPlace, KvrLine::kBurialNote, KvrLine::kEducation,  KvrLine::kOccupation,
+    KvrLine::kReligion,    KvrLine::kNote};
+
+// A masked person's full name, as the block reads the NAME: the given names and the surname;
+// empty unless both are there.
+void full_name(const KvrValues& values, std::string& name) {
+  name.clear();
+  const std::string_view first = trim(values[static_cast<std::size_t>(KvrLine::kFirstName)]);
+  const std::string_view middle = trim(values[static_cast<std::size_t>(KvrLine::kMiddleName)]);
+  const std::string_view surname = trim(values[static_cast<std::size_t>(KvrLine::kSurname)]);
+  if (first.empty() || surname.empty()) return;
+  name.append(first);
+  name += ' ';
+  if (!middle.empty()) {
+    name.append(middle);
+    name += ' ';
+  }
+  name.append(surname);
+}
+
+// The finder of the masked people's full names, each name's first owner and their number.
+// The masked blocks are read in parts on up to `threads` threads, their names taken in file
+// order.
+void find_masked_names(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
+                       std::string_view file_name, const std::vector<bool>& masked,
+                       unsigned threads, NameFinder& finder, Masking& masking) {
+  const std::size_t n = masked.size();
+  // Each part's different names (as the finder reads them), with the first of its masked who
+  // has each, their number and the name as that one's block reads it: most names are shared.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct Part {
+    std::unordered_map<std::string, std::uint32_t, Hash, std::equal_to<>> numbers;
+    std::vector<const std::string*> words;
+    std::vector<std::string> names;
+    std::vector<std::uint32_t> first, owners;
+  };
+  const std::size_t count = std::clamp<std::size_t>(n / 16384, 1, std::max(threads, 1u));
+  std::vector<Part> parts(count);
+  run_parallel(
+      count, threads,
+      [&](std::size_t k) {
+        std::vector<std::string> ignored;  // the writing gives them again
+        BlockBuilder builder(index, ids, notes, file_name, ignored, true);
+        std::string name, words;
+        Part& part = parts[k];
+        for (std::size_t i = n * k / count; i < n * (k + 1) / count; ++i) {
+          if (!masked[i]) continue;
+          full_name(builder.build(i), name);
+          ignored.clear();
+          if (name.empty()) continue;
+          words.clear();
+          NameFinder::append_words(name, words);
+          auto it = part.numbers.find(std::string_view(words));
+          if (it == part.numbers.end()) {
+            it = part.numbers.emplace(words, static_cast<std::uint32_t>(part.first.size())).first;
+            part.words.push_back(&it->first);
+            part.names.push_back(name);
+            part.first.push_back(static_cast<std::uint32_t>(i));
+            part.owners.push_back(0);
+          }
+          ++part.owners[it->second];
+        }
+      },
+      [&](std::size_t k) {
+        Part& part = parts[k];
+        for (std::size_t j = 0; j < part.first.size(); ++j) {
+          const std::uint32_t number = finder.add_words(*part.words[j]);
+          if (number == NameFinder::kNoName) continue;
+          if (number == masking.name_owner.size()) {
+            masking.name_owner.push_back(part.first[j]);
+            masking.name_owners.push_back(0);
+            masking.name_text.push_back(std::move(part.names[j]));
+          }
+          masking.name_owners[number] += part.owners[j];
+        }
+        part = Part{};
+      });
+  finder.build();
+  if (finder.names() != 0) masking.names = &finder;
+}
 
 // How many individuals ahead write_range() asks for the records of the people they link to,
 // and half that for those records' identifiers where the text holds them.
@@ -125,13 +235,10 @@ constexpr std::size_t kLinksAhead = 32;
 
 // Asks for what the blocks a few individuals after `i` (of those before `end`) will read of
 // the people they link to: their records, and once those have come, their identifiers where
-// the text holds them. Each is a cache miss anywhere in the file, and waiting for them took a
-// fifth of the time of a million individuals on one thread (perf): asking 32 and 16 individuals
-// ahead took it from 2.56 s to 2.16 s on a busy machine (alternating medians; 64 and 128 ahead
-// did no better). With nearly every identifier held in its record (`individual_xrefs_held`),
-// the second asking, which reads each record, only costs: 0.787 s with it, 0.778 s without (9
-// runs), and the few others are left to wait for; a file whose identifiers are all longer took
-// 1.68 s without it, 1.55 s with it.
+// the text holds them. Each is a cache miss anywhere in the file. With nearly every identifier
+// held in its record (`individual_xrefs_held`) the second asking, which reads each record, only
+// costs, and the few others are left to wait for (docs/performance.md, genlist-import against
+// its I/O floor).
 void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
   if (i + kLinksAhead < end) {
     const PersonFacts& p = index.people[i + kLinksAhead];
@@ -149,56 +256,143 @@ void prefetch_links(const GedcomIndex& index, std::size_t i, std::size_t end) {
   }
 }
 
-// Writes the blocks of individuals [begin, end).
+// Names each value of individual `i`'s block that `cut_lines` says was cut, in the order of
+// the block's lines, by the line it came from, its tag and the individual. Each message is
+// made in one string: a file may have a cut value for every few individuals.
+void warn_of_cuts(const GedcomIndex& index, const BlockBuilder& builder, std::string_view file_name,
+                  std::size_t i, std::uint32_t cut_lines, std::vector<std::string>& messages) {
+  const std::string_view xref = index.xref_of(index.individuals[i]);
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    if (((cut_lines >> f) & 1) == 0) continue;
+    const RecordLine* from = builder.source(static_cast<KvrLine>(f));
+    if (from == nullptr) continue;  // every value cut came from a line
+    std::string& m = messages.emplace_back();
+    m.reserve(file_name.size() + xref.size() + from->tag.size() + 96);
+    m.append(file_name).append(":").append(std::to_string(from->number)).append(": the ");
+    m.append(kKvrLines[f].name).append(" (").append(clipped(from->tag)).append(") of ");
+    if (xref.empty()) {
+      m.append("the individual at line ").append(std::to_string(builder.record_line()));
+    } else {
+      m.append("@").append(clipped(xref)).append("@");
+    }
+    m.append(" is longer than ").append(std::to_string(kKvrLines[f].max_value));
+    m.append(" bytes as HTML text and is cut");
+  }
+}
+
+// Warns of each masked person's full name in the text of shown person `i`, by the names'
+// finder, in the text as it is written.
+void warn_of_names(const GedcomIndex& index, const WrittenIds& ids, const Masking& masking,
+                   std::string_view file_name, std::uint64_t line, std::size_t i,
+                   const KvrValues& values, RangeResult& r) {
+  thread_local NameFinder::Scratch scratch;
+  thread_local std::vector<std::uint32_t> found;
+  std::string text;
+  for (const KvrLine field : kTextFields) {
+    const std::string_view written = cut_value(
+        clean_value(values[static_cast<std::size_t>(field)], text), format(field).max_value);
+    if (written.empty()) continue;
+    found.clear();
+    masking.names->find(written, true, found, scratch);
+    for (const std::uint32_t name : found) {
+      const std::uint32_t owner = masking.name_owner[name];
+      // Appended rather than "@" + ...: at -O3 the compiler warns of an overlap in that
+      // operator+ that cannot happen.
+      std::string whom;
+      if (masking.omit) {
+        whom = '@';
+        whom += clipped(index.xref_of(index.individuals[owner]));
+        whom += '@';
+      } else if (!masking.substitutes.empty() && masking.substitutes[owner] != 0) {
+        whom = substitute_name(masking.substitutes[owner]);
+      } else {
+        whom = clipped(ids.of(owner));
+      }
+      whom += " (" + clipped(masking.name_text[name]) + "), who is " +
+              (masking.omit ? "left out" : "masked");
+      if (const std::uint32_t others = masking.name_owners[name] - 1; others == 1) {
+        whom += ", as is 1 other of that name";
+      } else if (others > 1) {
+        whom += ", as are " + std::to_string(others) + " others of that name";
+      }
+      r.messages.push_back(at_line(file_name, line) + "the " + std::string(format(field).name) +
+                           " of " + clipped(ids.of(i)) + " holds the name of " + whom);
+      ++r.names_in_text;
+    }
+  }
+}
+
+// Writes the blocks of individuals [begin, end), and their lines of the report when asked.
 void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
                  std::string_view file_name, const Masking& masking, std::size_t begin,
                  std::size_t end, Writer& out, RangeResult& r) {
   BlockBuilder builder(index, ids, notes, file_name, r.messages, masking.restricted_parts,
                        masking.general);
   const std::vector<bool>& masked = masking.people;
-  std::string scratch;
+  std::string scratch, written_id;
   KvrValues shown, instead;
   std::array<std::string, 4> names;  // of `instead`
   for (std::size_t i = begin; i < end; ++i) {
     prefetch_links(index, i, end);
     const KvrValues& values = builder.build(i);
     const bool hide = !masked.empty() && masked[i];
-    const KvrValues* written = &values;
-    if (hide) {
-      shown = values;
-      shown[static_cast<std::size_t>(KvrLine::kSex)] =
-          first_character(values[static_cast<std::size_t>(KvrLine::kSex)]);
-      written = &shown;
-    }
-    const KvrValues* substitutes = nullptr;
-    if (!masking.substitutes.empty()) {
-      const PersonFacts& p = index.people[i];
-      const std::pair<KvrLine, std::uint32_t> linked[] = {
-          {KvrLine::kId, static_cast<std::uint32_t>(i)},
-          {KvrLine::kFather, p.father},
-          {KvrLine::kMother, p.mother},
-          {KvrLine::kSpouse, p.spouse}};
-      instead = {};
-      for (std::size_t k = 0; k < names.size(); ++k) {
-        const auto [field, person] = linked[k];
-        if (person == kNone || masking.substitutes[person] == 0) continue;
-        names[k] = substitute_name(masking.substitutes[person]);
-        instead[static_cast<std::size_t>(field)] = names[k];
-        substitutes = &instead;
+    const bool leave_out = hide && masking.omit;
+    written_id.clear();
+    if (!leave_out) {
+      const KvrValues* written = &values;
+      if (hide) {
+        shown = values;
+        shown[static_cast<std::size_t>(KvrLine::kSex)] =
+            first_character(values[static_cast<std::size_t>(KvrLine::kSex)]);
+        written = &shown;
       }
+      const KvrValues* substitutes = nullptr;
+      if (!masking.substitutes.empty()) {
+        const PersonFacts& p = index.people[i];
+        const std::pair<KvrLine, std::uint32_t> linked[] = {
+            {KvrLine::kId, static_cast<std::uint32_t>(i)},
+            {KvrLine::kFather, p.father},
+            {KvrLine::kMother, p.mother},
+            {KvrLine::kSpouse, p.spouse}};
+        instead = {};
+        for (std::size_t k = 0; k < names.size(); ++k) {
+          const auto [field, person] = linked[k];
+          if (person == kNone || masking.substitutes[person] == 0) continue;
+          names[k] = substitute_name(masking.substitutes[person]);
+          instead[static_cast<std::size_t>(field)] = names[k];
+          substitutes = &instead;
+        }
+      }
+      const BlockChanges changes =
+          write_block(*written, hide, out, scratch, substitutes, masking.general,
+                      masking.verdicts != nullptr ? &written_id : nullptr);
+      r.values_cut += changes.cut;
+      r.links_dropped += changes.dropped;
+      if (changes.id_dropped) {
+        const std::size_t max = kKvrLines[0].max_value;
+        r.messages.push_back(at_line(file_name, builder.record_line()) + "the identifier @" +
+                             clipped(values[0]) + "@ is longer than " + std::to_string(max) +
+                             (values[0].size() > max ? " bytes" : " bytes as HTML text") +
+                             "; the individual is written without one");
+      }
+      if (changes.cut_lines != 0) {
+        warn_of_cuts(index, builder, file_name, i, changes.cut_lines, r.messages);
+      }
+      ++r.individuals;
     }
-    const BlockChanges changes =
-        write_block(*written, hide, out, scratch, substitutes, masking.general);
-    r.values_cut += changes.cut;
-    r.links_dropped += changes.dropped;
-    if (changes.id_dropped) {
-      const std::size_t max = kKvrLines[0].max_value;
-      r.messages.push_back(at_line(file_name, builder.record_line()) + "the identifier @" +
-                           clipped(values[0]) + "@ is longer than " + std::to_string(max) +
-                           (values[0].size() > max ? " bytes" : " bytes as HTML text") +
-                           "; the individual is written without one");
+    if (!hide && masking.names != nullptr) {
+      warn_of_names(index, ids, masking, file_name, builder.record_line(), i, values, r);
     }
-    ++r.individuals;
+    if (masking.verdicts != nullptr) {
+      auto part = [&values](KvrLine f) { return values[static_cast<std::size_t>(f)]; };
+      append_report_line(
+          r.report, index.xref_of(index.individuals[i]), written_id,
+          {part(KvrLine::kFirstName), part(KvrLine::kMiddleName), part(KvrLine::kSurname)},
+          leave_out ? Published::kOmitted
+          : hide    ? Published::kMasked
+                    : Published::kShown,
+          privacy_reason((*masking.verdicts)[i], index));
+    }
   }
 }
 
@@ -209,9 +403,9 @@ constexpr std::size_t kBatch = 4096;
 // Individuals per batch of the ring, whose buffers (about 0.5 MB each) are all held at once.
 constexpr std::size_t kRingBatch = 2048;
 
-// The most threads the default takes. On 15 cores (docs/performance.md) a million individuals
-// took 7.7 times the I/O floor on one thread, 2.6 on 8 and 2.3-2.4 on 13 to 16, so every core
-// the process may run on is taken; past them a thread only waits for one.
+// The most threads the default takes: the time falls to the number of cores and no further
+// (docs/performance.md, genlist-import against its I/O floor), so every core the process may
+// run on is taken; past them a thread only waits for one.
 constexpr unsigned kMostUsefulThreads = 16;
 
 }  // namespace
@@ -230,6 +424,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
                            Diagnostics& diag, const ImportOptions& options,
                            const ReleaseInput& release) {
   ImportResult result;
+  if (options.report != nullptr) options.report->clear();
   const unsigned threads = options.threads != 0 ? options.threads : default_threads();
   Utf8Judge judge(threads);
   Utf8Judge* const fast_judge = options.general_path ? nullptr : &judge;
@@ -285,32 +480,50 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
 
   Masking masking;
   masking.general = options.general_path;
+  std::vector<Verdict> verdicts;
   if (options.privacy) {
     result.privacy = true;
     masking.restricted_parts = true;
-    const std::vector<Privacy> verdicts = decide_privacy(index, *options.privacy, threads);
+    masking.omit = options.living == Living::kOmit;
+    result.omitted = masking.omit;
+    verdicts = decide_privacy(index, *options.privacy, threads);
     std::vector<bool>& masked = masking.people;
     masked.resize(verdicts.size());
     for (std::size_t i = 0; i < verdicts.size(); ++i) {
-      masked[i] = is_masked(verdicts[i]);
-      if (verdicts[i] == Privacy::kRestricted) {
+      masked[i] = is_masked(verdicts[i].privacy);
+      if (verdicts[i].privacy == Privacy::kRestricted) {
         ++result.masked_restricted;
       } else if (masked[i]) {
         ++result.masked_living;
       }
     }
-    masking.substitutes = number_substitutes(index, masked);
+    // The left out need no identifier in place of theirs: nothing names them.
+    if (!masking.omit) masking.substitutes = number_substitutes(index, masked);
     withhold_private_families(index);
+    if (masking.omit) withhold_omitted(index, masked);
+    if (options.report != nullptr) {
+      masking.verdicts = &verdicts;
+      options.report->emplace_back(kReportHeader);
+    }
   }
 
-  auto take = [&](const RangeResult& r) {
+  auto take = [&](RangeResult& r) {
     for (const std::string& m : r.messages) diag.warning(m);
     result.individuals += r.individuals;
     result.values_cut += r.values_cut;
     result.links_dropped += r.links_dropped;
+    result.names_in_text += r.names_in_text;
+    // Kept as it was made, the report is never copied as it grows.
+    if (options.report != nullptr && !r.report.empty()) {
+      options.report->push_back(std::move(r.report));
+    }
   };
   const std::size_t n = index.individuals.size();
   NoteTexts notes(index, options.whole_values);
+  NameFinder finder;
+  if (result.masked_living + result.masked_restricted != 0) {
+    find_masked_names(index, ids, notes, file_name, masking.people, threads, finder, masking);
+  }
   if (threads <= 1 || n < 2 * kBatch) {
     for (std::size_t begin = 0; begin < n; begin += kBatch) {
       RangeResult r;
@@ -320,10 +533,9 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     }
   } else {
     // Blocks are built by several threads, a batch at a time, into a ring of reused buffers,
-    // and written in file order with their warnings by this one as soon as each is done. Rounds
-    // of one batch a thread, each thread started afresh, took 0.53 s of a million individuals'
-    // run on eight threads; this takes 0.27 s on eight and 0.17-0.26 s on fifteen. The output
-    // is the same bytes as one thread gives.
+    // and written in file order with their warnings by this one as soon as each is done,
+    // rather than in rounds of one batch a thread each started afresh. The output is the same
+    // bytes as one thread gives.
     struct Batch {
       Writer out;
       RangeResult result;
@@ -355,15 +567,26 @@ std::string summary_line(std::string_view file_name, std::string_view output_nam
                          const ImportResult& result, std::size_t warnings) {
   std::string masked;
   if (result.privacy) {
-    masked = ", " + std::to_string(result.masked_living + result.masked_restricted) +
-             " of them masked (" + std::to_string(result.masked_living) + " presumed living, " +
-             std::to_string(result.masked_restricted) + " marked private)";
+    const std::string why = " (" + std::to_string(result.masked_living) + " presumed living, " +
+                            std::to_string(result.masked_restricted) + " marked private)";
+    const std::size_t count = result.masked_living + result.masked_restricted;
+    masked =
+        ", " + std::to_string(count) + (result.omitted ? " left out" : " of them masked") + why;
+  }
+  std::string names;
+  if (result.names_in_text != 0) {
+    const std::string_view what =
+        result.names_in_text == 1 ? "a masked person's name" : "masked people's names";
+    names = warnings == 1
+                ? " (" + std::string(what)
+                : " (" + std::to_string(result.names_in_text) + " of them " + std::string(what);
+    names += " in shown text)";
   }
   return std::string(file_name) + ": " + counted(result.individuals, "individual", "individuals") +
          " written to " + std::string(output_name) + masked + "; " +
          counted(result.values_cut, "value", "values") + " cut, " +
          counted(result.links_dropped, "link", "links") + " dropped, " +
-         counted(warnings, "warning", "warnings") +
+         counted(warnings, "warning", "warnings") + names +
          (result.no_trailer ? "; the file may have been cut short (it has no 0 TRLR)" : "");
 }
 

@@ -8,9 +8,11 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <new>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "common/diagnostics.h"
@@ -50,6 +52,23 @@ bool output_is_input(const std::string& input, const std::string& output, bool t
   if (::stat(input.c_str(), &in) != 0 || !S_ISREG(in.st_mode)) return false;
   const int found = to_stdout ? ::fstat(STDOUT_FILENO, &out) : ::stat(output.c_str(), &out);
   return found == 0 && out.st_dev == in.st_dev && out.st_ino == in.st_ino;
+}
+
+// True when two names given on the command line are one file: the same path, or the same file
+// under another name or link once both exist.
+bool same_file(const std::string& a, const std::string& b) {
+  // A name is taken from the current directory, its links and dots resolved as far as it exists.
+  auto resolved = [](const std::string& name, std::error_code& error) {
+    const std::filesystem::path path = std::filesystem::absolute(name, error);
+    return error ? path : std::filesystem::weakly_canonical(path, error).lexically_normal();
+  };
+  std::error_code ea, eb;
+  const std::filesystem::path pa = resolved(a, ea), pb = resolved(b, eb);
+  if (!ea && !eb && pa == pb) return true;
+  struct stat sa {
+  }, sb{};
+  return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev &&
+         sa.st_ino == sb.st_ino;
 }
 
 // True when `path` names a regular file (a data file, not a device such as /dev/null).
@@ -92,6 +111,7 @@ int import_main(int argc, char** argv) {
     rule.today = opt.today ? *opt.today : machine_today;
     rule.this_year = rule.today / 10000;
     import_options.privacy = rule;
+    if (opt.omit) import_options.living = Living::kOmit;
   }
 
   const bool to_stdout = opt.output == "-";
@@ -104,6 +124,37 @@ int import_main(int argc, char** argv) {
   if (!to_stdout && !opt.force && ::stat(opt.output.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
     diag.error(exists_message);
     return 1;
+  }
+
+  // The report: never the input nor the output, and an existing one replaced only with -f.
+  const bool report_to_stdout = opt.report == "-";
+  std::vector<std::string> report;
+  ReplaceOptions report_replace;
+  FileReplacement report_file;
+  if (opt.report) {
+    const std::string& name = *opt.report;
+    if (report_to_stdout ? output_is_input(opt.input, name, true) : same_file(name, opt.input)) {
+      diag.error("will not write the report over its input " + opt.input);
+      return 1;
+    }
+    // Standard output may be the other file under a redirection.
+    const bool over_output = report_to_stdout ? output_is_input(opt.output, opt.output, true)
+                             : to_stdout      ? output_is_input(name, name, true)
+                                              : same_file(name, opt.output);
+    if (over_output) {
+      diag.error("will not write the report over the output " +
+                 (to_stdout ? std::string("(standard output)") : opt.output));
+      return 1;
+    }
+    // Everything that would keep the report from being written is found before the import,
+    // and its temporary file made beside it; it takes the report's name only after the data
+    // file has taken its own.
+    if (!opt.force) report_replace.exists_message = name + " exists; use -f to replace it";
+    if (!report_to_stdout &&
+        report_file.begin(name, diag, report_replace) == FileReplacement::Way::kFailed) {
+      return 1;
+    }
+    import_options.report = &report;
   }
 
   InputFile input;
@@ -144,6 +195,23 @@ int import_main(int argc, char** argv) {
     written = replace_file(opt.output, produce, diag, replace);
   }
   if (!written) return 1;
+  // The report follows the data file it tells of, so a run that fails leaves none.
+  if (opt.report) {
+    auto put_report = [&report](Writer& out) {
+      for (const std::string& piece : report) out.put(piece);
+      return true;
+    };
+    if (report_to_stdout) {
+      Writer out(STDOUT_FILENO);
+      put_report(out);
+      if (!out.flush()) {
+        diag.error(std::string("cannot write standard output: ") + std::strerror(out.error()));
+        return 1;
+      }
+    } else if (!report_file.finish(put_report, diag)) {
+      return 1;
+    }
+  }
   std::string added;
   if (!to_stdout && opt.pictures && is_regular_file(opt.output)) {
     added = pictures_added(add_pictures(installed_picture_dir(), opt.output, diag));

@@ -38,12 +38,10 @@ __attribute__((no_sanitize_address)) unsigned maybe_rewritten_mask(const unsigne
 }
 #endif
 
-// Offset of the first byte of `v` that may_be_rewritten, or v.size(). Sixteen bytes at a time,
-// which saves 42 of the 1,538 million instructions of 100,000 individuals on one thread
-// (callgrind) against testing every byte. Most values are shorter than that: their last bytes
-// are read in one load too when the sixteen bytes from there lie in one page (which the
-// value's first byte shows readable), the bytes past the value left out of the answer; 1,194 to
-// 1,162 million instructions.
+// Offset of the first byte of `v` that may_be_rewritten, or v.size(). Sixteen bytes at a time
+// rather than byte by byte. Most values are shorter than that: their last bytes are read in one
+// load too when the sixteen bytes from there lie in one page (which the value's first byte
+// shows readable), the bytes past the value left out of the answer.
 std::size_t first_maybe_rewritten(std::string_view v) {
   const auto* p = reinterpret_cast<const unsigned char*>(v.data());
   std::size_t i = 0;
@@ -105,8 +103,8 @@ std::size_t outside_reference(std::string_view v, std::size_t cut) {
 }
 
 // Room for a whole block whose lines are all within their limits: its start and end lines and
-// each line's prefix, longest value and line feed. One request of room a block instead of one a
-// line took 1.7% off the importer's instructions (callgrind, 100,000 individuals).
+// each line's prefix, longest value and line feed, asked for once a block instead of once a
+// line.
 constexpr std::size_t kBlockRoom = [] {
   std::size_t room = 2 * (kKvrStart.size() + 1);
   for (const KvrLineFormat& line : kKvrLines) room += line.prefix.size() + line.max_value + 1;
@@ -120,8 +118,7 @@ static_assert(kBlockRoom + kCopySlack <= Writer::kMaxReserve);
 
 // Writer::copy() 16 bytes at a time: up to 15 bytes are written past the copy (into room the
 // caller has), and read past `bytes` where they lie in the page of the piece's first byte (so
-// readable), the rest copied as usual. A call of memcpy for every prefix and value was 4.7% of
-// a million individuals' time on one thread (perf).
+// readable), the rest copied as usual, instead of a call of memcpy for every prefix and value.
 __attribute__((no_sanitize_address)) char* copy_in_pieces(char* out, std::string_view bytes) {
 #ifdef __SSE2__
   constexpr std::uintptr_t kPage = 4096;
@@ -169,7 +166,7 @@ void put_mark(Writer& out, std::string_view mark) {
 }  // namespace
 
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
-                         const KvrValues* instead, bool general) {
+                         const KvrValues* instead, bool general, std::string* written_id) {
   BlockChanges changes;
   char* p = out.reserve(kBlockRoom + kCopySlack);
   // Whether the room has kCopySlack bytes past `end` and the end line (not once more is asked).
@@ -178,28 +175,25 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
   p = Writer::copy(p, kKvrStart);
   *p++ = '\n';
   // Unrolled, so that each field's format is known where it is written and each field's
-  // branches are their own: 811 to 781 million instructions (callgrind, 100,000 individuals on
-  // one thread), 0.692 s to 0.688 s and 0.670 s to 0.664 s for a million in two batches
-  // (alternating medians of 11). Before the short values' path it gained nothing.
+  // branches are their own (docs/performance.md, genlist-import against its I/O floor).
 #pragma GCC unroll 20
   for (std::size_t f = 0; f < kKvrLineCount; ++f) {
     const KvrLineFormat& info = kKvrLines[f];
     const auto field = static_cast<KvrLine>(f);
     // An empty value (most blocks have several) is an empty line, unless a masked first name:
-    // written at once, 1,004 to 989 million instructions (callgrind, 100,000 individuals).
+    // written at once.
     if (slack && values[f].empty() && !(masked && field == KvrLine::kFirstName) &&
         info.prefix.size() == 4) {
       std::memcpy(p, info.prefix.data(), 4);
       p[4] = '\n';
       p += 5;
+      if (field == KvrLine::kId && written_id != nullptr) written_id->clear();
       continue;
     }
 #ifdef __SSE2__
     // A short value written as it is (nothing to rewrite, no blank at its ends to trim, within
     // its limit, no identifier put in its place) goes from one load to one store, without the
-    // cleaning's and the copy's own reads of it: 865 to 822 million instructions (callgrind,
-    // 100,000 individuals on one thread), 0.712 s to 0.696 s for a million (alternating medians
-    // of 11).
+    // cleaning's and the copy's own reads of it.
     __m128i bytes;
     unsigned rewritten = 0;
     if (slack && !masked && info.prefix.size() == 4 && short_value(values[f], bytes, rewritten) &&
@@ -213,6 +207,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 4), bytes);
         p += 4 + v.size();
         *p++ = '\n';
+        if (field == KvrLine::kId && written_id != nullptr) written_id->assign(v);
         continue;
       }
     }
@@ -235,9 +230,11 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
         v = {};
       } else {
         ++changes.cut;
-        v = trim(v.substr(0, outside_reference(v, cut_to_fit(v, info.max_value))));
+        changes.cut_lines |= std::uint32_t{1} << f;
+        v = cut_value(v, info.max_value);
       }
     }
+    if (field == KvrLine::kId && written_id != nullptr) written_id->assign(v);
     // Lines go into room asked for once a block (every line within its limit fits), more room
     // only for a longer identifier put in place of one.
     const std::size_t size = info.prefix.size() + v.size() + 1;
@@ -248,8 +245,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
       slack = false;
     }
     if (slack) {
-      // Every prefix is four bytes: one move, 18 million instructions of 100,000 individuals
-      // less than a copy in pieces (callgrind).
+      // Every prefix is four bytes: one move rather than a copy in pieces.
       if (info.prefix.size() == 4) {
         std::memcpy(p, info.prefix.data(), 4);
         p += 4;
@@ -271,6 +267,15 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
 
 void write_end_of_data(Writer& out) {
   put_mark(out, kKvrEndOfData);
+}
+
+std::string_view clean_value(std::string_view v, std::string& scratch) {
+  return clean(v, scratch, false);
+}
+
+std::string_view cut_value(std::string_view cleaned, std::size_t max_value) {
+  if (cleaned.size() <= max_value) return cleaned;
+  return trim(cleaned.substr(0, outside_reference(cleaned, cut_to_fit(cleaned, max_value))));
 }
 
 }  // namespace genlist::import

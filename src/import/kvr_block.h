@@ -20,6 +20,8 @@ using KvrValues = std::array<std::string_view, kKvrLineCount>;
 struct BlockChanges {
   /// Text values shortened to fit their line.
   std::size_t cut = 0;
+  /// Bit f set when line f's value was among them, for the warnings that name it.
+  std::uint32_t cut_lines = 0;
   /// Identifiers (own or linked) left empty because they do not fit their line.
   std::size_t dropped = 0;
   /// The individual's own identifier was among those left out.
@@ -36,11 +38,21 @@ struct BlockChanges {
 /// `instead` is written in place of the value's own when that is not empty, and is then the one
 /// that must fit its line. `general` reads every byte of every value one by one, with the same
 /// result (for the tests that compare).
+/// `written_id`, when given, gets the identifier as its line holds it.
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
-                         const KvrValues* instead = nullptr, bool general = false);
+                         const KvrValues* instead = nullptr, bool general = false,
+                         std::string* written_id = nullptr);
 
 /// Writes the end-of-data line that follows the last block.
 void write_end_of_data(Writer& out);
+
+/// A value as write_block() cleans it before fitting it to its line: a view of `v` or of
+/// `scratch`, which the next call may reuse.
+std::string_view clean_value(std::string_view v, std::string& scratch);
+
+/// A cleaned text value longer than `max_value` bytes cut as write_block() cuts it; others as
+/// they are.
+std::string_view cut_value(std::string_view cleaned, std::size_t max_value);
 
 }  // namespace genlist::import
 

@@ -1,7 +1,6 @@
 // Splits text that has no CR into lines, finding the line feeds of 64 bytes at a time. Most
-// lines are short, so one block serves four of them: the index's walk and the block builder's
-// reading of each individual took 1,175 to 1,154 million instructions with it (callgrind,
-// 100,000 individuals on one thread), 1.80 s to 1.78 s for a million (alternating medians).
+// lines are short, so one block serves four of them (docs/performance.md, genlist-import
+// against its I/O floor).
 #ifndef GENLIST_IMPORT_LF_LINE_SCANNER_H
 #define GENLIST_IMPORT_LF_LINE_SCANNER_H
 
@@ -48,8 +47,7 @@ class LfLineScanner {
     const std::size_t end = block_ + static_cast<std::size_t>(__builtin_ctzll(mask_));
     mask_ &= mask_ - 1;
     // A view made directly: pos_ <= end < end_ <= the text's size, so substr()'s checks, a
-    // compare and a minimum a line, are never wanted: 936 to 921 million instructions
-    // (callgrind, 100,000 individuals on one thread).
+    // compare and a minimum a line, are never wanted.
     line = std::string_view(text_.data() + pos_, end - pos_);
     ++line_;
     pos_ = end + 1;

@@ -6,8 +6,8 @@ namespace genlist::import {
 LineScanner::LineScanner(std::string_view text, std::size_t start, std::uint64_t first_line,
                          bool no_cr)
     : text_(text), pos_(start), line_(first_line - 1) {
-  // Each scan of an individual's lines in a file without CRs searched the rest of the record
-  // for one: 1,162 to 1,152 million instructions without (callgrind, 100,000 individuals).
+  // Each scan of an individual's lines in a file without CRs would search the rest of the
+  // record for one.
   next_cr_ = no_cr ? text_.size() : find(pos_, '\r');
   next_lf_ = find(pos_, '\n');
 }

@@ -52,9 +52,8 @@ class LineScanner {
   std::size_t find(std::size_t from, char c) const {
     if (from >= text_.size()) return text_.size();
 #ifdef __SSE2__
-    // Most lines are short: the first 32 bytes are looked at here, memchr() only for the rest.
-    // A call of memchr() for each line was 7% of the importer's time on one thread; this saves
-    // 2% of its instructions (callgrind, 100,000 individuals).
+    // Most lines are short: the first 32 bytes are looked at here, memchr() only for the rest,
+    // which spares a call for each line.
     if (text_.size() - from >= 32) {
       const auto* p = reinterpret_cast<const __m128i*>(text_.data() + from);
       const __m128i want = _mm_set1_epi8(c);

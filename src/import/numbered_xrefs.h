@@ -17,9 +17,9 @@ namespace genlist::import {
 /// Values of numbered identifiers (split_numbered_id()), one array per prefix (at most
 /// kMaxPrefixes of them), within a budget of slots proportional to the records; every other
 /// identifier is left to a table. Which identifiers it keeps depends only on the identifiers
-/// offered to it, in order, so offering the same ones always splits them the same way. On a million
-/// individuals the hash table's inserts and lookups (a cache miss each) took 0.31 s of the index's
-/// 0.68 s on eight threads.
+/// offered to it, in order, so offering the same ones always splits them the same way. The hash
+/// table's inserts and lookups are a cache miss each (docs/performance.md, genlist-import against
+/// its I/O floor).
 class NumberedXrefs {
  public:
   /// Empties it for about `count` records; `enabled` false keeps nothing (every identifier is

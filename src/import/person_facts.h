@@ -5,12 +5,16 @@
 
 #include <cstdint>
 
+#include "import/restriction.h"
 #include "import/text_span.h"
 
 namespace genlist::import {
 
 /// Index of no individual or family.
 inline constexpr std::uint32_t kNone = 0xFFFFFFFF;
+
+/// The tag of an event the privacy rule weighs.
+enum class EventTag : std::uint8_t { kBirth, kChristening, kBaptism, kDeath, kBurial, kCremation };
 
 /// An event the privacy rule weighs: a birth, christening or baptism with a date, or a death,
 /// burial or cremation that says it happened.
@@ -21,17 +25,18 @@ struct EventDate {
   static constexpr std::uint32_t kTooLong = ~std::uint32_t{0};
   /// Offset in the text of the value of the event's DATE line, or kUndated.
   std::uint64_t date_line = kUndated;
-  /// Bytes from there to the end of the lines below the DATE line, or kTooLong; sixteen bytes
-  /// an event rather than twenty-four took 13 MB off the peak for a million individuals.
+  /// Bytes from there to the end of the lines below the DATE line, or kTooLong; four bytes, so
+  /// that an event takes sixteen, which the peak memory feels.
   std::uint32_t date_size = 0;
   /// A death, burial or cremation rather than a birth or baptism.
   bool death = false;
+  /// Which of them: the privacy rule names it as its reason.
+  EventTag tag = EventTag::kBirth;
 };
 
 /// Where one individual's events are in GedcomIndex::events, and how many: apart from
 /// PersonFacts, since only the privacy rule reads them, and without it they are not gathered
-/// (8 MB of a million individuals' facts: 0.696 s to 0.688 s on one thread, 0.191 s to 0.184 s
-/// on the default threads, alternating medians of 11).
+/// (docs/performance.md, genlist-import against its I/O floor).
 struct EventSpan {
   /// The first event's index, and the number of events.
   std::uint32_t first = 0, count = 0;
@@ -45,8 +50,8 @@ struct PersonFacts {
   std::uint32_t child_of = kNone, partner_in = kNone;
   /// Individuals written as father, mother and spouse, or kNone.
   std::uint32_t father = kNone, mother = kNone, spouse = kNone;
-  /// A RESN of the record lists privacy or confidential.
-  bool restricted = false;
+  /// The first word of a RESN of the record that keeps it from the public, if any.
+  Restriction restriction = Restriction::kNone;
 };
 
 /// One family's partners.

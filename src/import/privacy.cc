@@ -3,7 +3,6 @@
 #include "import/privacy.h"
 
 #include <algorithm>
-#include <climits>
 #include <string>
 
 #include "import/gedcom_date.h"
@@ -14,20 +13,25 @@ namespace genlist::import {
 
 namespace {
 
-constexpr int kNoYear = INT_MIN;
-
 // What a person's own events say.
 struct OwnYears {
   // The latest year of their births and baptisms, and of their deaths and burials.
-  int born = kNoYear, death = kNoYear;
+  EventYear born, death;
   // The latest year of a lower bound on a birth or baptism (AFT 1900), which no estimate of
   // theirs may come before.
-  int floor = kNoYear;
-  // A death, burial or cremation that is undated, or dated by a year read up to today.
+  EventYear floor;
+  // The first death, burial or cremation that is undated, or dated by a year read up to today,
+  // when there is one.
   bool died = false;
-  // A birth or baptism date is there but cannot be read.
-  bool unreadable = false;
+  EventYear death_shown;
+  // The first birth or baptism whose date is there but cannot be read, when there is one.
+  std::uint32_t unreadable = kNone;
 };
+
+// `y` when it is later than `latest` (the first of equal years stays).
+void keep_latest(EventYear& latest, const EventYear& y) {
+  if (y.year != kNoYear && (latest.year == kNoYear || y.year > latest.year)) latest = y;
+}
 
 OwnYears own_years(const GedcomIndex& index, const EventSpan& span, int today,
                    std::string& storage) {
@@ -35,18 +39,22 @@ OwnYears own_years(const GedcomIndex& index, const EventSpan& span, int today,
   for (std::uint32_t e = span.first; e < span.first + span.count; ++e) {
     const EventDate& event = index.events[e];
     if (event.date_line == EventDate::kUndated) {
+      if (!own.died) own.death_shown = EventYear{kNoYear, event.tag};
       own.died = true;
       continue;
     }
     if (event.date_size == EventDate::kTooLong) {
       // Too long to be read: a date that is there all the same, which proves no death.
-      if (!event.death) own.unreadable = true;
+      if (!event.death && own.unreadable == kNone) own.unreadable = e;
       continue;
     }
     const std::string_view value = date_value(index, event, storage);
     if (value.find_first_not_of(' ') == std::string_view::npos) {
       // An empty DATE says nothing, as none would.
-      if (event.death) own.died = true;
+      if (event.death) {
+        if (!own.died) own.death_shown = EventYear{kNoYear, event.tag};
+        own.died = true;
+      }
       continue;
     }
     const DateReading date = read_date(value);
@@ -54,52 +62,88 @@ OwnYears own_years(const GedcomIndex& index, const EventSpan& span, int today,
       // Only a date read as a year up to today proves the death: "(Living)", "unknown", "?" or
       // a date to come are what people type into the death of someone alive.
       if (date.read && date.year && *date.year <= today / 10000 && date.earliest_day <= today) {
+        if (!own.died) own.death_shown = EventYear{*date.year, event.tag};
         own.died = true;
       }
-      if (date.year) own.death = std::max(own.death, *date.year);
+      if (date.year) keep_latest(own.death, EventYear{*date.year, event.tag});
     } else if (!date.read) {
-      own.unreadable = true;
+      if (own.unreadable == kNone) own.unreadable = e;
     } else if (date.year) {
-      own.born = std::max(own.born, *date.year);
+      keep_latest(own.born, EventYear{*date.year, event.tag});
     } else {
-      own.floor = std::max(own.floor, date.named_year);
+      keep_latest(own.floor, EventYear{date.named_year, event.tag, true});
     }
   }
-  if (own.born != kNoYear) own.born = std::max(own.born, own.floor);
+  if (own.born.year != kNoYear && own.floor.year > own.born.year) own.born = own.floor;
   return own;
 }
 
 // What a person's relatives say, gathered family by family.
 struct Evidence {
-  // The latest estimate of the person's birth year, or kNoYear.
+  // The latest estimate of the person's birth year, or kNoYear, and whose year it comes from.
   int estimate = kNoYear;
-  // A child was born long enough ago to show the person by itself.
-  bool old_child = false;
+  std::uint32_t from = kNone;
+  // The oldest child born long enough ago to show the person by itself, or kNone.
+  std::uint32_t old_child = kNone;
+  Relation relation = Relation::kNobody;
 
-  void estimate_from(int relative_year, int offset) {
-    if (relative_year != kNoYear) estimate = std::max(estimate, relative_year + offset);
+  void estimate_from(const std::vector<EventYear>& years, std::uint32_t relative, int offset,
+                     Relation r) {
+    const int year = years[relative].year;
+    if (year == kNoYear || (estimate != kNoYear && year + offset <= estimate)) return;
+    estimate = year + offset;
+    from = relative;
+    relation = r;
   }
 };
 
+// What the person's own record and events decide: a RESN, a death, an unreadable date or the
+// year of their own, born before `recent` or not; else kNothingKnown for now, with a lower
+// bound of their own for the relatives' step.
+Verdict own_verdict(const GedcomIndex& index, const OwnYears& o, Restriction restriction,
+                    int recent) {
+  Verdict v;
+  if (restriction != Restriction::kNone) {
+    v.privacy = Privacy::kRestricted;
+    v.restriction = restriction;
+  } else if (o.died) {
+    v.privacy = Privacy::kDied;
+    v.own = o.death_shown;
+  } else if (o.unreadable != kNone) {
+    v.privacy = Privacy::kDateUnreadable;
+    v.event = o.unreadable;
+    v.own.tag = index.events[o.unreadable].tag;
+  } else if (o.born.year != kNoYear) {
+    v.privacy = o.born.year < recent ? Privacy::kBornLongAgo : Privacy::kBornRecently;
+    v.own = o.born;
+  } else {
+    v.own = o.floor;
+  }
+  return v;
+}
+
 }  // namespace
 
-std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule& rule,
+std::vector<Verdict> decide_privacy(const GedcomIndex& index, const PrivacyRule& rule,
                                     unsigned threads) {
   const std::size_t n = index.people.size();
   // Born in this year or later: presumed living.
   const int recent = rule.this_year - rule.living_years;
   const int today = rule.today != 0 ? rule.today : rule.this_year * 10000 + 1231;
-  // A relative's year falls back on their death or burial, the latest they can have been
-  // born, which keeps the estimate on the living side.
-  std::vector<OwnYears> own(n);
-  std::vector<int> relative_year(n, kNoYear);
+  // What their own events say decides most people at once; the rest (kNothingKnown so far)
+  // keep a lower bound of their own in `own`, for the relatives' step. A relative's year falls
+  // back on their death or burial, the latest they can have been born, which keeps the
+  // estimate on the living side.
+  std::vector<Verdict> verdicts(n);
+  std::vector<EventYear> relative_year(n);
   auto read_years = [&](std::size_t begin, std::size_t end) {
     std::string storage;
     for (std::size_t i = begin; i < end; ++i) {
       // An index read without its events has no spans: no events then.
-      own[i] = own_years(index, index.event_spans.empty() ? EventSpan{} : index.event_spans[i],
-                         today, storage);
-      relative_year[i] = own[i].born != kNoYear ? own[i].born : own[i].death;
+      const OwnYears o = own_years(
+          index, index.event_spans.empty() ? EventSpan{} : index.event_spans[i], today, storage);
+      relative_year[i] = o.born.year != kNoYear ? o.born : o.death;
+      verdicts[i] = own_verdict(index, o, index.people[i].restriction, recent);
     }
   };
   // Reading the dates is most of the rule's work, and each person's are their own: with them
@@ -109,14 +153,20 @@ std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule&
   run_parallel(parts, threads,
                [&](std::size_t k) { read_years(n * k / parts, n * (k + 1) / parts); });
 
-  // Each family's children's latest and earliest years.
+  // Each family's children with the latest and the earliest years (the first of equal ones).
   const std::size_t families = index.family_links.size();
-  std::vector<int> youngest_child(families, kNoYear), oldest_child(families, INT_MAX);
+  std::vector<std::uint32_t> youngest_child(families, kNone), oldest_child(families, kNone);
   for (std::size_t i = 0; i < n; ++i) {
     const std::uint32_t f = index.people[i].child_of;
-    if (f == kNone || relative_year[i] == kNoYear) continue;
-    youngest_child[f] = std::max(youngest_child[f], relative_year[i]);
-    oldest_child[f] = std::min(oldest_child[f], relative_year[i]);
+    const int year = relative_year[i].year;
+    if (f == kNone || year == kNoYear) continue;
+    const auto child = static_cast<std::uint32_t>(i);
+    if (youngest_child[f] == kNone || year > relative_year[youngest_child[f]].year) {
+      youngest_child[f] = child;
+    }
+    if (oldest_child[f] == kNone || year < relative_year[oldest_child[f]].year) {
+      oldest_child[f] = child;
+    }
   }
 
   std::vector<Evidence> evidence(n);
@@ -126,39 +176,46 @@ std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule&
       if (partner == kNone) continue;
       Evidence& e = evidence[partner];
       const std::uint32_t other = partner == fam.husband ? fam.wife : fam.husband;
-      if (other != kNone && other != partner) e.estimate_from(relative_year[other], 0);
-      e.estimate_from(youngest_child[f], -20);
-      if (oldest_child[f] != INT_MAX && oldest_child[f] < recent) e.old_child = true;
+      if (other != kNone && other != partner) {
+        e.estimate_from(relative_year, other, 0, Relation::kSpouse);
+      }
+      if (youngest_child[f] != kNone) {
+        e.estimate_from(relative_year, youngest_child[f], -20, Relation::kChild);
+      }
+      const std::uint32_t child = oldest_child[f];
+      if (child != kNone && relative_year[child].year < recent &&
+          (e.old_child == kNone || relative_year[child].year < relative_year[e.old_child].year)) {
+        e.old_child = child;
+      }
     }
   }
   for (std::size_t i = 0; i < n; ++i) {
     const PersonFacts& p = index.people[i];
     for (const std::uint32_t parent : {p.father, p.mother}) {
-      if (parent != kNone && parent != i) evidence[i].estimate_from(relative_year[parent], 20);
+      if (parent != kNone && parent != i) {
+        evidence[i].estimate_from(relative_year, parent, 20,
+                                  parent == p.father ? Relation::kFather : Relation::kMother);
+      }
     }
   }
 
-  std::vector<Privacy> verdicts(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const PersonFacts& p = index.people[i];
+    Verdict& v = verdicts[i];
+    if (v.privacy != Privacy::kNothingKnown) continue;
     const Evidence& e = evidence[i];
-    Privacy& v = verdicts[i];
-    const OwnYears& o = own[i];
-    if (p.restricted) {
-      v = Privacy::kRestricted;
-    } else if (o.died) {
-      v = Privacy::kDied;
-    } else if (o.unreadable) {
-      v = Privacy::kDateUnreadable;
-    } else if (o.born != kNoYear) {
-      v = o.born < recent ? Privacy::kBornLongAgo : Privacy::kBornRecently;
-    } else if (e.old_child) {
-      v = Privacy::kRelativesLongAgo;
+    const EventYear floor = v.own;
+    if (e.old_child != kNone) {
+      v.privacy = Privacy::kRelativesLongAgo;
+      v.relation = Relation::kChild;
+      v.relative = relative_year[e.old_child];
+      v.own = EventYear{};
     } else if (e.estimate != kNoYear) {
-      const int estimate = std::max(e.estimate, o.floor);
-      v = estimate < recent ? Privacy::kRelativesLongAgo : Privacy::kRelativesRecently;
-    } else {
-      v = Privacy::kNothingKnown;
+      const int estimate = std::max(e.estimate, floor.year);
+      v.privacy = estimate < recent ? Privacy::kRelativesLongAgo : Privacy::kRelativesRecently;
+      v.relation = e.relation;
+      v.relative = relative_year[e.from];
+      v.estimate = e.estimate;
+      if (floor.year <= e.estimate) v.own = EventYear{};
     }
   }
   return verdicts;

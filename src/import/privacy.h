@@ -3,9 +3,11 @@
 #ifndef GENLIST_IMPORT_PRIVACY_H
 #define GENLIST_IMPORT_PRIVACY_H
 
+#include <climits>
 #include <cstdint>
 #include <vector>
 
+#include "import/person_facts.h"
 #include "import/privacy_rule.h"
 
 namespace genlist::import {
@@ -29,6 +31,48 @@ inline bool is_masked(Privacy p) {
   return p >= Privacy::kRestricted;
 }
 
+/// A year the rule weighs when there is none.
+inline constexpr int kNoYear = INT_MIN;
+
+/// The relative whose year decides for a person with no year of their own.
+enum class Relation : std::uint8_t { kNobody, kFather, kMother, kChild, kSpouse };
+
+/// A year the rule weighed, and the event it comes from.
+struct EventYear {
+  /// The year, or kNoYear (an undated death, or none).
+  int year = kNoYear;
+  /// The event's tag.
+  EventTag tag = EventTag::kBirth;
+  /// The year is a lower bound's (AFT 1900): born after it.
+  bool after = false;
+  /// Equal in every part.
+  bool operator==(const EventYear&) const = default;
+};
+
+/// The rule's verdict on one person, with the evidence it went by.
+struct Verdict {
+  /// What the rule decided, and by which of its steps.
+  Privacy privacy = Privacy::kNothingKnown;
+  /// kRestricted: the RESN word that restricts.
+  Restriction restriction = Restriction::kNone;
+  /// Who `relative` is, for kRelativesLongAgo and kRelativesRecently.
+  Relation relation = Relation::kNobody;
+  /// kDied: the death, burial or cremation that shows the person; kDateUnreadable: the event
+  /// (no year); kBornLongAgo and kBornRecently: the year weighed; kRelatives... and
+  /// kNothingKnown: a lower bound of their own (a year only when there is one).
+  EventYear own;
+  /// kRelatives...: the relative's year (a child's that was born long ago, or the one the
+  /// estimate comes from).
+  EventYear relative;
+  /// kRelatives... by an estimate: the estimate from the relative's year (before a lower bound
+  /// of their own lifts it); kNoYear for a child born long ago.
+  int estimate = kNoYear;
+  /// kDateUnreadable: the event's index in GedcomIndex::events.
+  std::uint32_t event = kNone;
+  /// Equal in every part.
+  bool operator==(const Verdict&) const = default;
+};
+
 /// The verdict on every individual of `index`, in its order. A RESN of privacy or
 /// confidential masks; else a death, burial or cremation that is undated, or whose date is
 /// read as a year and allows no day after rule.today, shows (a phrase, an unreadable date or
@@ -41,9 +85,10 @@ inline bool is_masked(Privacy p) {
 /// child's year - 20, a spouse's year, where a relative's year is their birth or baptism year,
 /// or the year they died when that is unknown). A year or an estimate is never taken earlier
 /// than a lower bound of the person's own. With nothing to go on, the person is masked. Dates
-/// are read as the output writes them. Up to `threads` threads read the dates; the verdicts are
-/// the same whatever the number.
-std::vector<Privacy> decide_privacy(const GedcomIndex& index, const PrivacyRule& rule,
+/// are read as the output writes them. Each verdict holds the evidence that decided it (ties go
+/// to the relative found first). Up to `threads` threads read the dates; the verdicts are the
+/// same whatever the number.
+std::vector<Verdict> decide_privacy(const GedcomIndex& index, const PrivacyRule& rule,
                                     unsigned threads = 1);
 
 }  // namespace genlist::import

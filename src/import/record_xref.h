@@ -2,11 +2,9 @@
 // it lies in the decoded text.
 //
 // A block names the father, mother and spouse by their identifiers, each read from wherever
-// that person's record lies in the text: a cache miss anywhere in the file, and on one thread the
-// asking for them ahead took a tenth of a million individuals' run (perf). Kept in the record's
+// that person's record lies in the text: a cache miss anywhere in the file. Kept in the record's
 // own entry, an identifier of up to seven bytes comes with that entry, whose cache line is asked
-// for anyway: 0.837 s to 0.792 s for a million individuals on one thread (alternating medians of
-// 9 runs, with the asking for the identifiers' text left out where all are held).
+// for anyway (docs/performance.md, genlist-import against its I/O floor).
 #ifndef GENLIST_IMPORT_RECORD_XREF_H
 #define GENLIST_IMPORT_RECORD_XREF_H
 
@@ -31,8 +29,7 @@ class RecordXref {
     if (in_place && kCanHold && !part.empty() && part.size() <= kMostHeld) {
       // Eight bytes in one load where the text has them (the identifier's closing @ is one),
       // the ones past it masked off: a copy of just its bytes went through memory, which the
-      // load of the whole word then waited for (perf): 0.698 s to 0.692 s for a million
-      // individuals on one thread (alternating medians of 11).
+      // load of the whole word then waited for.
       std::uint64_t bytes = 0;
       if (static_cast<std::size_t>(text.data() + text.size() - part.data()) >= sizeof bytes) {
         std::memcpy(&bytes, part.data(), sizeof bytes);

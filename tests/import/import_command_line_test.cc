@@ -45,6 +45,8 @@ std::string summary(const ImportCommandLine& c) {
   if (c.living_years) s += " years=" + std::to_string(*c.living_years);
   if (c.today) s += " today=" + std::to_string(*c.today);
   if (c.threads) s += " threads=" + std::to_string(*c.threads);
+  if (c.living_given) s += c.omit ? " omit" : " mask";
+  if (c.report) s += " report=" + *c.report;
   return s;
 }
 
@@ -74,6 +76,13 @@ TEST(ImportCommandLine, OptionsInEverySpelling) {
       {"--private --today 2024-02-29 a.ged", "in=a.ged out=idata.kvr private today=20240229"},
       {"--private --today=2000-02-29 a.ged", "in=a.ged out=idata.kvr private today=20000229"},
       {"--private --today=0001-12-31 a.ged", "in=a.ged out=idata.kvr private today=11231"},
+      {"--private --living omit a.ged", "in=a.ged out=idata.kvr private omit"},
+      {"--living=mask a.ged --private", "in=a.ged out=idata.kvr private mask"},
+      {"--private --living mask --living omit a.ged", "in=a.ged out=idata.kvr private omit"},
+      {"--private --report r.tsv a.ged", "in=a.ged out=idata.kvr private report=r.tsv"},
+      {"--private --report=- -o x.kvr a.ged", "in=a.ged out=x.kvr private report=-"},
+      // The value after --report is taken whatever it looks like.
+      {"--private --report -f a.ged", "in=a.ged out=idata.kvr private report=-f"},
       // A lone '-' is a file; after -- everything is.
       {"-", "in=- out=idata.kvr"},
       {"-- -f", "in=-f out=idata.kvr"},
@@ -136,6 +145,14 @@ TEST(ImportCommandLine, UsageErrorsAndTheirMessages) {
        "--living-years needs a whole number from 1 to 1000, not '-5'"},
       {"--today 2026-12-18 a.ged", "--living-years and --today only apply with --private"},
       {"--living-years=90 a.ged", "--living-years and --today only apply with --private"},
+      {"--living omit a.ged", "--living and --report only apply with --private"},
+      {"--report r.tsv a.ged", "--living and --report only apply with --private"},
+      {"--private --living a.ged", "--living needs mask or omit, not 'a.ged'"},
+      {"--private --living=OMIT a.ged", "--living needs mask or omit, not 'OMIT'"},
+      {"--private a.ged --report", "option --report needs a value"},
+      {"--private --report= a.ged", "the report's file name is empty"},
+      {"--private --report - -o - a.ged",
+       "the report and the output cannot both go to standard output"},
   };
   for (const Case& c : kCases) {
     EXPECT_EQ(summary(parse(c.args)),

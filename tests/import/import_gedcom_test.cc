@@ -179,7 +179,10 @@ const std::vector<Case>& cases() {
            "ø\n"
            "FN=Long | SN=Id\n"
            "ID=I123456789012345 | FN=Fifteen | SN=Bytes\n",
-       "genlist-import: t.ged:10: the identifier @" + std::string(49, 'L') +
+       "genlist-import: t.ged:8: the birth place (PLAC) of @I1@ is longer than 88 bytes as HTML "
+       "text and is cut\n"
+       "genlist-import: t.ged:10: the identifier @" +
+           std::string(49, 'L') +
            "@ is longer than 48 bytes; the individual is written without one\n"},
       // 42 bytes in the file, 50 as written: too long for the line all the same.
       {"an identifier too long once written as HTML text",
@@ -564,7 +567,9 @@ TEST(ImportGedcom, EveryLineEndAndIndentingReadsTheSame) {
   const Converted got = convert("\n\n  0 HEAD\n\n1 CHAR UTF-8\n0 @I1@ INDI\n\n1 NOTE " + note +
                                 "\n1 SEX M\n0 TRLR\n\n");
   EXPECT_EQ(dump(got.out), "ID=I1 | SX=M | GN=" + note.substr(0, 148) + "\n");
-  EXPECT_EQ(got.diag, "");
+  EXPECT_EQ(got.diag,
+            "genlist-import: t.ged:8: the general note (NOTE) of @I1@ is longer than 148 bytes as "
+            "HTML text and is cut\n");
 }
 
 TEST(ImportGedcom, TheSameNamesInEveryCharacterSet) {
@@ -658,8 +663,11 @@ TEST(ImportGedcom, ThreadsWriteTheSameBytesAndWarnings) {
     ged += "0 @" + id + "@ INDI\n1 NAME Given" + std::to_string(i) + " /Family" +
            std::to_string(i % 97) + "/\n1 FAMC @F" + std::to_string(i / 2 + 1) + "@\n";
     if (i % 5003 == 0) ged += "1 NOTE @N" + std::to_string(i) + "@\n";
-    if (i % 3 == 0)
-      ged += "1 OCCU " + std::string(static_cast<std::size_t>(80 + i % 20), 'o') + "\n";
+    // Cut every 6,000th, each cut a warning of its own: rare, so that the later warnings show.
+    if (i % 3 == 0) {
+      ged += "1 OCCU " +
+             std::string(static_cast<std::size_t>(i % 2000 == 0 ? 90 : 80 + i % 8), 'o') + "\n";
+    }
   }
   for (int f = 1; f <= n / 2; ++f) {
     ged += "0 @F" + std::to_string(f) + "@ FAM\n1 HUSB @I" + std::to_string(f) + "@\n";
@@ -675,6 +683,9 @@ TEST(ImportGedcom, ThreadsWriteTheSameBytesAndWarnings) {
   EXPECT_GT(serial.result.values_cut, 0u);
   EXPECT_GT(serial.result.links_dropped, 0u);
   EXPECT_NE(serial.diag.find("N5003"), std::string::npos) << serial.diag;
+  EXPECT_NE(serial.diag.find("t.ged:20003: the occupation (OCCU) of @I6000@ is longer"),
+            std::string::npos)
+      << serial.diag;
   EXPECT_TRUE(threaded.out == serial.out) << "the threads' output differs";
   EXPECT_EQ(threaded.diag, serial.diag);
   ImportOptions general = four;

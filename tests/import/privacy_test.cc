@@ -75,12 +75,12 @@ std::string verdicts(std::string_view ged, const PrivacyRule& rule) {
   GedcomIndex index;
   EXPECT_TRUE(build_index(ged, "family.ged", diag, index));
   EXPECT_EQ(diag_text, "");
-  const std::vector<Privacy> v = decide_privacy(index, rule);
+  const std::vector<Verdict> v = decide_privacy(index, rule);
   EXPECT_EQ(v.size(), index.individuals.size());
   std::string out;
   for (std::size_t i = 0; i < v.size(); ++i) {
-    out +=
-        std::string(index.xref_of(index.individuals[i])) + " " + std::string(name_of(v[i])) + "\n";
+    out += std::string(index.xref_of(index.individuals[i])) + " " +
+           std::string(name_of(v[i].privacy)) + "\n";
   }
   return out;
 }
@@ -258,16 +258,16 @@ TEST(DecidePrivacy, ThreadsGiveTheSameVerdicts) {
   Diagnostics diag("genlist-import", &diag_text);
   GedcomIndex index;
   ASSERT_TRUE(build_index(ged, "many.ged", diag, index));
-  const std::vector<Privacy> one = decide_privacy(index, PrivacyRule{110, 2026}, 1);
-  const std::vector<Privacy> many = decide_privacy(index, PrivacyRule{110, 2026}, 4);
+  const std::vector<Verdict> one = decide_privacy(index, PrivacyRule{110, 2026}, 1);
+  const std::vector<Verdict> many = decide_privacy(index, PrivacyRule{110, 2026}, 4);
   ASSERT_EQ(one.size(), static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const auto k = static_cast<std::size_t>(i);
     const Privacy want = k % 5 == 2                 ? Privacy::kDateUnreadable
                          : k % 5 == 1 || k % 5 == 4 ? Privacy::kBornRecently
                                                     : Privacy::kBornLongAgo;
-    ASSERT_EQ(one[k], want) << i;
-    ASSERT_EQ(many[k], want) << i;
+    ASSERT_EQ(one[k].privacy, want) << i;
+    ASSERT_TRUE(many[k] == one[k]) << i;
   }
 }
 

@@ -507,5 +507,68 @@ TEST(RoundTrip, PrivateCountsTodayByTheDayAndPublishesNoTellingIdentifier) {
   }
 }
 
+// Each value cut to fit its line is named in a warning of its own, at the line the value came
+// from, with its tag and the individual; the summary's count stays the values cut. A masked
+// person's values that are not written are not cut, so not named.
+TEST(ImportProgram, NamesEachValueCut) {
+  TempDir dir;
+  const std::string ged =
+      "0 HEAD\n1 CHAR UTF-8\n"
+      "0 @I1@ INDI\n1 NAME Ann /Lee/\n1 BIRT\n2 DATE 1 JAN 1900\n2 PLAC " +
+      std::string(90, 'p') + "\n1 OCCU " + std::string(85, 'o') +
+      "&\n"  // 85 bytes and "&amp;": 90 as HTML text
+      "0 INDI\n1 NAME " +
+      std::string(50, 'g') +
+      " /Lee/\n"
+      "0 @I3@ INDI\n1 NAME\n2 SURN " +
+      std::string(50, 's') +
+      "\n1 NOTE @N1@\n"
+      "0 @N1@ NOTE " +
+      std::string(100, 'n') + "\n1 CONC " + std::string(100, 'n') + "\n0 TRLR\n";
+  test::write_file(dir / "family.ged", ged);
+  const std::string lead = "genlist-import: family.ged:";
+  const std::string cut = " bytes as HTML text and is cut\n";
+  const std::string no_id = lead + "9: INDI record without an identifier; nothing can link to it\n";
+  const std::string place = lead + "7: the birth place (PLAC) of @I1@ is longer than 88" + cut;
+  const std::string occupation = lead + "8: the occupation (OCCU) of @I1@ is longer than 88" + cut;
+  const std::string surname = lead + "13: the surname (SURN) of @I3@ is longer than 48" + cut;
+  Outcome r = import(dir, "--no-pictures family.ged");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, no_id + place + occupation + lead +
+                       "10: the first name (NAME) of the individual at line 9 is longer than 48" +
+                       cut + surname + lead +
+                       "14: the general note (NOTE) of @I3@ is longer than 148" + cut +
+                       "genlist-import: family.ged: 3 individuals written to idata.kvr; 5 values "
+                       "cut, 0 links dropped, 6 warnings\n");
+  // Born in 1900, Ann is shown; the others are masked, and only I3's surname is still written.
+  r = import(dir, "-f --no-pictures --private --today 2026-06-30 family.ged");
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, no_id + place + occupation + surname +
+                       "genlist-import: family.ged: 3 individuals written to idata.kvr, 2 of them "
+                       "masked (2 presumed living, 0 marked private); 3 values cut, 0 links "
+                       "dropped, 4 warnings\n");
+
+  // Past twenty warnings the others are counted, the same on one thread and on several.
+  std::string many = "0 HEAD\n1 CHAR UTF-8\n";
+  for (int i = 1; i <= 25; ++i) {
+    many += "0 @I" + std::to_string(i) + "@ INDI\n1 RELI " + std::string(89, 'r') + "\n";
+  }
+  test::write_file(dir / "many.ged", many + "0 TRLR\n");
+  std::string shown;
+  for (int i = 1; i <= 20; ++i) {
+    shown += "genlist-import: many.ged:" + std::to_string(2 + 2 * i) +
+             ": the religion (RELI) of @I" + std::to_string(i) + "@ is longer than 88" + cut;
+  }
+  for (const std::string threads : {"1", "3"}) {
+    r = import(dir, "-f --no-pictures --threads " + threads + " many.ged");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, shown +
+                         "genlist-import: 5 more warnings not shown\n"
+                         "genlist-import: many.ged: 25 individuals written to idata.kvr; 25 "
+                         "values cut, 0 links dropped, 25 warnings\n")
+        << threads;
+  }
+}
+
 }  // namespace
 }  // namespace genlist::import

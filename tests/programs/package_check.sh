@@ -66,7 +66,8 @@ share/genlist/female.gif examples/female.gif
 share/genlist/male.gif examples/male.gif
 share/doc/genlist/copyright LICENSE
 share/doc/genlist/examples/idata.kvr examples/idata.kvr
-share/doc/genlist/examples/template.kvr examples/template.kvr'
+share/doc/genlist/examples/template.kvr examples/template.kvr
+share/doc/genlist/examples/family.ged examples/family.ged'
 if [ "$with_importer" = yes ]; then
   files="$files
 bin/genlist-import -
