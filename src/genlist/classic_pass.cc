@@ -117,7 +117,7 @@ struct BlockScan {
   std::size_t zero_end = 0;  // one past the last zero byte seen, or 0
 
   __attribute__((target("avx2"), always_inline)) void load(const char* data) {
-    // Fetched 4 KiB ahead, which a run measured to want (docs/performance.md, "The listing in
+    // Fetched 4 KiB ahead, which runs measured faster (docs/performance.md, "The listing in
     // one pass").
     __builtin_prefetch(data + base + 4096);
     const __m256i lf = _mm256_set1_epi8('\n');
