@@ -278,11 +278,19 @@ bool find_siblings(const FamilyLinks& links, const SectionLinks& section, std::s
         links.children(p).empty() ? section.families(p) : std::span<const std::uint32_t>{};
     bool full = false;
     if (!families.empty()) {
+      // Stops at a bound, with "more" only when something was left unread.
       for (const std::uint32_t f : families) {
-        if (full || budget == 0) break;
+        if (full || more) break;
+        if (budget == 0) {
+          more = true;
+          break;
+        }
         --budget;
         for (const std::uint32_t c : section.children(f)) {
-          if (budget == 0) break;
+          if (budget == 0) {
+            more = true;
+            break;
+          }
           --budget;
           if (!take(c - 1)) {
             full = true;
@@ -290,7 +298,6 @@ bool find_siblings(const FamilyLinks& links, const SectionLinks& section, std::s
           }
         }
       }
-      if (budget == 0) more = true;
     } else {
       for (const std::uint32_t c : links.children(p)) {
         if (budget == 0) {

@@ -477,6 +477,12 @@ TEST(LinkedPage, EntriesShowTheSection) {
   }
   many_children = section_record("I1", "Per", "Berg") + many_records +
                   many_children.substr(many_children.find("EOF\n")) + "END\n";
+  // A father whose families and children are as many as an entry looks through for siblings:
+  // all of them are seen, so there are no more.
+  std::string at_the_bound =
+      section_record("I1", "Per", "Berg") + section_record("I2", "Ada", "Berg") +
+      section_record("I3", "Bo", "Berg") + "EOF\nFAM\nHU: I1\nCH: I2\nCH: I3\nEND\n";
+  for (int k = 0; k < 61; ++k) at_the_bound += "FAM\nHU: I1\nEND\n";
   struct Case {
     std::string what, data, id, entry;
   };
@@ -518,6 +524,9 @@ TEST(LinkedPage, EntriesShowTheSection) {
        "<a href=\"#I11\">C11 Berg</a>, <a href=\"#I12\">C12 Berg</a>, "
        "<a href=\"#I13\">C13 Berg</a>, <a href=\"#I14\">C14 Berg</a> and more: see the children "
        "of <a href=\"#I1\">Per Berg</a>\n</p>\n"},
+      {"siblings among as many families and children as are looked through", at_the_bound, "I2",
+       "<p id=\"I2\"><b>Ada Berg</b>\n<br>Father: <a href=\"#I1\">Per Berg</a>\n"
+       "<br>Siblings: <a href=\"#I3\">Bo Berg</a>\n</p>\n"},
       {"a person named twice in a family, and their own parent",
        section_record("I1", "Ola", "Berg") + "EOF\nFAM\nHU: I1\nWI: I1\nCH: I1\nMD: 1850\nEND\n",
        "I1", "<p id=\"I1\"><b>Ola Berg</b>\n<br>Spouse unknown, married 1850\n</p>\n"},
