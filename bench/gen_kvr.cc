@@ -1,13 +1,18 @@
 // Writes a realistic data file of N individuals to standard output, the same bytes for the same
 // seed: names from several languages with accents, most dates present, places, notes on about a
-// third of the records, and parents and spouses as identifiers.
+// third of the records, and parents and spouses as identifiers. With --section the records are
+// followed by the section after the end-of-data line: a family for each pair of parents, with
+// their children, a marriage date and place, and a person block for about a tenth of everyone;
+// the records are the same bytes as without it.
 //
-// Usage: gen_kvr N [SEED]
+// Usage: gen_kvr [--section] N [SEED]
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "rng.h"
 
@@ -86,15 +91,68 @@ std::string note(Rng& r) {
   return n;
 }
 
+// The section of the records' parents, drawn from a generator of its own so that the records do
+// not change: families in the order of their first child.
+void put_section(std::string& out, const std::vector<std::uint32_t>& father,
+                 const std::vector<std::uint32_t>& mother, std::uint64_t seed) {
+  Rng r{seed + 0x5EC7};
+  struct Family {
+    std::uint32_t husband, wife;
+    std::vector<std::uint32_t> children;
+  };
+  std::vector<Family> families;
+  std::unordered_map<std::uint64_t, std::size_t> by_parents;
+  for (std::size_t i = 0; i < father.size(); ++i) {
+    if (father[i] == 0 && mother[i] == 0) continue;
+    const std::uint64_t key = std::uint64_t{father[i]} << 32 | mother[i];
+    const auto [at, added] = by_parents.emplace(key, families.size());
+    if (added) families.push_back({father[i], mother[i], {}});
+    families[at->second].children.push_back(static_cast<std::uint32_t>(i + 1));
+  }
+  auto flush = [&out] {
+    if (out.size() > (1 << 20) - 4096) {
+      std::fwrite(out.data(), 1, out.size(), stdout);
+      out.clear();
+    }
+  };
+  for (const Family& f : families) {
+    out += "FAM\n";
+    if (f.husband != 0) out += "HU: I" + std::to_string(f.husband) + "\n";
+    if (f.wife != 0) out += "WI: I" + std::to_string(f.wife) + "\n";
+    if (r.chance(80)) out += "MD: " + date(r, 1700 + static_cast<int>(r.below(300))) + "\n";
+    if (r.chance(70)) out += "MP: " + std::string(r.pick(kPlace)) + "\n";
+    if (r.chance(5)) out += "DV: \n";
+    for (const std::uint32_t c : f.children) out += "CH: I" + std::to_string(c) + "\n";
+    out += "END\n";
+    flush();
+  }
+  for (std::size_t i = 1; i <= father.size(); ++i) {
+    if (!r.chance(10)) continue;
+    out += "PER\nID: I" + std::to_string(i) + "\n";
+    if (r.chance(30)) out += "NS: Jr.\n";
+    if (r.chance(50)) out += "NI: " + std::string(r.pick(kMale)) + "\n";
+    if (r.chance(60)) out += "BU: " + date(r, 1750 + static_cast<int>(r.below(250))) + "\n";
+    out += "END\n";
+    flush();
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  const bool section = argc > 1 && std::string_view(argv[1]) == "--section";
+  if (section) {
+    --argc;
+    ++argv;
+  }
   if (argc < 2 || argc > 3) {
-    std::fprintf(stderr, "usage: gen_kvr N [SEED]\n");
+    std::fprintf(stderr, "usage: gen_kvr [--section] N [SEED]\n");
     return 2;
   }
   const long count = std::strtol(argv[1], nullptr, 10);
-  Rng r{argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1};
+  const std::uint64_t seed = argc == 3 ? std::strtoull(argv[2], nullptr, 10) : 1;
+  Rng r{seed};
+  std::vector<std::uint32_t> father, mother;
   std::string out;
   out.reserve(1 << 20);
   auto line = [&out](std::string_view prefix, std::string_view value) {
@@ -132,8 +190,14 @@ int main(int argc, char** argv) {
                  ? "I" + std::to_string(1 + r.below(static_cast<std::size_t>(i - 1)))
                  : std::string();
     };
-    line("FA: ", relative(70));
-    line("MO: ", relative(70));
+    const std::string fa = relative(70);
+    const std::string mo = relative(70);
+    line("FA: ", fa);
+    line("MO: ", mo);
+    if (section) {
+      father.push_back(fa.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(fa.substr(1))));
+      mother.push_back(mo.empty() ? 0 : static_cast<std::uint32_t>(std::stoul(mo.substr(1))));
+    }
     line("SP: ", relative(55));
     out += "END\n";
     if (out.size() > (1 << 20) - 4096) {
@@ -142,6 +206,7 @@ int main(int argc, char** argv) {
     }
   }
   out += "EOF\n";
+  if (section) put_section(out, father, mother, seed);
   std::fwrite(out.data(), 1, out.size(), stdout);
   return std::fflush(stdout) == 0 ? 0 : 1;
 }

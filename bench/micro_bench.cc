@@ -4,9 +4,10 @@
 
 #include <string>
 
+#include "common/cpu_features.h"
 #include "common/writer.h"
+#include "genlist/classic_page.h"
 #include "genlist/line_reader.h"
-#include "genlist/listing.h"
 #include "genlist/reader.h"
 #include "genlist/record_table.h"
 
@@ -29,14 +30,15 @@ std::string sample(std::size_t records) {
 // Bounded reads of every line, finding the line ends each way the processor can: byte by byte
 // (0), with 16-byte (1) or 32-byte (2) compares.
 void BM_LineReads(benchmark::State& state) {
-  const auto scan = static_cast<genlist::LineEndScan>(state.range(0));
-  if (!genlist::can_scan(scan)) {
+  const auto level = static_cast<genlist::VectorLevel>(state.range(0));
+  if (!genlist::can_use(level)) {
     state.SkipWithError("this processor cannot find line ends that way");
     return;
   }
+  const genlist::PathCap cap(level);
   const std::string data = sample(10000);
   for (auto _ : state) {
-    genlist::LineReader in(data, scan);
+    genlist::LineReader in(data);
     std::string_view line;
     std::uint64_t dropped = 0;
     std::size_t bytes = 0;
@@ -56,7 +58,7 @@ void BM_ReadData(benchmark::State& state) {
     std::string diag_text;
     genlist::Diagnostics diag("genlist", &diag_text);
     genlist::read_data(data, table, console, diag);
-    benchmark::DoNotOptimize(table.num_of_entries());
+    benchmark::DoNotOptimize(table.size());
   }
   state.SetBytesProcessed(
       static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * data.size()));
@@ -74,7 +76,7 @@ void BM_CleanAndWritePage(benchmark::State& state) {
     genlist::read_data(data, table, console, diag);
     genlist::Writer page;
     state.ResumeTiming();
-    genlist::write_page(table, page);
+    genlist::write_classic_page(table, page);
     benchmark::DoNotOptimize(page.str().size());
   }
 }

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "check.h"
+#include "common/cpu_features.h"
 #include "common/diagnostics.h"
+#include "common/utf8.h"
 #include "common/writer.h"
-#include "genlist/line_reader.h"
-#include "genlist/listing.h"
-#include "genlist/page_charset.h"
+#include "genlist/classic_page.h"
 #include "genlist/reader.h"
 #include "genlist/record_table.h"
 #include "genlist/run.h"
@@ -153,14 +153,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The program and the plain model agree byte for byte.
   const Model expected = model(input);
-  check(r.records == expected.records, "count of records as the model reads them");
   check(r.console == expected.console, "console report as the model gives it");
   check(r.page == expected.page, "page as the model gives it");
+  check(r.status == 0, "a run in memory succeeds");
+  check(r.records == expected.records, "count of records as the model reads them");
 
-  // The console: the fixed frame around one echo per record.
+  // The console: the fixed frame around one echo per record, the count as the model reads it.
   const std::string head = "temp.html = filename\nInput file opened....\n\n";
   const std::string tail =
-      "\nInput file read....\nNumber of individuals read =" + std::to_string(r.records) +
+      "\nInput file read....\nNumber of individuals read =" + std::to_string(expected.records) +
       "\nInput file closed...\n";
   std::string_view console = r.console;
   check(console.substr(0, head.size()) == head, "console begins with the page name and opening");
@@ -180,12 +181,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(page.substr(0, header.size()) == header, "page begins with the header");
   check(page.size() >= header.size() + 14 && page.substr(page.size() - 14) == "</body></html>",
         "page ends with the footer");
-  check(count(page, "\n") == (declared ? 4 : 3) + 3 * r.records, "three lines per record");
-  check(count(page, "Individual: ") >= r.records, "an entry per record");
+  check(count(page, "\n") == (declared ? 4 : 3) + 3 * expected.records, "three lines per record");
+  check(count(page, "Individual: ") >= expected.records, "an entry per record");
   check(page.find('\0') == std::string_view::npos, "no zero byte reaches the page");
   // Shown fields carry no line feed, so every entry's lines have their fixed ends.
   std::size_t at = header.size();
-  for (std::size_t n = 0; n < r.records; ++n) {
+  for (std::size_t n = 0; n < expected.records; ++n) {
     std::size_t e1 = page.find('\n', at);
     std::size_t e2 = page.find('\n', e1 + 1);
     std::size_t e3 = page.find('\n', e2 + 1);
@@ -197,12 +198,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
 
   // The quick test's records and the bounded reads' records come out the same: the run with the
-  // bounded reads for every record, and the two stages of a record table and then the page.
-  const genlist::RunResult bounded =
-      genlist::run_in_memory(input, genlist::kDefaultPage, {}, genlist::RecordPath::kBoundedReads);
-  check(bounded.console == r.console && bounded.page == r.page &&
-            bounded.diagnostics == r.diagnostics && bounded.records == r.records,
-        "the bounded reads give what the quick test gives");
+  // portable paths (the bounded reads for every record), and the two stages of a record table
+  // and then the page.
+  {
+    const genlist::PathCap portable(genlist::VectorLevel::kPortable);
+    const genlist::RunResult bounded = genlist::run_in_memory(input);
+    check(bounded.console == r.console && bounded.page == r.page &&
+              bounded.diagnostics == r.diagnostics,
+          "the bounded reads give what the quick test gives");
+  }
   {
     std::string diagnostics;
     genlist::Writer report, listing;
@@ -210,27 +214,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     genlist::RecordTable table;
     report.put("temp.html = filename\n");
     genlist::read_data(input, table, report, diag);
-    genlist::write_page(table, listing);
+    genlist::write_classic_page(table, listing);
     check(report.str() == r.console && listing.str() == r.page && diagnostics == r.diagnostics,
           "the two stages give what the one pass gives");
   }
 
-  // The input as one text, judged every way this processor can, against the plain decoder: the
-  // judgement the listing makes of each batch of its page's entries.
+  // The input as one text, judged at every vector level this processor has, against the plain
+  // decoder: the judgement the listing makes of each batch of its page's entries, and the rule
+  // on each text.
   {
     bool beyond_ascii = false;
     for (const char c : input) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
-    const genlist::TextKind kind = !utf8_to_its_end(std::string(input))
-                                       ? genlist::TextKind::kInvalid
-                                   : beyond_ascii ? genlist::TextKind::kUtf8
-                                                  : genlist::TextKind::kAscii;
-    for (const genlist::LineEndScan scan :
-         {genlist::LineEndScan::kScalar, genlist::LineEndScan::kSse2,
-          genlist::LineEndScan::kAvx2}) {
-      if (!genlist::can_scan(scan)) continue;
-      check(genlist::text_kind(input, scan) == kind, "the text's kind as the decoder finds it");
-      check(genlist::is_utf8_to_its_end(input, scan) == (kind != genlist::TextKind::kInvalid),
+    const genlist::Utf8Kind kind = !utf8_to_its_end(std::string(input))
+                                       ? genlist::Utf8Kind::kInvalid
+                                   : beyond_ascii ? genlist::Utf8Kind::kUtf8
+                                                  : genlist::Utf8Kind::kAscii;
+    for (const genlist::VectorLevel level :
+         {genlist::VectorLevel::kPortable, genlist::VectorLevel::kSse2,
+          genlist::VectorLevel::kAvx2}) {
+      if (!genlist::can_use(level)) continue;
+      const genlist::PathCap cap(level);
+      check(genlist::utf8_kind(input, genlist::Utf8End::kMayStopShort) == kind,
+            "the text's kind as the decoder finds it");
+      check(genlist::valid_utf8(input, genlist::Utf8End::kMayStopShort) ==
+                (kind != genlist::Utf8Kind::kInvalid),
             "the text's validity as the decoder finds it");
+      check(genlist::valid_utf8(input) == decodes(input),
+            "whole, the text as the decoder finds it");
     }
   }
 

@@ -4,6 +4,7 @@
 
 #include <unistd.h>
 
+#include "common/utf8.h"
 #include "common/writer.h"
 
 namespace genlist {
@@ -29,36 +30,6 @@ void append_control(unsigned char u, std::string& out) {
 
 bool is_ascii_control(unsigned char u) {
   return u < 0x20 || u == 0x7F;
-}
-
-// Length of the well-formed UTF-8 sequence at p[0], with its code point in cp; 0 when the bytes
-// there are not one.
-std::size_t utf8_sequence(const unsigned char* p, std::size_t n, char32_t& cp) {
-  const unsigned char b = p[0];
-  std::size_t len = 0;
-  char32_t min = 0;
-  if (b >= 0xC2 && b <= 0xDF) {
-    len = 2;
-    min = 0x80;
-    cp = b & 0x1Fu;
-  } else if (b >= 0xE0 && b <= 0xEF) {
-    len = 3;
-    min = 0x800;
-    cp = b & 0x0Fu;
-  } else if (b >= 0xF0 && b <= 0xF4) {
-    len = 4;
-    min = 0x10000;
-    cp = b & 0x07u;
-  } else {
-    return 0;
-  }
-  if (len > n) return 0;
-  for (std::size_t k = 1; k < len; ++k) {
-    if ((p[k] & 0xC0) != 0x80) return 0;
-    cp = (cp << 6) | (p[k] & 0x3Fu);
-  }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
-  return len;
 }
 
 // C1 controls, the line and paragraph separators and the bidirectional controls: a terminal
@@ -113,18 +84,17 @@ std::string console_safe(std::string_view message) {
       ++i;
       continue;
     }
-    char32_t cp = 0;
-    const std::size_t len = utf8_sequence(p + i, n - i, cp);
-    if (len == 0) {
+    const Utf8Sequence s = utf8_sequence(p + i, n - i);
+    if (!s.valid) {
       append_hex_byte(p[i], out);
       ++i;
-    } else if (is_unsafe_code_point(cp)) {
+    } else if (is_unsafe_code_point(s.code_point)) {
       out += "\\u";
-      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(cp >> shift) & 15];
-      i += len;
+      for (int shift = 12; shift >= 0; shift -= 4) out += kHex[(s.code_point >> shift) & 15];
+      i += s.size;
     } else {
-      out.append(message.substr(i, len));
-      i += len;
+      out.append(message.substr(i, s.size));
+      i += s.size;
     }
   }
   return out;

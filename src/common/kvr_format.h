@@ -96,6 +96,22 @@ constexpr const KvrLineFormat& format(KvrLine line) {
   return kKvrLines[static_cast<std::size_t>(line)];
 }
 
+/// The first name of a record masked as living (genlist-import --private): the pages show such
+/// a record by this name and its surname alone.
+inline constexpr std::string_view kMaskedFirstName = "Living";
+
+/// Whether a masked record keeps line `line`'s value: its identifier, surname, sex and family
+/// links, so that the tree stays whole; every other line is empty, but for the first name,
+/// which is kMaskedFirstName.
+constexpr bool kept_when_masked(KvrLine line) {
+  return format(line).identifier || line == KvrLine::kSurname || line == KvrLine::kSex;
+}
+
+/// Whether a record whose first name shows as `first_name` is masked as living.
+constexpr bool is_masked(std::string_view first_name) {
+  return first_name == kMaskedFirstName;
+}
+
 // The section after the end-of-data line, which the records' reader never reaches: family
 // blocks and person blocks, each a start line, value lines behind their prefixes in any order
 // and kKvrEnd. Their lines are found by prefix, not by place.

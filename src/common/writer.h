@@ -68,6 +68,11 @@ class Writer {
     drain();
     return memory_;
   }
+  /// Replaces `size` bytes at `at` of what a writer built without a descriptor holds by `bytes`.
+  void splice(std::size_t at, std::size_t size, std::string_view bytes) {
+    drain();
+    memory_.replace(at, size, bytes);
+  }
 
  private:
   // A descriptor gets large writes; memory needs only a small staging buffer.

@@ -94,6 +94,21 @@ std::size_t Collation::bucket(std::u32string_view text) const {
   return U_FAILURE(status) || b < 0 ? 0 : static_cast<std::size_t>(b);
 }
 
+Collation::BucketKind Collation::bucket_kind(std::size_t bucket) const {
+  const icu::AlphabeticIndex::Bucket* b = icu_->index->getBucket(static_cast<int32_t>(bucket));
+  if (b == nullptr) return BucketKind::kLetter;
+  switch (b->getLabelType()) {
+    case U_ALPHAINDEX_UNDERFLOW:
+      return BucketKind::kBefore;
+    case U_ALPHAINDEX_INFLOW:
+      return BucketKind::kBetween;
+    case U_ALPHAINDEX_OVERFLOW:
+      return BucketKind::kAfter;
+    default:
+      return BucketKind::kLetter;
+  }
+}
+
 std::string Collation::bucket_label(std::size_t bucket) const {
   const icu::AlphabeticIndex::Bucket* b = icu_->index->getBucket(static_cast<int32_t>(bucket));
   if (b == nullptr) return "?";

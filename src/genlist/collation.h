@@ -35,6 +35,11 @@ class Collation {
   std::size_t bucket(std::u32string_view text) const;
   /// The label of an index letter, as HTML text in ASCII.
   std::string bucket_label(std::size_t bucket) const;
+  /// What an index letter stands for: one of the locale's letters, or the texts that sort before
+  /// the first of them, between two scripts' letters or after the last.
+  enum class BucketKind { kLetter, kBefore, kBetween, kAfter };
+  /// The kind of an index letter.
+  BucketKind bucket_kind(std::size_t bucket) const;
 
  private:
   struct Icu;

@@ -5,25 +5,21 @@
 #include <algorithm>
 #include <array>
 #include <limits>
+#include <memory>
 #include <new>
 
-#include "genlist/link_lines.h"
-#include "genlist/listing.h"
-#include "genlist/shown_text.h"
+#include "common/cpu_features.h"
+#include "common/kvr_format.h"
 
 namespace genlist {
 
-std::string_view link_text(std::string_view stored) {
-  return before_first(clean_field(KvrLine::kFather, stored), ' ');
-}
-
-std::size_t full_name(const CleanRecord& r, char* out) {
-  const bool masked = r[KvrLine::kFirstName] == "Living";
-  const std::string_view parts[] = {r[KvrLine::kFirstName],
-                                    masked ? std::string_view() : r[KvrLine::kMiddleName],
-                                    r[KvrLine::kSurname]};
+std::size_t full_name(const RecordLines& r, char* out) {
+  const bool masked = is_masked(r.shown(KvrLine::kFirstName));
   char* at = out;
-  for (const std::string_view p : parts) {
+  for (const KvrLine f : {KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
+    // The first name of a masked record says it is masked; of the others, only what it keeps.
+    if (masked && f != KvrLine::kFirstName && !kept_when_masked(f)) continue;
+    const std::string_view p = r.shown(f);
     if (p.empty()) continue;
     if (at != out) *at++ = ' ';
     at = Writer::copy(at, p);
@@ -43,25 +39,27 @@ bool usable_as_anchor(std::string_view id) {
 
 namespace {
 
-// link_text() in one loop, for the short lines link lines are: the text after the prefix and
-// before the line feed, up to its first zero byte or blank. Measured: taking the link lines
-// apart went from 579 to 420 instructions a person (callgrind, 100,000 people).
-std::string_view short_link_text(std::string_view stored) {
-  constexpr std::size_t kPrefix = 4;
-  if (stored.size() <= kPrefix) return {};
-  std::size_t end = stored.size() - (stored.back() == '\n' ? 1 : 0);
-  for (std::size_t i = kPrefix; i < end; ++i) {
-    if (stored[i] == ' ' || stored[i] == '\0') end = i;
-  }
-  return stored.substr(kPrefix, end - kPrefix);
+// The link lines, in the order of their lines.
+constexpr std::array<KvrLine, 3> kLinkLines = {KvrLine::kFather, KvrLine::kMother,
+                                               KvrLine::kSpouse};
+constexpr LineSet kLinks = {KvrLine::kFather, KvrLine::kMother, KvrLine::kSpouse};
+
+// The identifiers record n's link lines name, as the lines show them.
+std::array<std::string_view, 3> link_texts(const RecordTable& table, std::size_t n) {
+  const RecordLines r = table.lines(n, kLinks);
+  return {r.shown(KvrLine::kFather), r.shown(KvrLine::kMother), r.shown(KvrLine::kSpouse)};
+}
+
+// A numbered identifier's slot holds 1 + its record, so that the arrays start empty.
+constexpr std::uint32_t kept_record(std::uint32_t slot) {
+  return slot != 0 ? slot - 1 : FamilyLinks::kNone;
 }
 
 }  // namespace
 
 // The link lines of every record as prefixes and numbers, taken while the records' bytes are in
-// the cache for their names, so that the links are resolved without reading the file again.
-// Measured on a million people: resolving the links 0.20 s to 0.03 s, the pass that copies the
-// names 0.17 s to 0.25 s (clock times in the program).
+// the cache for their names, so that the links are resolved without reading the file again
+// (docs/performance.md, "The linked page beside the listing").
 class FamilyLinks::LinkNumbers {
  public:
   // A link line kept as nothing: it is empty.
@@ -73,11 +71,11 @@ class FamilyLinks::LinkNumbers {
 
   explicit LinkNumbers(std::size_t count) : numbers_(3 * count), codes_(3 * count) {}
 
-  // Keeps record n's link lines, as stored_links() gives them.
-  void add(std::size_t n, const std::array<std::string_view, 3>& lines) {
+  // Keeps record n's link lines.
+  void add(std::size_t n, const RecordLines& lines) {
     for (std::size_t k = 0; k < 3; ++k) {
-      const std::size_t at = 3 * (n - 1) + k;
-      const std::string_view text = short_link_text(lines[k]);
+      const std::size_t at = 3 * n + k;
+      const std::string_view text = lines.shown(kLinkLines[k]);
       if (text.empty()) continue;  // kEmpty
       std::string_view prefix;
       std::uint32_t value = 0;
@@ -101,8 +99,8 @@ class FamilyLinks::LinkNumbers {
   // The prefixes of the links, numbered from 1 in the codes.
   const std::vector<std::string_view>& prefixes() const { return prefixes_; }
   // Link k of record n: kEmpty, kReadAnew or 1 + its prefix, and its number.
-  std::uint8_t code(std::size_t n, std::size_t k) const { return codes_[3 * (n - 1) + k]; }
-  std::uint32_t number(std::size_t n, std::size_t k) const { return numbers_[3 * (n - 1) + k]; }
+  std::uint8_t code(std::size_t n, std::size_t k) const { return codes_[3 * n + k]; }
+  std::uint32_t number(std::size_t n, std::size_t k) const { return numbers_[3 * n + k]; }
 
  private:
   HugeArray<std::uint32_t> numbers_;
@@ -111,9 +109,9 @@ class FamilyLinks::LinkNumbers {
   std::vector<std::string_view> prefixes_;
 };
 
-FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32_t>& page_order,
-                         IdLookup lookup) {
-  const std::size_t count = table.num_of_entries();
+FamilyLinks::FamilyLinks(std::size_t count)
+    : numbered_paths_(fast_paths()),
+      link_numbers_(std::make_unique<LinkNumbers>(numbered_paths_ ? count : 0)) {
   // Offsets are 32 bits: enough for the identifiers and names of 21 million people.
   if (count > std::numeric_limits<std::uint32_t>::max() / (49 + kMaxName)) throw std::bad_alloc();
   // Shown text is at most 49 bytes a field, so the copies fit these bounds; only the pages
@@ -121,65 +119,76 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   // 16 more for copy_padded() to read past the last name.
   text_ = HugeArray<char>(count * (49 + kMaxName) + 16);
   texts_ = HugeArray<Text>(count);
-  std::size_t at = 0;
-  std::size_t ids = 0;  // records with an identifier
-  const bool numbered = lookup == IdLookup::kNumberedWhereTheyFit;
-  LinkNumbers link_numbers(numbered ? count : 0);
-  for (std::size_t n = 1; n <= count; ++n) {
-    // Only the identifier and the names.
-    const StoredShown stored = table.shown(n);
-    CleanRecord r;
-    for (const KvrLine f :
-         {KvrLine::kId, KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname}) {
-      r.text[shown_place(f)] = shown_text(stored, f);
-    }
-    Text& t = texts_[n - 1];
-    t.begin = static_cast<std::uint32_t>(at);
-    t.id_size = static_cast<std::uint8_t>(r[KvrLine::kId].size());
-    char* out = Writer::copy(text_.data() + at, r[KvrLine::kId]);
-    t.name_size = static_cast<std::uint8_t>(full_name(r, out));
-    at += t.id_size + t.name_size;
-    if (numbered) link_numbers.add(n, stored_links(table, n));
-    if (t.id_size == 0) continue;
-    ++ids;
-    if (numbered) numbered_.note(r[KvrLine::kId]);
-  }
-  numbered_.settle(count, numbered);
-  index_identifiers(ids - numbered_.kept());
+}
 
-  for (std::size_t n = 1; n <= count; ++n) {
+FamilyLinks::FamilyLinks(const RecordTable& table) : FamilyLinks(table.size()) {
+  // The links only where they are kept as numbers.
+  const LineSet wanted = numbered_paths_ ? kLines : kShownLines;
+  for (std::size_t n = 0; n < table.size(); ++n) add(n, table.lines(n, wanted));
+  resolve(table);
+}
+
+FamilyLinks::~FamilyLinks() = default;
+FamilyLinks::FamilyLinks(FamilyLinks&&) noexcept = default;
+FamilyLinks& FamilyLinks::operator=(FamilyLinks&&) noexcept = default;
+
+void FamilyLinks::add(std::size_t n, const RecordLines& r) {
+  const std::string_view own = r.shown(KvrLine::kId);
+  Text& t = texts_[n];
+  t.begin = static_cast<std::uint32_t>(text_at_);
+  t.id_size = static_cast<std::uint8_t>(own.size());
+  char* out = Writer::copy(text_.data() + text_at_, own);
+  t.name_size = static_cast<std::uint8_t>(full_name(r, out));
+  text_at_ += t.id_size + t.name_size;
+  if (numbered_paths_) link_numbers_->add(n, r);
+  if (t.id_size == 0) return;
+  ++with_id_;
+  if (numbered_paths_) numbered_.note(own);
+}
+
+void FamilyLinks::resolve(const RecordTable& table) {
+  const std::size_t count = texts_.size();
+  numbered_.settle(count, numbered_paths_);
+  index_identifiers(with_id_ - numbered_.kept());
+
+  for (std::size_t n = 0; n < count; ++n) {
     // Marked by the index: used before, or not usable as it is.
-    if (texts_[n - 1].fallback == 0) continue;
-    // The record number, lengthened in the rare case that it is some record's identifier.
-    // Appended rather than joined with +, which g++ 12 at -O3 warns of wrongly (-Wrestrict).
+    if (texts_[n].fallback == 0) continue;
+    // The record's number as the page counts, from 1, lengthened in the rare case that it is
+    // some record's identifier. Appended rather than joined with +, which g++ 12 at -O3 warns
+    // of wrongly (-Wrestrict).
     std::string a = "r";
-    a += std::to_string(n);
+    a += std::to_string(n + 1);
     std::uint8_t f = 1;
     for (; find(a) != kNone && f < 255; ++f) a += '_';
-    texts_[n - 1].fallback = f;
+    texts_[n].fallback = f;
   }
 
   family_ = HugeArray<Family>(count);
-  child_start_ = HugeArray<std::uint32_t>(count + 1);
-  if (numbered) {
-    resolve(table, link_numbers);
+  if (numbered_paths_) {
+    resolve(table, *link_numbers_);
   } else {
     resolve_read_anew(table);
   }
+  link_numbers_.reset();
+}
+
+void FamilyLinks::order_children(const std::vector<std::uint32_t>& page_order) {
+  const std::size_t count = family_.size();
+  child_start_ = HugeArray<std::uint32_t>(count + 1);
   // Both loops go to their parents' counts at random: fetched some records ahead, so that
-  // many are on their way at once. Measured on ten million people, where the counts are 40 MB:
-  // finding the children 1.10 s to 0.69 s (a million: 0.068 s to 0.045 s).
-  constexpr std::size_t kAhead = 16;
+  // many are on their way at once (docs/performance.md, "The linked page beside the listing").
+  constexpr std::size_t kAhead = 32;
   const auto fetch_parents = [this](std::size_t n, const HugeArray<std::uint32_t>& of) {
-    const Family& fam = family_[n - 1];
-    if (is_record(fam.father)) __builtin_prefetch(of.data() + fam.father - 1, 1);
-    if (is_record(fam.mother)) __builtin_prefetch(of.data() + fam.mother - 1, 1);
+    const Family& fam = family_[n];
+    if (is_record(fam.father)) __builtin_prefetch(of.data() + fam.father, 1);
+    if (is_record(fam.mother)) __builtin_prefetch(of.data() + fam.mother, 1);
   };
-  for (std::size_t n = 1; n <= count; ++n) {
-    if (n + kAhead <= count) fetch_parents(n + kAhead, child_start_);
-    const Family& fam = family_[n - 1];
-    if (is_record(fam.father)) ++child_start_[fam.father - 1];
-    if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother - 1];
+  for (std::size_t n = 0; n < count; ++n) {
+    if (n + kAhead < count) fetch_parents(n + kAhead, child_start_);
+    const Family& fam = family_[n];
+    if (is_record(fam.father)) ++child_start_[fam.father];
+    if (is_record(fam.mother) && fam.mother != fam.father) ++child_start_[fam.mother];
   }
   // child_start_[p] counted p's children; made into where each run starts, then filled in
   // page order so every run comes out in page order.
@@ -196,18 +205,17 @@ FamilyLinks::FamilyLinks(const RecordTable& table, const std::vector<std::uint32
   // parents' places in the runs, then the places themselves.
   const std::size_t people = page_order.size();
   for (std::size_t i = 0; i < people; ++i) {
-    if (i + 3 * kAhead < people)
-      __builtin_prefetch(family_.data() + page_order[i + 3 * kAhead] - 1);
+    if (i + 3 * kAhead < people) __builtin_prefetch(family_.data() + page_order[i + 3 * kAhead]);
     if (i + 2 * kAhead < people) fetch_parents(page_order[i + 2 * kAhead], filled);
     if (i + kAhead < people) {
-      const Family& fam = family_[page_order[i + kAhead] - 1];
-      if (is_record(fam.father)) __builtin_prefetch(children_.data() + filled[fam.father - 1], 1);
-      if (is_record(fam.mother)) __builtin_prefetch(children_.data() + filled[fam.mother - 1], 1);
+      const Family& fam = family_[page_order[i + kAhead]];
+      if (is_record(fam.father)) __builtin_prefetch(children_.data() + filled[fam.father], 1);
+      if (is_record(fam.mother)) __builtin_prefetch(children_.data() + filled[fam.mother], 1);
     }
     const std::uint32_t n = page_order[i];
-    const Family& fam = family_[n - 1];
-    if (is_record(fam.father)) children_[filled[fam.father - 1]++] = n;
-    if (is_record(fam.mother) && fam.mother != fam.father) children_[filled[fam.mother - 1]++] = n;
+    const Family& fam = family_[n];
+    if (is_record(fam.father)) children_[filled[fam.father]++] = n;
+    if (is_record(fam.mother) && fam.mother != fam.father) children_[filled[fam.mother]++] = n;
   }
 }
 
@@ -216,7 +224,7 @@ struct FamilyLinks::Lookup {
   std::string_view text;
   std::uint32_t found;  // the record, kNone for no text or kUnknown, once looked up
   std::uint64_t hash;
-  std::uint32_t first;  // the record whose identifier the lookup compares first, or 0
+  std::uint32_t first;  // the record whose identifier the lookup compares first, or kNone
   // For a numbered identifier: where its record is kept, or null when none can have it.
   const std::uint32_t* kept;
   bool numbered;
@@ -224,9 +232,8 @@ struct FamilyLinks::Lookup {
 
 void FamilyLinks::look_up(std::span<Lookup> block) const {
   // The lookups go to random places of the identifier tables: each step first fetches what the
-  // next step reads, so that many misses are on their way at once. Measured on a million
-  // people, with the page writer's fetches in three steps: the whole run 7.24 s to 6.08 s
-  // (docs/performance.md).
+  // next step reads, so that many misses are on their way at once (docs/performance.md, "The
+  // linked page beside the listing").
   for (Lookup& l : block) {
     l.hash = 0;
     l.first = kNone;
@@ -259,7 +266,7 @@ void FamilyLinks::look_up(std::span<Lookup> block) const {
       continue;
     }
     const std::uint32_t r =
-        l.numbered ? (l.kept != nullptr ? *l.kept : kNone) : find(l.text, l.hash);
+        l.numbered ? (l.kept != nullptr ? kept_record(*l.kept) : kNone) : find(l.text, l.hash);
     l.found = r != kNone ? r : kUnknown;
   }
 }
@@ -269,15 +276,15 @@ void FamilyLinks::resolve_read_anew(const RecordTable& table) {
   constexpr std::size_t kBlock = 64;
   std::array<Lookup, 3 * kBlock> block;
   const std::size_t count = family_.size();
-  for (std::size_t from = 1; from <= count; from += kBlock) {
-    const std::size_t to = std::min(count + 1, from + kBlock);
+  for (std::size_t from = 0; from < count; from += kBlock) {
+    const std::size_t to = std::min(count, from + kBlock);
     std::size_t k = 0;
     for (std::size_t n = from; n < to; ++n) {
-      for (const std::string_view line : stored_links(table, n)) block[k++].text = link_text(line);
+      for (const std::string_view text : link_texts(table, n)) block[k++].text = text;
     }
     look_up({block.data(), k});
     for (std::size_t n = from, j = 0; n < to; ++n, j += 3) {
-      family_[n - 1] = {block[j].found, block[j + 1].found, block[j + 2].found};
+      family_[n] = {block[j].found, block[j + 1].found, block[j + 2].found};
     }
   }
 }
@@ -297,8 +304,8 @@ void FamilyLinks::resolve(const RecordTable& table, const LinkNumbers& links) {
   std::array<Lookup, 3 * kBlock> anew;
   std::array<std::uint32_t*, 3 * kBlock> anew_to;  // where each of anew's records goes
   const std::size_t count = family_.size();
-  for (std::size_t from = 1; from <= count; from += kBlock) {
-    const std::size_t to = std::min(count + 1, from + kBlock);
+  for (std::size_t from = 0; from < count; from += kBlock) {
+    const std::size_t to = std::min(count, from + kBlock);
     for (std::size_t n = from, j = 0; n < to; ++n) {
       for (std::size_t k = 0; k < 3; ++k, ++j) {
         const std::size_t p =
@@ -309,9 +316,9 @@ void FamilyLinks::resolve(const RecordTable& table, const LinkNumbers& links) {
     }
     std::size_t pending = 0;
     for (std::size_t n = from, j = 0; n < to; ++n, j += 3) {
-      Family& fam = family_[n - 1];
+      Family& fam = family_[n];
       std::uint32_t* const members[3] = {&fam.father, &fam.mother, &fam.spouse};
-      std::array<std::string_view, 3> lines;
+      std::array<std::string_view, 3> texts;
       bool read = false;
       for (std::size_t k = 0; k < 3; ++k) {
         const std::uint8_t code = links.code(n, k);
@@ -319,12 +326,13 @@ void FamilyLinks::resolve(const RecordTable& table, const LinkNumbers& links) {
           *members[k] = kNone;
         } else if (code == LinkNumbers::kReadAnew || kept[code] == NumberedIds::kNoPrefix) {
           // Not of a kept prefix: the hash table's, or no record's.
-          if (!read) lines = stored_links(table, n);
+          if (!read) texts = link_texts(table, n);
           read = true;
-          anew[pending].text = link_text(lines[k]);
+          anew[pending].text = texts[k];
           anew_to[pending++] = members[k];
         } else {
-          *members[k] = slot[j + k] != nullptr && *slot[j + k] != 0 ? *slot[j + k] : kUnknown;
+          const std::uint32_t r = slot[j + k] != nullptr ? kept_record(*slot[j + k]) : kNone;
+          *members[k] = r != kNone ? r : kUnknown;
         }
       }
     }
@@ -346,7 +354,7 @@ void FamilyLinks::index_identifiers(std::size_t in_table) {
   }
   // Each identifier is taken apart some records ahead, and the first slot of one that goes to
   // the table fetched, so that many of the table's misses are on their way at once.
-  constexpr std::size_t kAhead = 16;
+  constexpr std::size_t kAhead = 32;
   struct Ahead {
     std::size_t prefix;  // kept by numbered_, or kNoPrefix
     std::uint32_t number;
@@ -363,14 +371,14 @@ void FamilyLinks::index_identifiers(std::size_t in_table) {
     a.hash = ids_.hash(key);
     ids_.prefetch(a.hash);
   };
-  for (std::size_t n = 1; n <= std::min(count, kAhead); ++n) take_apart(n);
-  for (std::size_t n = 1; n <= count; ++n) {
+  for (std::size_t n = 0; n < std::min(count, kAhead); ++n) take_apart(n);
+  for (std::size_t n = 0; n < count; ++n) {
     const Ahead a = ahead[n % kAhead];
-    if (n + kAhead <= count) take_apart(n + kAhead);
+    if (n + kAhead < count) take_apart(n + kAhead);
     const std::string_view key = id(n);
     // Marks what needs an anchor of its own: no identifier, one used before, or one that
     // cannot be an anchor.
-    std::uint8_t& fallback = texts_[n - 1].fallback;
+    std::uint8_t& fallback = texts_[n].fallback;
     if (key.empty()) {
       fallback = 1;
       continue;
@@ -379,7 +387,7 @@ void FamilyLinks::index_identifiers(std::size_t in_table) {
       // Every number noted has its slot.
       std::uint32_t& kept = *numbered_.slot(a.prefix, a.number);
       if (kept == 0) {
-        kept = static_cast<std::uint32_t>(n);
+        kept = static_cast<std::uint32_t>(n + 1);
         if (!usable[a.prefix]) fallback = 1;
       } else {
         fallback = 1;
@@ -398,7 +406,7 @@ std::uint32_t FamilyLinks::find(std::string_view key) const {
   const std::size_t p = numbered_.prefix_of(key, number);
   if (p != NumberedIds::kNoPrefix) {
     const std::uint32_t* kept = numbered_.slot(p, number);
-    return kept != nullptr ? *kept : kNone;
+    return kept != nullptr ? kept_record(*kept) : kNone;
   }
   return find(key, ids_.hash(key));
 }
@@ -416,22 +424,22 @@ std::string FamilyLinks::anchor(std::size_t n) const {
 }
 
 void FamilyLinks::prefetch_id(std::size_t n) const {
-  __builtin_prefetch(texts_.data() + n - 1);
+  __builtin_prefetch(texts_.data() + n);
 }
 
 void FamilyLinks::prefetch_text(std::size_t n) const {
-  if (n == 0 || n > family_.size()) return;
-  const Text& t = texts_[n - 1];
+  if (n >= family_.size()) return;
+  const Text& t = texts_[n];
   const char* at = text_.data() + t.begin;
   __builtin_prefetch(at);
   __builtin_prefetch(at + t.id_size + t.name_size - 1);
 }
 
 void FamilyLinks::prefetch(std::size_t n) const {
-  if (n == 0 || n > family_.size()) return;
-  __builtin_prefetch(family_.data() + n - 1);
-  __builtin_prefetch(child_start_.data() + n - 1);
-  __builtin_prefetch(texts_.data() + n - 1);
+  if (n >= family_.size()) return;
+  __builtin_prefetch(family_.data() + n);
+  __builtin_prefetch(child_start_.data() + n);
+  __builtin_prefetch(texts_.data() + n);
 }
 
 }  // namespace genlist

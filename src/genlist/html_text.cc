@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 
+#include "common/utf8.h"
+
 namespace genlist {
 
 namespace {
@@ -59,33 +61,6 @@ char32_t reference(std::string_view name) {
   return 0;
 }
 
-// The length of the UTF-8 sequence led by `lead`, or 0 for a byte that leads none.
-std::size_t sequence_length(unsigned char lead) {
-  if (lead >= 0xC2 && lead <= 0xDF) return 2;
-  if (lead >= 0xE0 && lead <= 0xEF) return 3;
-  if (lead >= 0xF0 && lead <= 0xF4) return 4;
-  return 0;
-}
-
-// Decodes the UTF-8 sequence at the start of `s` (its first byte 0x80 or above) into `c`;
-// returns the bytes it takes, 1 for a malformed sequence (then `c` is U+FFFD).
-std::size_t decode_utf8(std::string_view s, char32_t& c) {
-  const auto lead = static_cast<unsigned char>(s[0]);
-  const std::size_t length = sequence_length(lead);
-  c = kReplacement;
-  if (length == 0 || s.size() < length) return 1;
-  char32_t value = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    const auto b = static_cast<unsigned char>(s[i]);
-    if ((b & 0xC0) != 0x80) return 1;
-    value = (value << 6) | (b & 0x3F);
-  }
-  const bool overlong = (length == 3 && value < 0x800) || (length == 4 && value < 0x10000);
-  if (overlong || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return 1;
-  c = value;
-  return length;
-}
-
 }  // namespace
 
 std::u32string decode_html_text(std::string_view html, bool utf8) {
@@ -111,9 +86,11 @@ std::u32string decode_html_text(std::string_view html, bool utf8) {
       out += static_cast<char32_t>(b);
       ++i;
     } else {
-      char32_t c;
-      i += decode_utf8(html.substr(i), c);
-      out += c;
+      // A malformed sequence is one byte of U+FFFD.
+      const Utf8Sequence s =
+          utf8_sequence(reinterpret_cast<const unsigned char*>(html.data()) + i, html.size() - i);
+      out += s.valid ? s.code_point : kReplacement;
+      i += s.valid ? s.size : 1;
     }
   }
   return out;

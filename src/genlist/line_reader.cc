@@ -2,7 +2,6 @@
 #include "genlist/line_reader.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -45,11 +44,9 @@ __attribute__((always_inline)) inline std::size_t record_line_ends(std::uint64_t
                                                                    std::size_t from,
                                                                    std::size_t* out) {
   const auto n = static_cast<std::size_t>(__builtin_popcountll(mask));
-  // Most steps hold a few line ends: write eight slots without asking how many there are
-  // (there is room), then the rest one by one. Over a plain loop this saves 5% of genlist's
-  // user time on a million individuals with 32-byte compares and 9% with 16-byte ones (25
-  // alternated runs, medians of the pairs' ratios); four slots did no better than eight. In the
-  // micro-benchmark's line reads alone, on data in the cache, the plain loop is faster.
+  // Most steps hold a few line ends: eight slots are written without asking how many there are
+  // (there is room), then the rest one by one; a plain loop was slower in whole runs, four
+  // slots no faster (docs/performance.md, "Measurements behind the code").
   for (std::size_t i = 0; i < 8; ++i) {
     out[i] = from + static_cast<std::size_t>(__builtin_ctzll(mask | (std::uint64_t{1} << 63)));
     mask &= mask - 1;
@@ -73,10 +70,9 @@ inline std::size_t scan_steps(const char* data, std::size_t from, std::size_t st
   return from;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-// scan_steps with 32-byte compares, for processors that have them: genlist on a million
-// individuals takes 8 to 10% less user time than with 16-byte compares (25 alternated runs,
-// medians of the pairs' ratios), the micro-benchmark's line reads 20% less.
+#if defined(GENLIST_AVX2_CODE)
+// scan_steps with 32-byte compares, for processors that have them (docs/performance.md,
+// "Measurements behind the code").
 __attribute__((target("avx2"))) std::size_t scan_steps_avx2(const char* data, std::size_t from,
                                                             std::size_t stop, std::size_t* found,
                                                             std::size_t& count, std::size_t room) {
@@ -98,18 +94,18 @@ __attribute__((target("avx2"))) std::size_t scan_steps_avx2(const char* data, st
 using ScanSteps = std::size_t (*)(const char*, std::size_t, std::size_t, std::size_t*, std::size_t&,
                                   std::size_t);
 
-ScanSteps steps_for(LineEndScan scan) {
-  switch (scan) {
-    case LineEndScan::kScalar:
+ScanSteps steps_for(VectorLevel level) {
+  switch (level) {
+    case VectorLevel::kPortable:
       break;
-    case LineEndScan::kSse2:
+    case VectorLevel::kSse2:
 #if defined(__SSE2__)
       return scan_steps<line_feeds_sse2>;
 #else
       break;
 #endif
-    case LineEndScan::kAvx2:
-#if defined(__x86_64__) && defined(__GNUC__)
+    case VectorLevel::kAvx2:
+#if defined(GENLIST_AVX2_CODE)
       return scan_steps_avx2;
 #else
       break;
@@ -118,45 +114,7 @@ ScanSteps steps_for(LineEndScan scan) {
   return scan_steps<line_feeds_scalar>;
 }
 
-// No way chosen yet.
-constexpr std::uint8_t kUnchosen = 0xFF;
-// The way fastest_scan() gives, set the first time it is asked for. Constant-initialised, so that
-// whichever unit asks first, at start-up or later, finds it either set or to be set, never a
-// value that another unit's start-up has yet to compute.
-constinit std::atomic<std::uint8_t> chosen_scan{kUnchosen};
-
 }  // namespace
-
-bool can_scan(LineEndScan scan) {
-#if defined(__x86_64__) && defined(__GNUC__)
-  // This may be asked before the run-time library's start-up code has looked at the processor.
-  __builtin_cpu_init();
-  if (scan == LineEndScan::kAvx2) return __builtin_cpu_supports("avx2");
-#else
-  if (scan == LineEndScan::kAvx2) return false;
-#endif
-#if !defined(__SSE2__)
-  if (scan == LineEndScan::kSse2) return false;
-#endif
-  return true;
-}
-
-LineEndScan fastest_scan() {
-  std::uint8_t chosen = chosen_scan.load(std::memory_order_relaxed);
-  if (chosen == kUnchosen) {
-    // Every thread that gets here chooses the same.
-    LineEndScan scan = LineEndScan::kScalar;
-    for (const LineEndScan way : {LineEndScan::kAvx2, LineEndScan::kSse2}) {
-      if (can_scan(way)) {
-        scan = way;
-        break;
-      }
-    }
-    chosen = static_cast<std::uint8_t>(scan);
-    chosen_scan.store(chosen, std::memory_order_relaxed);
-  }
-  return static_cast<LineEndScan>(chosen);
-}
 
 void LineReader::top_up() {
   if (scanned_ >= end_) return;

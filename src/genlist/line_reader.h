@@ -7,14 +7,9 @@
 #include <cstdint>
 #include <string_view>
 
-namespace genlist {
+#include "common/cpu_features.h"
 
-/// The ways of finding line ends: byte by byte, or with 16-byte or 32-byte vector compares.
-enum class LineEndScan : std::uint8_t { kScalar, kSse2, kAvx2 };
-/// Whether this build and processor can find line ends that way.
-bool can_scan(LineEndScan scan);
-/// The fastest way this processor has, chosen on first use: the one choice every vector path takes.
-LineEndScan fastest_scan();
+namespace genlist {
 
 /// Bounded line reads over a byte buffer.
 ///
@@ -23,16 +18,13 @@ LineEndScan fastest_scan();
 /// the beginning of a line of the input. Stored bytes are views into the buffer.
 class LineReader {
  public:
-  /// Reads `bytes`, which must outlive the reader and every view it hands out.
+  /// Reads `bytes`, which must outlive the reader and every view it hands out, finding line
+  /// ends with the compares vector_level() allows; every level gives the same reads.
   // found_ is filled before it is read; clearing 4 KiB for every reader would cost more than
   // many of its reads.
   // cppcheck-suppress uninitMemberVar
-  explicit LineReader(std::string_view bytes) : LineReader(bytes, fastest_scan()) {}
-  /// Reads `bytes`, finding line ends the way `scan` says, which can_scan() must allow; each
-  /// way gives the same reads, so this serves the tests and the benchmark.
-  // cppcheck-suppress uninitMemberVar
-  LineReader(std::string_view bytes, LineEndScan scan)
-      : data_(bytes.data()), end_(bytes.size()), scan_(scan) {}
+  explicit LineReader(std::string_view bytes)
+      : data_(bytes.data()), end_(bytes.size()), scan_(vector_level()) {}
   /// Reads `bytes`, whose first line is line `lines_before` + 1 of its file, looking at most
   /// about `lookahead` bytes ahead of the reads for line ends: a reader made for one record
   /// should not scan kilobytes past it.
@@ -40,7 +32,7 @@ class LineReader {
   LineReader(std::string_view bytes, std::uint64_t lines_before, std::size_t lookahead)
       : data_(bytes.data()),
         end_(bytes.size()),
-        scan_(fastest_scan()),
+        scan_(vector_level()),
         line_(lines_before),
         lookahead_(lookahead < 64 ? 64 : lookahead) {}
 
@@ -114,7 +106,7 @@ class LineReader {
   const char* data_;
   std::size_t pos_ = 0;
   std::size_t end_;
-  LineEndScan scan_;
+  VectorLevel scan_;
   std::uint64_t line_ = 0;
   std::size_t lookahead_ = std::size_t{16} << 10;
   // found_[next_ .. count_) are the offsets of the next line feeds, all at or after pos_; every

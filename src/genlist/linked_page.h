@@ -4,26 +4,60 @@
 #define GENLIST_LINKED_PAGE_H
 
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <string_view>
 
+#include "common/diagnostics.h"
+#include "common/mapped_file.h"
 #include "common/writer.h"
-#include "genlist/collation.h"
+#include "genlist/page_writer.h"
 #include "genlist/record_table.h"
 
 namespace genlist {
-
-/// The page's title when the command line gives none.
-inline constexpr std::string_view kDefaultTitle = "Genealogy Listing";
 
 /// The fewest entries the linked page writer gathers in file order at a time, about 25 MB of
 /// page text.
 inline constexpr std::size_t kEntriesPerPass = std::size_t{1} << 16;
 
-/// Writes the linked page of `table` to `page`, sorted by `collation`; `title` is plain text.
-/// The page is the same for any `entries_per_pass`, which bounds the memory it takes; 0 for
-/// kEntriesPerPass or a sixteenth of the people, whichever is more.
-void write_linked_page(const RecordTable& table, const Collation& collation, std::string_view title,
-                       Writer& page, std::size_t entries_per_pass = 0);
+/// The linked page's writer.
+class LinkedPage : public PageWriter {
+ public:
+  /// The option that chooses it.
+  static constexpr std::string_view kOption = "--linked";
+  /// Its lines of the usage text.
+  static constexpr std::string_view kHelp =
+      "      --linked      write the linked page instead: sorted by surname under an index,\n"
+      "                    with places, and links to father, mother, spouse and children\n"
+      "                    (sorted by the collation of LC_ALL, LC_COLLATE or LANG)\n";
+  /// Writes the page with these options.
+  explicit LinkedPage(PageOptions options) : options_(std::move(options)) {}
+  /// To and fro: the entries are in name order, each with its relatives'.
+  MappedFile::Access access() const override { return MappedFile::Access::kAll; }
+  /// Reads the records into the table and writes the page.
+  bool write(RecordSource& records, PageOutput& page) override;
+
+ private:
+  PageOptions options_;
+};
+
+/// The language a page in the collation of `locale` declares: the locale's language in lower
+/// case ("nb" for "nb_NO"), or "" for the root collation or a name that is no language.
+std::string page_language(std::string_view locale);
+
+/// The data file's section after its end-of-data line, as the linked page reads it.
+struct LinkedSection {
+  std::string_view bytes;        ///< the bytes after the end-of-data line; empty for none
+  std::uint64_t first_line = 0;  ///< the number of their first line in the file
+  Diagnostics* diag = nullptr;   ///< where its warnings go; null reads no section
+};
+
+/// Writes the linked page of `table` to `page`, sorted by the collation of `options`' locale or
+/// the environment's, with the families and person blocks of `section`. The page is the same for
+/// any `entries_per_pass`, which bounds the memory it takes; 0 for kEntriesPerPass or a
+/// sixteenth of the people, whichever is more.
+void write_linked_page(const RecordTable& table, const PageOptions& options, Writer& page,
+                       std::size_t entries_per_pass = 0, const LinkedSection& section = {});
 
 }  // namespace genlist
 

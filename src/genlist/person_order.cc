@@ -5,15 +5,15 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 #include <numeric>
 #include <string>
 #include <tuple>
 #include <utility>
 
+#include "common/cpu_features.h"
 #include "common/keyed_hash.h"
 #include "genlist/html_text.h"
-#include "genlist/listing.h"
-#include "genlist/shown_text.h"
 
 namespace genlist {
 
@@ -164,9 +164,9 @@ void radix_sort(std::vector<std::uint64_t>& keys, unsigned from, unsigned bits) 
 
 // The same order from each entry's keys packed into one integer, most significant first, when
 // they fit 64 bits (nothing when they do not): a radix sort of plain integers.
-// Measured on a million people: the sort by tuples took 850 of the page's 7,800 instructions a
-// person (callgrind); std::sort of the packed keys took 0.085 s, packing and the radix sort
-// 0.045 s.
+// The tuples' sort was a large part of the page's instructions, and std::sort of the packed keys
+// slower than packing them and the radix sort (docs/performance.md, "The linked page beside the
+// listing").
 std::vector<std::uint32_t> sorted_by_packed_keys(const std::vector<SortEntry>& entries,
                                                  std::vector<std::uint32_t>& surnames) {
   std::uint64_t most[5] = {0, 0, 0, 0, entries.size()};
@@ -187,8 +187,8 @@ std::vector<std::uint32_t> sorted_by_packed_keys(const std::vector<SortEntry>& e
     packed.push_back(p);
   }
   // The record numbers, the lowest bits, are in order already: the keys were packed in record
-  // order, and the sort keeps the order of keys equal in the bits it sorts by. Measured on a
-  // million people: 6 passes of the sort, now 4.
+  // order, and the sort keeps the order of keys equal in the bits it sorts by, which spares two
+  // of its passes.
   radix_sort(packed, width[4], total);
   const std::uint64_t mask =
       width[4] == 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << width[4]) - 1;
@@ -205,49 +205,59 @@ std::vector<std::uint32_t> sorted_by_packed_keys(const std::vector<SortEntry>& e
   return records;
 }
 
+// What a record without a surname has in place of the surname's text.
+constexpr std::uint32_t kNoSurname = 0xFFFFFFFF;
+
 }  // namespace
 
-PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8,
-                         SortKeys keys) {
-  const std::size_t count = table.num_of_entries();
+struct OrderBuilder::Names {
   Ranks surnames;
   Ranks firsts;
   Ranks middles;
-  std::vector<SortEntry> entries(count);
-  constexpr std::uint32_t kNoSurname = 0xFFFFFFFF;
-  for (std::size_t n = 1; n <= count; ++n) {
-    // Only the four fields the order takes.
-    const StoredShown stored = table.shown(n);
-    const auto text = [&stored](KvrLine f) { return shown_text(stored, f); };
-    SortEntry& e = entries[n - 1];
-    const std::string_view surname = text(KvrLine::kSurname);
-    e.surname_id = blank(surname) ? kNoSurname : surnames.add(surname);
-    e.first = firsts.add(text(KvrLine::kFirstName));
-    e.middle = middles.add(text(KvrLine::kMiddleName));
-    const int year = birth_year(text(KvrLine::kBirthDate));
-    e.year = year > 0 ? static_cast<std::uint32_t>(year) : 0xFFFFFFFF;
-    e.record = static_cast<std::uint32_t>(n);
-  }
-  surnames.rank(collation, utf8);
-  firsts.rank(collation, utf8);
-  middles.rank(collation, utf8);
+  std::vector<SortEntry> entries;
+};
+
+OrderBuilder::OrderBuilder(std::size_t count) : names_(std::make_unique<Names>()) {
+  names_->entries.resize(count);
+}
+
+OrderBuilder::~OrderBuilder() = default;
+
+void OrderBuilder::add(std::size_t n, const RecordLines& r) {
+  Names& names = *names_;
+  SortEntry& e = names.entries[n];
+  const std::string_view surname = r.shown(KvrLine::kSurname);
+  e.surname_id = blank(surname) ? kNoSurname : names.surnames.add(surname);
+  e.first = names.firsts.add(r.shown(KvrLine::kFirstName));
+  e.middle = names.middles.add(r.shown(KvrLine::kMiddleName));
+  const int year = birth_year(r.shown(KvrLine::kBirthDate));
+  e.year = year > 0 ? static_cast<std::uint32_t>(year) : 0xFFFFFFFF;
+  e.record = static_cast<std::uint32_t>(n);
+}
+
+PersonOrder OrderBuilder::finish(const Collation& collation, bool utf8) {
+  Names& names = *names_;
+  std::vector<SortEntry>& entries = names.entries;
+  const std::size_t count = entries.size();
+  names.surnames.rank(collation, utf8);
+  names.firsts.rank(collation, utf8);
+  names.middles.rank(collation, utf8);
   // Past every rank for no surname, and past every year for none.
-  const std::uint32_t no_surname = surnames.ranks();
+  const std::uint32_t no_surname = names.surnames.ranks();
   constexpr std::uint32_t kNoYear = 10000;
   for (SortEntry& e : entries) {
-    e.surname = e.surname_id == kNoSurname ? no_surname : surnames.rank_of(e.surname_id);
-    e.first = firsts.rank_of(e.first);
-    e.middle = middles.rank_of(e.middle);
+    e.surname = e.surname_id == kNoSurname ? no_surname : names.surnames.rank_of(e.surname_id);
+    e.first = names.firsts.rank_of(e.first);
+    e.middle = names.middles.rank_of(e.middle);
     e.year = std::min(e.year, kNoYear);
   }
   PersonOrder order;
   // The surname rank at each page position, so that the groups are found going forward; only
-  // the first of each group is looked up by its record. Measured on a million people: with
-  // every position's entry looked up by its record, 0.025 s.
+  // the first of each group is looked up by its record, where looking up every position's was
+  // slower (docs/performance.md, "The linked page beside the listing").
   std::vector<std::uint32_t> surname_at;
-  if (keys == SortKeys::kPackedWhereTheyFit) {
-    order.records = sorted_by_packed_keys(entries, surname_at);
-  }
+  // The portable twin sorts every file by the tuples.
+  if (fast_paths()) order.records = sorted_by_packed_keys(entries, surname_at);
   if (order.records.size() != count) order.records = sorted_by_tuples(entries, surname_at);
 
   for (std::size_t i = 0; i < count; ++i) {
@@ -256,13 +266,20 @@ PersonOrder person_order(const RecordTable& table, const Collation& collation, b
     if (i > 0 && surname_at[i - 1] == surname_at[i]) {
       ++order.surnames.back().count;
     } else {
-      const SortEntry& e = entries[order.records[i] - 1];
-      const auto bucket = collation.bucket(decode_html_text(surnames.text(e.surname_id), utf8));
+      const SortEntry& e = entries[order.records[i]];
+      const auto bucket =
+          collation.bucket(decode_html_text(names.surnames.text(e.surname_id), utf8));
       order.surnames.push_back(
           {static_cast<std::uint32_t>(i), 1, static_cast<std::uint32_t>(bucket)});
     }
   }
   return order;
+}
+
+PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8) {
+  OrderBuilder builder(table.size());
+  for (std::size_t n = 0; n < table.size(); ++n) builder.add(n, table.lines(n));
+  return builder.finish(collation, utf8);
 }
 
 }  // namespace genlist

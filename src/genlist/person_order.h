@@ -3,11 +3,14 @@
 #ifndef GENLIST_PERSON_ORDER_H
 #define GENLIST_PERSON_ORDER_H
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string_view>
 #include <vector>
 
 #include "genlist/collation.h"
+#include "genlist/record_lines.h"
 #include "genlist/record_table.h"
 
 namespace genlist {
@@ -29,13 +32,33 @@ struct PersonOrder {
   std::size_t named = 0;               ///< how many people have a surname
 };
 
-/// How person_order() sorts: by one 64-bit key a person where the ranks fit, or by the tuple of
-/// ranks always; the order is the same.
-enum class SortKeys { kPackedWhereTheyFit, kTuples };
+/// The page order built record by record, in file order, then sorted once every record is in,
+/// so that a writer can read each record once for all it takes of it.
+class OrderBuilder {
+ public:
+  /// Ready for `count` records.
+  explicit OrderBuilder(std::size_t count);
+  OrderBuilder(const OrderBuilder&) = delete;
+  OrderBuilder& operator=(const OrderBuilder&) = delete;
+  ~OrderBuilder();
+  /// The lines add() takes of a record: the names and the birth date.
+  static constexpr LineSet kLines = {KvrLine::kFirstName, KvrLine::kMiddleName, KvrLine::kSurname,
+                                     KvrLine::kBirthDate};
+  /// Takes record n's lines, at least those of kLines.
+  void add(std::size_t n, const RecordLines& r);
+  /// The page order under `collation`, the names read as UTF-8 or not, as person_order() gives
+  /// it; once, after every record is added.
+  PersonOrder finish(const Collation& collation, bool utf8);
 
-/// The page order of the table's records under `collation`, their text read as UTF-8 or not.
-PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8,
-                         SortKeys keys = SortKeys::kPackedWhereTheyFit);
+ private:
+  struct Names;
+  std::unique_ptr<Names> names_;
+};
+
+/// The page order of the table's records under `collation`, their text read as UTF-8 or not:
+/// sorted by one 64-bit key a person where the ranks fit and fast_paths() allows, by the tuple
+/// of ranks otherwise; the order is the same.
+PersonOrder person_order(const RecordTable& table, const Collation& collation, bool utf8);
 
 }  // namespace genlist
 

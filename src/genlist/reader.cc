@@ -4,17 +4,13 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstring>
 #include <memory>
-#include <new>
 #include <string>
 #include <utility>
 
 #include "common/diagnostics.h"
-#include "common/file_unchanged.h"
 #include "common/kvr_format.h"
-#include "common/mapped_file.h"
 #include "common/writer.h"
 #include "genlist/line_reader.h"
 #include "genlist/record_table.h"
@@ -50,21 +46,20 @@ constexpr std::array<std::uint8_t, kKvrLineCount + 1> kRecordLimits = [] {
   return limits;
 }();
 
+// The lines of a record as the reads store them: the twenty value lines and the end line.
+using Lines = std::array<std::string_view, kKvrLineCount + 1>;
+
 // True unless the bytes from the first stored slot to the end of the death date's are known to
 // hold no zero byte; one search there spares a search in each shown slot.
-bool may_hold_zero(const StoredRecord& fields, std::size_t fields_read) {
+bool may_hold_zero(const Lines& fields, std::size_t fields_read) {
   constexpr auto kLastShown = static_cast<std::size_t>(KvrLine::kDeathDate);
   if (fields_read <= kLastShown) return true;
-  const char* from = fields[0].data();
-  const std::string_view last = fields[kLastShown];
-  if (from == nullptr || last.data() < from) return true;
-  const auto size = static_cast<std::size_t>(last.data() + last.size() - from);
-  return std::memchr(from, '\0', size) != nullptr;
-}
-
-// The one message for a data file that cannot be opened or read.
-void cannot_read(Diagnostics& diag, const char* path, int err) {
-  diag.error("cannot read " + std::string(path) + ": " + std::strerror(err));
+  // The reads' views lie in one buffer, in the order of their lines, unless a read found no
+  // input left.
+  const char* from = fields.front().data();
+  const char* to = fields[kLastShown].data() + fields[kLastShown].size();
+  if (from == nullptr || to < from) return true;
+  return std::memchr(from, '\0', static_cast<std::size_t>(to - from)) != nullptr;
 }
 
 }  // namespace
@@ -75,14 +70,15 @@ void cannot_read(Diagnostics& diag, const char* path, int err) {
 // and at the end says how many records differ.
 class RecordReader::StepCheck {
  public:
-  // Record `record`, whose start line `start` was line `start_line` of the file, with the
-  // first `fields_read` of its fields and its end line (empty when the input ended first).
+  // Record `record` (numbered from 0, as the table numbers them), whose start line `start` was
+  // line `start_line` of the file, with the first `fields_read` of its fields and its end line
+  // (empty when the input ended first).
   void check(std::size_t record, std::uint64_t start_line, std::string_view start,
-             const StoredRecord& fields, std::size_t fields_read, std::string_view end,
+             const Lines& fields, std::size_t fields_read, std::string_view end,
              Diagnostics& diag) {
     start = line_text(start);
     end = line_text(end);
-    if (record == 1) {
+    if (record == 0) {
       start_ = start;
       end_ = end;
       fields_read_ = fields_read;
@@ -105,10 +101,10 @@ class RecordReader::StepCheck {
   }
 
  private:
-  // Measured (callgrind): checking the usual whole record apart from describe(), without
-  // calls, takes 7% fewer instructions for the whole run than the general comparison did.
-  // True when the record certainly agrees with the first; false sends it to describe().
-  bool in_step(std::string_view start, const StoredRecord& fields, std::size_t fields_read,
+  // The usual whole record is checked apart from describe(), without calls, which took fewer
+  // instructions than the general comparison (docs/performance.md, "Measurements behind the
+  // code"). True when the record certainly agrees with the first; false sends it to describe().
+  bool in_step(std::string_view start, const Lines& fields, std::size_t fields_read,
                std::string_view end) const {
     if (fields_read != kKvrLineCount || fields_read_ != kKvrLineCount || !same(start, start_) ||
         !same(end, end_)) {
@@ -131,7 +127,7 @@ class RecordReader::StepCheck {
     return true;
   }
   __attribute__((noinline)) void describe(std::size_t record, std::uint64_t start_line,
-                                          std::string_view start, const StoredRecord& fields,
+                                          std::string_view start, const Lines& fields,
                                           std::size_t fields_read, std::string_view end,
                                           Diagnostics& diag) {
     std::string what;
@@ -156,8 +152,9 @@ class RecordReader::StepCheck {
       }
     }
     if (++differing_ == 1) {
-      diag.warning(at_line(kInputName, line) + "record " + std::to_string(record) + ": " + what +
-                   "; a line may be missing or extra above");
+      // Messages count records from 1.
+      diag.warning(at_line(kInputName, line) + "record " + std::to_string(record + 1) + ": " +
+                   what + "; a line may be missing or extra above");
     }
   }
 
@@ -206,7 +203,7 @@ const RecordLayout* RecordReader::layout() const {
   return step_->layout();
 }
 
-RecordReader::Step RecordReader::read(ReadRecord& r) {
+RecordReader::Step RecordReader::read(RecordLines& r) {
   if (!in_) in_.emplace(bytes_.substr(pos_), lines_, lookahead_);
   LineReader& in = *in_;
   Diagnostics& diag = diag_;
@@ -226,16 +223,15 @@ RecordReader::Step RecordReader::read(ReadRecord& r) {
   const std::uint64_t start_at = in.line();
   std::string_view end_line;
 
-  r.at = in.position();
-  StoredRecord& fields = r.fields;
+  Lines& fields = r.line;
   std::size_t fields_read = 0;
-  const bool whole_lines = in.read_whole_lines(kRecordLimits, fields);
-  if (whole_lines) {
+  const bool whole = in.read_whole_lines(kRecordLimits, fields);
+  if (whole) {
     // The usual record: twenty field lines and an end line, all within their reads.
     fields_read = kKvrLineCount;
     end_line = fields.back();  // the end line, after the twenty fields
   } else {
-    fields = StoredRecord{};
+    fields = Lines{};
     for (; fields_read < kKvrLineCount; ++fields_read) {
       const auto f = static_cast<KvrLine>(fields_read);
       status = in.read(format(f).limit, stored, dropped);
@@ -251,13 +247,12 @@ RecordReader::Step RecordReader::read(ReadRecord& r) {
       }
     }
   }
-  r.fields_read = fields_read;
-  r.whole_lines = whole_lines;
+  whole_lines_ = whole;
   if (fields_read > 0) {
     ++records_;
     const bool zeros = may_hold_zero(fields, fields_read);
     r.may_hold_zero = zeros;
-    step_->check(records_, start_at, start_line, fields, fields_read, end_line, diag);
+    step_->check(records_ - 1, start_at, start_line, fields, fields_read, end_line, diag);
     std::array<std::string_view, 4> echo{fields[0], fields[1], fields[2], fields[3]};
     if (zeros) {
       for (std::string_view& e : echo) e = before_first(e, '\0');
@@ -306,58 +301,25 @@ void report_opened(Writer& console) {
   console.put("Input file opened....\n\n");
 }
 
-void read_records(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {
+AfterRecords read_records(std::string_view bytes, RecordTable& table, Writer& console,
+                          Diagnostics& diag) {
   RecordReader reader(bytes, console, diag);
-  ReadRecord r;
+  RecordLines r;
   for (;;) {
     const RecordReader::Step step = reader.read(r);
     if (step == RecordReader::Step::kEnd) break;
-    table.add_record(r.at, r.fields, r.may_hold_zero, r.whole_lines);
+    table.add(r, reader.whole_lines());
     if (step == RecordReader::Step::kLastRecord) break;
   }
   reader.finish();
+  // Input that ended without the end-of-data line leaves nothing behind the reader's position.
+  return {bytes.substr(std::min(reader.position(), bytes.size())), reader.line() + 1};
 }
 
 void read_data(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag) {
   report_opened(console);
   table.set_source(bytes);
   read_records(bytes, table, console, diag);
-}
-
-bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagnostics& diag,
-                    struct stat* opened) {
-  auto file = std::make_shared<MappedFile>();
-  int err = file->open(path);
-  if (err != 0) {
-    cannot_read(diag, path, err);
-    return false;
-  }
-  if (opened != nullptr) *opened = file->opened();
-  report_opened(console);
-  try {
-    // The page's writer visits the records out of order, again and again.
-    err = file->load(MappedFile::Access::kAll);
-    if (err == 0) {
-      const std::string_view bytes = file->bytes();
-      table.set_source(bytes, std::move(file));
-      read_records(bytes, table, console, diag);
-    }
-  } catch (const std::bad_alloc&) {
-    // The table of a huge file outgrew the memory allowed: a failed read like any other,
-    // reported before the page is touched.
-    err = ENOMEM;
-  }
-  if (err != 0) {
-    cannot_read(diag, path, err);
-    return false;
-  }
-  return true;
-}
-
-bool data_file_unchanged(const char* path, const struct stat& opened, Diagnostics& diag) {
-  if (file_unchanged(path, opened)) return true;
-  diag.error(std::string(path) + " changed while it was read");
-  return false;
 }
 
 }  // namespace genlist

@@ -2,8 +2,6 @@
 #ifndef GENLIST_READER_H
 #define GENLIST_READER_H
 
-#include <sys/stat.h>
-
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -16,6 +14,7 @@
 #include "common/diagnostics.h"
 #include "common/writer.h"
 #include "genlist/line_reader.h"
+#include "genlist/record_lines.h"
 #include "genlist/record_table.h"
 
 namespace genlist {
@@ -29,15 +28,6 @@ struct RecordLayout {
   std::string start;                                ///< the start line
   std::string end;                                  ///< the end line
   std::array<std::uint32_t, kKvrLineCount> prefix;  ///< each field line's first four bytes
-};
-
-/// One record as its bounded reads took it.
-struct ReadRecord {
-  const char* at = nullptr;     ///< where its identifier line begins
-  StoredRecord fields{};        ///< the twenty fields, then the end line
-  std::size_t fields_read = 0;  ///< how many of the fields were read before the input ended
-  bool whole_lines = false;     ///< all twenty lines and the end line fitted their reads whole
-  bool may_hold_zero = true;    ///< false when no shown slot holds a zero byte
 };
 
 /// The data file's records, one at a time, as bounded reads take them: each echoed on the
@@ -56,7 +46,10 @@ class RecordReader {
   /// What read() found: a record, a record at the end of the input, or the end of the data.
   enum class Step { kRecord, kLastRecord, kEnd };
   /// Reads the record at position() into `r`, echoes it and warns about it.
-  Step read(ReadRecord& r);
+  Step read(RecordLines& r);
+  /// Whether the last record read had all twenty lines and its end line read whole, one after
+  /// another.
+  bool whole_lines() const { return whole_lines_; }
   /// Counts a record taken elsewhere, 22 lines in all, none cut and all in step, whose last
   /// line ends before `next`: its start line stored the bytes of `start` that `mask` keeps
   /// (those of a word's first bytes, at most eight), as they stand in memory.
@@ -81,6 +74,8 @@ class RecordReader {
   const RecordLayout* layout() const;
   /// Number of records so far.
   std::size_t records() const { return records_; }
+  /// Number of the last line read, counted from 1: the end-of-data line once read() found it.
+  std::uint64_t line() const { return in_ ? in_->line() : lines_; }
   /// The warnings' summary and the report of the count; once, after the last record.
   void finish();
 
@@ -93,6 +88,7 @@ class RecordReader {
   std::size_t pos_ = 0;
   std::uint64_t lines_ = 0;
   std::size_t records_ = 0;
+  bool whole_lines_ = false;
   // Start lines share one buffer for the whole file: a shorter line overwrites only what it
   // stores, and the end-of-data test looks at its byte whatever line put it there.
   char start_r_[kKvrMarkLimit] = {};
@@ -103,25 +99,22 @@ class RecordReader {
 /// The message that says the data file is open, and an empty line.
 void report_opened(Writer& console);
 
-/// Reads the records of a data file's `bytes` into `table` as read_data() does, after the
-/// message that says the file is open.
-void read_records(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag);
+/// What follows the records: the bytes after the end-of-data line, and the number of their first
+/// line in the file.
+struct AfterRecords {
+  std::string_view bytes;        ///< empty when the input ended without the end-of-data line
+  std::uint64_t first_line = 0;  ///< the line after the end-of-data line
+};
+
+/// Reads the records of a data file's `bytes` into `table` as read_data() does, less the message
+/// that says the file is open, which its caller has given; returns what follows them.
+AfterRecords read_records(std::string_view bytes, RecordTable& table, Writer& console,
+                          Diagnostics& diag);
 
 /// Reads the bytes of a data file into `table` (which refers to them, so they must outlive it),
-/// echoing each record and the count on `console`. Problems in the data are warned about on
-/// `diag`; the read itself cannot fail.
+/// after the message that says the file is open, echoing each record and the count on
+/// `console`. Problems in the data are warned about on `diag`; the read itself cannot fail.
 void read_data(std::string_view bytes, RecordTable& table, Writer& console, Diagnostics& diag);
-
-/// Opens the data file `path` and reads it as above; false (with one error on `diag`) when it
-/// cannot be opened or read, memory that runs out included. `opened`, when given, receives what
-/// fstat() said of the file once it was open.
-bool read_data_file(const char* path, RecordTable& table, Writer& console, Diagnostics& diag,
-                    struct stat* opened = nullptr);
-
-/// Whether the data file `path` is still the file read_data_file() opened as `opened`, with the
-/// same size, modification and status-change times; false (with one error on `diag`) when it
-/// changed, since a page made from it may then hold neither the old data nor the new.
-bool data_file_unchanged(const char* path, const struct stat& opened, Diagnostics& diag);
 
 }  // namespace genlist
 

@@ -6,8 +6,12 @@
 #include <string_view>
 #include <vector>
 
-#include "genlist/listing.h"
-#include "genlist/listing_pass.h"
+#include "common/diagnostics.h"
+#include "common/writer.h"
+#include "genlist/data_source.h"
+#include "genlist/page_sink.h"
+#include "genlist/page_styles.h"
+#include "genlist/page_writer.h"
 
 namespace genlist {
 
@@ -21,22 +25,29 @@ inline constexpr std::string_view kDefaultPage = "temp.html";
 struct CommandLine {
   enum class Action { kRun, kHelp, kVersion, kUsageError };
   Action action = Action::kRun;
-  std::string page{kDefaultPage};    ///< the page's name, for kRun
-  std::vector<std::string> ignored;  ///< every page name when there are several, all ignored
-  std::string bad_option;            ///< the argument that made a usage error
-  bool quiet = false;                ///< -q: no report on standard output
-  PageStyle style;                   ///< --linked and --title
+  std::string page{kDefaultPage};                   ///< the page's name, for kRun
+  std::vector<std::string> ignored;                 ///< every page name when there are several
+  std::string bad_option;                           ///< the argument that made a usage error
+  bool quiet = false;                               ///< -q: no report on standard output
+  const PageStyle* style = &page_styles().front();  ///< the style an option chose, or the default
+  PageOptions options;                              ///< --title
 };
 
 /// Settles what the arguments (without the program's name) ask for. Exactly one name sets the
 /// page; with none or several the page is the default. `-q`/`--quiet` leaves out the report,
-/// `-h`/`--help` and `--version` ask for help and the version, `--linked` and `--title TEXT`
-/// choose the page, `--` ends the options, and any other argument beginning with '-' before it
-/// (or --title without its text) is a usage error. The first of help, version and error decides.
+/// `-h`/`--help` and `--version` ask for help and the version, a style's option chooses the
+/// page and `--title TEXT` its title, `--` ends the options, and any other argument beginning
+/// with '-' before it (or --title without its text) is a usage error. The first of help,
+/// version and error decides.
 CommandLine parse_command_line(const std::vector<std::string_view>& args);
 
 /// The usage text that --help prints.
-extern const std::string_view kUsage;
+std::string usage_text();
+
+/// The run itself: the page's name on `console`, the page checked before `data` is read, the
+/// data read once and the page written by `writer` to `page`; returns the exit status.
+int run(const std::string& page_name, PageWriter& writer, DataSource& data, PageSink& page,
+        Writer& console, Diagnostics& diag);
 
 /// The whole run from the command line; returns the exit status.
 int run_main(int argc, char** argv);
@@ -46,14 +57,15 @@ struct RunResult {
   std::string console;      ///< standard output
   std::string page;         ///< the page (empty when reading failed)
   std::string diagnostics;  ///< standard error
-  std::size_t records = 0;  ///< records read
+  std::size_t records = 0;  ///< records read, as the report counts them
+  int status = 0;           ///< the exit status
 };
 
-/// The whole run over `input` as the data file's bytes, entirely in memory: the same steps as
-/// run_main(), with the data file's bytes given and the page collected; `path` chooses how the
-/// listing takes its records, so that the two ways can be compared.
+/// The whole run over `input` as the data file's bytes, entirely in memory: run() with the data
+/// file's bytes given and the page collected.
 RunResult run_in_memory(std::string_view input, std::string_view page_name = kDefaultPage,
-                        const PageStyle& style = {}, RecordPath path = RecordPath::kFastest);
+                        const PageStyle& style = page_styles().front(),
+                        const PageOptions& options = {});
 
 }  // namespace genlist
 

@@ -213,7 +213,7 @@ BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std:
     }
 #endif
     std::string_view v;
-    if (!masked || info.identifier || field == KvrLine::kSurname || field == KvrLine::kSex) {
+    if (!masked || kept_when_masked(field)) {
       v = clean(values[f], scratch, general);
     } else if (field == KvrLine::kFirstName) {
       v = kMaskedFirstName;

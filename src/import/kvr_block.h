@@ -13,9 +13,6 @@
 
 namespace genlist::import {
 
-/// The first name a masked individual is written with.
-inline constexpr std::string_view kMaskedFirstName = "Living";
-
 /// The values of one block, as views; any bytes at all (they are cleaned when written).
 using KvrValues = std::array<std::string_view, kKvrLineCount>;
 
@@ -36,7 +33,7 @@ struct BlockChanges {
 /// goes), then its outer blanks, and is written as HTML text ('&', '<' and '>' as "&amp;",
 /// "&lt;" and "&gt;"); a value too long for its line, counted as written, is cut on a character
 /// boundary that splits no combining sequence nor character reference, an identifier too long
-/// is left out. `masked` keeps only the identifier, surname, sex and links, with
+/// is left out. `masked` keeps only the lines kept_when_masked() names, with
 /// kMaskedFirstName as the first name. `scratch` is reused storage. A non-empty identifier of
 /// `instead` is written in place of the value's own when that is not empty, and is then the one
 /// that must fit its line. `general` reads every byte of every value one by one, with the same

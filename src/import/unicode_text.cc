@@ -16,60 +16,13 @@ const unsigned char* bytes_of(std::string_view s) {
   return reinterpret_cast<const unsigned char*>(s.data());
 }
 
-// Index of the first byte >= 0x80 at or after i, or n.
-std::size_t skip_ascii(const unsigned char* p, std::size_t i, std::size_t n) {
-  // Eight bytes at a time: on ASCII-heavy files this is most of the work.
-  while (i + 8 <= n) {
-    std::uint64_t w;
-    std::memcpy(&w, p + i, 8);
-    if (w & 0x8080808080808080ULL) break;
-    i += 8;
-  }
-  while (i < n && p[i] < 0x80) ++i;
-  return i;
-}
-
-// Length of the well-formed UTF-8 sequence starting at p[0] (a byte >= 0x80),
-// or 0 with bad set to the length of its longest ill-formed start, which is
-// replaced by one U+FFFD (the usual practice, so "\xE2\x82" is one mark, not two).
-std::size_t sequence_length(const unsigned char* p, std::size_t n, std::size_t& bad) {
-  const unsigned char lead = p[0];
-  std::size_t need = 0;
-  unsigned char lo = 0x80;
-  unsigned char hi = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    need = 1;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    need = 2;
-    if (lead == 0xE0) lo = 0xA0;  // overlong
-    if (lead == 0xED) hi = 0x9F;  // surrogates
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    need = 3;
-    if (lead == 0xF0) lo = 0x90;  // overlong
-    if (lead == 0xF4) hi = 0x8F;  // above U+10FFFF
-  } else {
-    bad = 1;
-    return 0;
-  }
-  for (std::size_t i = 1; i <= need; ++i) {
-    const unsigned char first_lo = i == 1 ? lo : 0x80;
-    const unsigned char first_hi = i == 1 ? hi : 0xBF;
-    if (i >= n || p[i] < first_lo || p[i] > first_hi) {
-      bad = i;
-      return 0;
-    }
-  }
-  return need + 1;
-}
-
-// Decodes the sequence at p[i] (a byte >= 0x80) into cp; its length, or 0
-// when it is not valid UTF-8.
+// The decoded character at p[i] (a byte >= 0x80) in cp; its length, or 0 when it is not valid
+// UTF-8.
 std::size_t decode_at(const unsigned char* p, std::size_t i, std::size_t n, char32_t& cp) {
-  utf8proc_int32_t c = 0;
-  const utf8proc_ssize_t len = utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(n - i), &c);
-  if (len <= 0) return 0;
-  cp = static_cast<char32_t>(c);
-  return static_cast<std::size_t>(len);
+  const Utf8Sequence s = utf8_sequence(p + i, n - i);
+  if (!s.valid) return 0;
+  cp = s.code_point;
+  return s.size;
 }
 
 // Index of the first character at or after i that normal form C might change,
@@ -91,8 +44,8 @@ std::size_t find_nfc_candidate(const unsigned char* p, std::size_t i, std::size_
 }
 
 // Normal form C of one run at a time, through one buffer that grows to the
-// longest run: an allocation per call (utf8proc_map) made decomposed text 1.5
-// times slower.
+// longest run, since an allocation per call (utf8proc_map) made decomposed text
+// slower (docs/performance.md, "Measurements behind the code").
 class Normalizer {
  public:
   void append(std::string_view line, std::string& out) {
@@ -168,8 +121,8 @@ void append_nfc(std::string_view utf8, std::string& out) {
     // An inert character has class 0 and composes with nothing before it, so
     // text splits before it without changing its normal form: only the run
     // from the inert character before the hit up to the next inert one is
-    // normalised (everything from pos to the hit is inert). Against whole
-    // lines this made decomposed text 1.8 times faster and ANSEL 1.3 times.
+    // normalised (everything from pos to the hit is inert), far faster than whole
+    // lines (docs/performance.md, "Measurements behind the code").
     std::size_t start = hit;
     if (start > pos) {
       do --start;
@@ -195,8 +148,8 @@ void append_nfc(std::string_view utf8, std::string& out) {
       } else if (cp >= 0xC0) {
         const NonStarters ns = non_starters(cp);
         // Sorting the marks of one character takes time that grows with the square of their
-        // number: a note of 80,000 mark pairs took 78 s. Beyond the limit a grapheme joiner
-        // starts a new run, as the stream-safe text format has it.
+        // number (docs/performance.md, "Measurements behind the code"). Beyond the limit a
+        // grapheme joiner starts a new run, as the stream-safe text format has it.
         if (marks + ns.leading > kMaxNonStarters) {
           normalizer.append(utf8.substr(piece, end - piece), out);
           out.append(kGraphemeJoinerUtf8);
@@ -231,8 +184,8 @@ bool nfc_inert(char32_t cp) {
   // normal form C, within scripts whose class-0 characters are never the second
   // half of a composition (Indic vowel signs and Hangul jamo are, so they stay
   // out). The test over every code point holds this to utf8proc's data. With
-  // it, Greek and Cyrillic names are passed on unnormalised at several hundred
-  // MB/s instead of 90.
+  // it, Greek and Cyrillic names are passed on unnormalised several times as
+  // fast (docs/performance.md, "Measurements behind the code").
   static const std::vector<bool> table = [] {
     std::vector<bool> t(0x10000, false);
     const char32_t ranges[][2] = {
@@ -257,28 +210,6 @@ bool nfc_unchanged(std::string_view utf8) {
   return find_nfc_candidate(bytes_of(utf8), 0, utf8.size()) == utf8.size();
 }
 
-bool is_ascii(std::string_view bytes) {
-  return skip_ascii(bytes_of(bytes), 0, bytes.size()) == bytes.size();
-}
-
-std::size_t ascii_prefix(std::string_view bytes) {
-  return skip_ascii(bytes_of(bytes), 0, bytes.size());
-}
-
-bool valid_utf8(std::string_view bytes) {
-  const unsigned char* p = bytes_of(bytes);
-  const std::size_t n = bytes.size();
-  std::size_t i = 0;
-  for (;;) {
-    i = skip_ascii(p, i, n);
-    if (i == n) return true;
-    std::size_t bad = 0;
-    const std::size_t len = sequence_length(p + i, n - i, bad);
-    if (len == 0) return false;
-    i += len;
-  }
-}
-
 std::size_t append_repaired_utf8(std::string_view bytes, std::string& out) {
   const unsigned char* p = bytes_of(bytes);
   const std::size_t n = bytes.size();
@@ -288,16 +219,16 @@ std::size_t append_repaired_utf8(std::string_view bytes, std::string& out) {
   for (;;) {
     i = skip_ascii(p, i, n);
     if (i == n) break;
-    std::size_t bad = 0;
-    const std::size_t len = sequence_length(p + i, n - i, bad);
-    if (len != 0) {
-      i += len;
+    const Utf8Sequence seq = utf8_sequence(p + i, n - i);
+    if (seq.valid) {
+      i += seq.size;
       continue;
     }
     out.append(bytes.substr(copied, i - copied));
     out.append(kReplacementUtf8);
     ++replaced;
-    i += bad;
+    // The longest start of a character is one mark, so "\xE2\x82" is one U+FFFD, not two.
+    i += seq.size;
     copied = i;
   }
   out.append(bytes.substr(copied));
@@ -335,16 +266,15 @@ Utf8Census utf8_census(std::string_view bytes, std::vector<std::size_t>* offsets
   const std::size_t n = bytes.size();
   Utf8Census census;
   for (std::size_t i = skip_ascii(p, 0, n); i < n; i = skip_ascii(p, i, n)) {
-    std::size_t bad = 0;
-    const std::size_t len = sequence_length(p + i, n - i, bad);
-    if (len != 0) {
+    const Utf8Sequence seq = utf8_sequence(p + i, n - i);
+    if (seq.valid) {
       ++census.multibyte;
-      i += len;
+      i += seq.size;
       continue;
     }
     if (offsets != nullptr && census.invalid < max_offsets) offsets->push_back(i);
     ++census.invalid;
-    i += bad;
+    i += seq.size;
   }
   return census;
 }
@@ -366,10 +296,10 @@ std::size_t cut_to_fit(std::string_view utf8, std::size_t max_bytes) {
   utf8proc_int32_t prev = -1;
   utf8proc_int32_t state = 0;
   while (i < utf8.size()) {
-    utf8proc_int32_t cp = 0;
-    utf8proc_ssize_t len =
-        utf8proc_iterate(p + i, static_cast<utf8proc_ssize_t>(utf8.size() - i), &cp);
-    if (len < 0) {
+    const Utf8Sequence seq = utf8_sequence(p + i, utf8.size() - i);
+    auto cp = static_cast<utf8proc_int32_t>(seq.code_point);
+    std::size_t len = seq.size;
+    if (!seq.valid) {
       // A stray byte stands alone: a cut on either side of it splits nothing real.
       len = 1;
       cp = -1;
@@ -381,7 +311,7 @@ std::size_t cut_to_fit(std::string_view utf8, std::size_t max_bytes) {
     }
     if (cp < 0) state = 0;
     prev = cp;
-    i += static_cast<std::size_t>(len);
+    i += len;
   }
   if (i <= max_bytes) best = i;
   return best;

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/utf8.h"
+
 namespace genlist::import {
 
 /// The UTF-8 bytes of U+FFFD, which stands in for what cannot be read.
@@ -40,14 +42,11 @@ bool nfc_unchanged(std::string_view utf8);
 /// them.
 bool nfc_inert(char32_t cp);
 
-/// True when the bytes are valid UTF-8.
-bool valid_utf8(std::string_view bytes);
-
-/// True when every byte is below 0x80.
-bool is_ascii(std::string_view bytes);
-
-/// Length of the leading run of bytes below 0x80.
-std::size_t ascii_prefix(std::string_view bytes);
+/// True when the bytes are valid UTF-8; true when every byte is below 0x80; the length of the
+/// leading run of bytes below 0x80: the shared reading of UTF-8.
+using genlist::ascii_prefix;
+using genlist::is_ascii;
+using genlist::valid_utf8;
 
 /// Appends bytes to out with each ill-formed UTF-8 sequence replaced by U+FFFD; returns how many.
 std::size_t append_repaired_utf8(std::string_view bytes, std::string& out);

@@ -15,6 +15,8 @@
 #include <immintrin.h>
 #endif
 
+#include "common/cpu_features.h"
+#include "common/utf8.h"
 #include "import/parallel.h"
 #include "import/unicode_text.h"
 
@@ -40,32 +42,19 @@ const std::array<bool, 0x800>& two_byte_inert() {
 // Facts of one character that is not a plain two-byte one below U+0300, at p[i].
 // Returns its length, or 0 when it is invalid.
 std::size_t rare_character(const unsigned char* p, std::size_t i, std::size_t n, bool& nfc) {
-  const std::string_view rest(reinterpret_cast<const char*>(p + i),
-                              std::min<std::size_t>(4, n - i));
-  // The longest valid prefix of at most one character: valid_utf8 of growing lengths.
-  std::size_t len = 0;
-  const unsigned char lead = p[i];
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    len = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    len = 3;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    len = 4;
-  } else {
-    return 0;
+  const Utf8Sequence s = utf8_sequence(p + i, n - i);
+  if (!s.valid) return 0;
+  if (nfc && !nfc_unchanged(std::string_view(reinterpret_cast<const char*>(p + i), s.size))) {
+    nfc = false;
   }
-  if (rest.size() < len || !valid_utf8(rest.substr(0, len))) return 0;
-  if (nfc && !nfc_unchanged(rest.substr(0, len))) nfc = false;
-  return len;
+  return s.size;
 }
 
-#if defined(__x86_64__) && defined(__GNUC__)
-#define GENLIST_UTF8_WIDE 1
+#if defined(GENLIST_AVX2_CODE)
 // The sixteen-byte loop of utf8_facts() on 32 bytes at a time, for as long as every block is of
 // the kind that loop takes whole; from `i`, with `carry` as it keeps it; returns where it
-// stopped, the rest left to that loop. A million individuals' 267 MB took 64 ms in the
-// sixteen-byte loop on one thread (perf), and 47 ms in this: 0.812 s to 0.783 s in all
-// (alternating medians of 11 runs).
+// stopped, the rest left to that loop. Measured in docs/performance.md, "genlist-import against
+// its I/O floor" (the character-set read).
 __attribute__((target("avx2"))) std::size_t wide_blocks(const unsigned char* p, std::size_t i,
                                                         std::size_t n, unsigned& carry_io,
                                                         Utf8Facts& f,
@@ -80,13 +69,14 @@ __attribute__((target("avx2"))) std::size_t wide_blocks(const unsigned char* p, 
     const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i));
     const auto high = static_cast<std::uint32_t>(_mm256_movemask_epi8(v));
     // No branch for a block of ASCII: in text that mixes such blocks with letters beyond, the
-    // processor often guessed it wrong. This read went from 6.9% of a million individuals' run on
-    // one thread to 4.2% (perf), the run from 0.732 s to 0.714 s (alternating medians of 11).
+    // processor often guessed it wrong (docs/performance.md, as above).
     const __m256i lead = _mm256_and_si256(_mm256_cmpgt_epi8(v, _mm256_set1_epi8(-63)),
                                           _mm256_cmpgt_epi8(_mm256_set1_epi8(-32), v));
     const __m256i cont = _mm256_cmpgt_epi8(_mm256_set1_epi8(-64), v);
     const auto leads = static_cast<std::uint32_t>(_mm256_movemask_epi8(lead));
     const auto conts = static_cast<std::uint32_t>(_mm256_movemask_epi8(cont));
+    // two_byte_block()'s test, written out: through the call the compiler rebuilt constants in
+    // the loop (docs/performance.md, "Measurements behind the code").
     if ((leads | conts) != high || ((leads << 1) | carry) != conts) break;
     std::uint32_t looked_up = leads & static_cast<std::uint32_t>(_mm256_movemask_epi8(
                                           _mm256_cmpgt_epi8(v, _mm256_set1_epi8(-53))));
@@ -114,25 +104,26 @@ __attribute__((target("avx2"))) std::size_t wide_blocks(const unsigned char* p, 
 
 }  // namespace
 
-Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
+Utf8Facts utf8_facts(std::string_view bytes) {
   const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
   const std::size_t n = bytes.size();
   Utf8Facts f;
   std::size_t i = 0;
   unsigned carry = 0;  // the last block ended with the lead byte of a character below U+0300
-  // Asked once: each call checks that the table is made, 42 instructions.
+  // Asked once: each call checks that the table is made, which costs instructions.
   const std::array<bool, 0x800>& inert = two_byte_inert();
-#ifdef GENLIST_UTF8_WIDE
-  wide = wide && __builtin_cpu_supports("avx2");
+  const VectorLevel level = vector_level();
+  [[maybe_unused]] const bool narrow = level >= VectorLevel::kSse2;
+#if defined(GENLIST_AVX2_CODE)
+  const bool wide = level == VectorLevel::kAvx2;
   // After the wide loop stopped, two blocks of the sixteen-byte loop take over its block of 32
   // bytes before it goes on.
   const std::size_t narrow_blocks = wide ? 2 : std::numeric_limits<std::size_t>::max();
 #else
-  static_cast<void>(wide);
   const std::size_t narrow_blocks = std::numeric_limits<std::size_t>::max();
 #endif
   for (;;) {
-#ifdef GENLIST_UTF8_WIDE
+#if defined(GENLIST_AVX2_CODE)
     if (wide) i = wide_blocks(p, i, n, carry, f, inert);
 #endif
 #ifdef __SSE2__
@@ -140,13 +131,12 @@ Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
     // character (a lead byte 0xC2 to 0xDF, then one continuation byte): those are valid, the
     // ones below U+0300 (leads below 0xCC, nearly all a Western European file has) never change
     // in normal form C nor compose with what precedes them, and the others are looked up in a
-    // table made once from nfc_inert. Byte by byte, with utf8proc for each character from
-    // U+0300, a 267 MB file with 15 million letters (half of them Greek) took 0.32 s; this
-    // takes 0.11 s.
+    // table made once from nfc_inert, where utf8proc for each character from U+0300 took three
+    // times as long (docs/performance.md, "genlist-import against its I/O floor").
     bool back_to_wide = false;
     __m128i crs = _mm_setzero_si128();
     const __m128i cr = _mm_set1_epi8('\r');
-    for (std::size_t blocks = 0; i + 16 <= n; ++blocks) {
+    for (std::size_t blocks = 0; narrow && i + 16 <= n; ++blocks) {
       if (blocks == narrow_blocks) {
         back_to_wide = true;
         break;
@@ -165,7 +155,7 @@ Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
       const __m128i cont = _mm_cmplt_epi8(v, _mm_set1_epi8(-64));
       const auto leads = static_cast<unsigned>(_mm_movemask_epi8(lead));
       const auto conts = static_cast<unsigned>(_mm_movemask_epi8(cont));
-      if ((leads | conts) != high || (((leads << 1) | carry) & 0xFFFFu) != conts) break;
+      if (!two_byte_block(high, leads, conts, carry, 0xFFFFu)) break;
       unsigned looked_up =
           leads & static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpgt_epi8(v, _mm_set1_epi8(-53))));
       if (f.nfc && looked_up != 0) {
@@ -173,8 +163,8 @@ Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
         // the look-up before that block shows it a continuation: if it is not, the text is not
         // valid UTF-8, and the next block finds that out, so what the look-up said of normal
         // form C does not count. Only at the text's end is there no next byte: byte by byte
-        // then. Going byte by byte for every such block, which Greek text has often, took the
-        // read of 100,000 individuals 80 million instructions, this 66 (callgrind).
+        // then, rather than for every such block, which Greek text has often
+        // (docs/performance.md, "genlist-import against its I/O floor").
         if ((looked_up & 0x8000u) != 0 && i + 16 >= n) break;
         for (; looked_up != 0; looked_up &= looked_up - 1) {
           const std::size_t at = i + static_cast<std::size_t>(__builtin_ctz(looked_up));
@@ -222,6 +212,7 @@ Utf8Facts utf8_facts(std::string_view bytes, bool wide) {
 }
 
 Utf8Facts utf8_facts_by_parts(std::string_view bytes) {
+  // The shared checks, whatever the vector level: the twin holds the fast one to them.
   Utf8Facts f;
   f.ascii = is_ascii(bytes);
   f.valid = valid_utf8(bytes);
@@ -233,9 +224,10 @@ Utf8Facts utf8_facts_by_parts(std::string_view bytes) {
 const Utf8Facts& Utf8Judge::facts(std::string_view bytes) {
   if (known_ && bytes.data() == data_ && bytes.size() == size_) return facts_;
   const std::vector<std::string_view> parts = pieces_after_line_feeds(bytes, threads_);
+  const bool by_parts = !fast_paths();
   std::vector<Utf8Facts> found(parts.size());
   run_parallel(parts.size(), threads_, [&](std::size_t k) {
-    found[k] = by_parts_ ? utf8_facts_by_parts(parts[k]) : utf8_facts(parts[k]);
+    found[k] = by_parts ? utf8_facts_by_parts(parts[k]) : utf8_facts(parts[k]);
   });
   facts_ = Utf8Facts{};
   for (const Utf8Facts& f : found) {

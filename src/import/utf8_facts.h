@@ -22,8 +22,8 @@ struct Utf8Facts {
 };
 
 /// The facts of `bytes` in one pass, as is_ascii, valid_utf8, nfc_unchanged and a search for a CR
-/// give them; `wide` lets it read 32 bytes at a time where the processor can (the tests try both).
-Utf8Facts utf8_facts(std::string_view bytes, bool wide = true);
+/// give them, 16 or 32 bytes at a time as vector_level() allows (the tests try every level).
+Utf8Facts utf8_facts(std::string_view bytes);
 
 /// The same facts from is_ascii, valid_utf8, nfc_unchanged and a search for a CR, one pass each:
 /// the twin that tests hold utf8_facts to.
@@ -31,13 +31,13 @@ Utf8Facts utf8_facts_by_parts(std::string_view bytes);
 
 /// Facts of a text, found by up to `threads` threads in pieces cut after line feeds (no
 /// character reaches across one), and kept for the next question about the same text: the
-/// charset detection and the decoding ask about the same bytes, which took two reads of the
-/// whole file before (0.3 s of a 267 MB file's 1.7 s on eight threads).
+/// charset detection and the decoding ask about the same bytes, which would otherwise read the
+/// whole file twice (docs/performance.md, "genlist-import against its I/O floor").
 class Utf8Judge {
  public:
-  /// Judges with up to `threads` threads; `by_parts` uses utf8_facts_by_parts instead.
-  explicit Utf8Judge(unsigned threads, bool by_parts = false)
-      : threads_(threads), by_parts_(by_parts) {}
+  /// Judges with up to `threads` threads; under PathCap(VectorLevel::kPortable) with
+  /// utf8_facts_by_parts, the twin.
+  explicit Utf8Judge(unsigned threads) : threads_(threads) {}
 
   /// The facts of `bytes`, computed the first time this view is asked about.
   const Utf8Facts& facts(std::string_view bytes);
@@ -49,7 +49,6 @@ class Utf8Judge {
 
  private:
   unsigned threads_;
-  bool by_parts_;
   const char* data_ = nullptr;
   std::size_t size_ = 0;
   bool known_ = false;

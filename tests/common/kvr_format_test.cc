@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 
 namespace genlist {
@@ -51,6 +53,22 @@ TEST(KvrFormat, MarkLinesAndTheEndOfData) {
   ASSERT_LT(kKvrEndOfDataAt, kKvrEndOfData.size());
   EXPECT_EQ(kKvrEndOfData[kKvrEndOfDataAt], 'F');
   EXPECT_NE(kKvrStart[kKvrEndOfDataAt], kKvrEndOfData[kKvrEndOfDataAt]);
+}
+
+// What a record masked as living keeps, as both programs take it: the importer writes only
+// these lines, and genlist shows such a record by its first name and surname alone.
+TEST(KvrFormat, WhatAMaskedRecordKeeps) {
+  EXPECT_EQ(kMaskedFirstName, "Living");
+  EXPECT_TRUE(is_masked("Living"));
+  EXPECT_FALSE(is_masked("Living "));
+  EXPECT_FALSE(is_masked("living"));
+  const KvrLine kept[] = {KvrLine::kId,     KvrLine::kSurname, KvrLine::kSex,
+                          KvrLine::kFather, KvrLine::kMother,  KvrLine::kSpouse};
+  for (std::size_t f = 0; f < kKvrLineCount; ++f) {
+    const auto line = static_cast<KvrLine>(f);
+    const bool expected = std::find(std::begin(kept), std::end(kept), line) != std::end(kept);
+    EXPECT_EQ(kept_when_masked(line), expected) << kKvrLines[f].name;
+  }
 }
 
 }  // namespace

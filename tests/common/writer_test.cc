@@ -61,6 +61,20 @@ TEST(Writer, ThroughADescriptor) {
   EXPECT_EQ(test::read_file(path), expected);
 }
 
+// A page in memory is mended once it is whole: bytes put in, taken out or replaced near its
+// start, whatever is still in the staging buffer.
+TEST(Writer, SplicedInMemory) {
+  Writer out;
+  out.put("<html>\n");
+  out.put(std::string(20000, 'x'));
+  out.put("end");
+  out.splice(7, 0, "<meta>\n");
+  EXPECT_EQ(out.str(), "<html>\n<meta>\n" + std::string(20000, 'x') + "end");
+  out.splice(7, 7, "");
+  out.put("!");
+  EXPECT_EQ(out.str(), "<html>\n" + std::string(20000, 'x') + "end!");
+}
+
 TEST(Writer, FailedWriteIsRemembered) {
   const int fd = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
   if (fd < 0) GTEST_SKIP() << "no /dev/full here";

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "support/test_util.h"
 
 namespace genlist {
@@ -72,19 +73,22 @@ const std::vector<Linked> kMixed = {
 
 std::vector<std::uint32_t> file_order(std::size_t count) {
   std::vector<std::uint32_t> order;
-  for (std::uint32_t n = 1; n <= count; ++n) order.push_back(n);
+  for (std::uint32_t n = 0; n < count; ++n) order.push_back(n);
   return order;
 }
 
 // Everything the page takes from the links, for every record, and what a few texts name.
 void expect_same_links(const RecordTable& table, const std::string& what) {
-  const std::size_t count = table.num_of_entries();
+  const std::size_t count = table.size();
   // Children come in page order; reversed, so that it is not file order.
   std::vector<std::uint32_t> order = file_order(count);
   std::reverse(order.begin(), order.end());
-  const FamilyLinks numbered(table, order);
-  const FamilyLinks hashed(table, order, IdLookup::kHashTableOnly);
-  for (std::size_t n = 1; n <= count; ++n) {
+  FamilyLinks numbered(table);
+  numbered.order_children(order);
+  const PathCap portable(VectorLevel::kPortable);
+  FamilyLinks hashed(table);
+  hashed.order_children(order);
+  for (std::size_t n = 0; n < count; ++n) {
     const FamilyLinks::Family& a = numbered.family(n);
     const FamilyLinks::Family& b = hashed.family(n);
     EXPECT_EQ(a.father, b.father) << what << ": record " << n;
@@ -137,42 +141,46 @@ TEST(FamilyLinks, NumberedIdentifiersFoundAsTheHashTableFindsThem) {
 TEST(FamilyLinks, WhatTheLinksOfMixedIdentifiersAre) {
   const std::string data = linked_file(kMixed);
   const test::ReadOutcome read = test::read(data);
-  for (const IdLookup lookup : {IdLookup::kNumberedWhereTheyFit, IdLookup::kHashTableOnly}) {
-    const FamilyLinks links(read.table, file_order(read.table.num_of_entries()), lookup);
+  for (const VectorLevel level : {vector_level(), VectorLevel::kPortable}) {
+    const PathCap cap(level);
+    FamilyLinks links(read.table);
+    links.order_children(file_order(read.table.size()));
     const auto family = [&links](std::size_t n) {
       const FamilyLinks::Family& f = links.family(n);
       return std::vector<std::uint32_t>{f.father, f.mother, f.spouse};
     };
     constexpr std::uint32_t kU = FamilyLinks::kUnknown;
+    constexpr std::uint32_t kN = FamilyLinks::kNone;
+    // Records are numbered from 0, anchors from 1 as the page counts: record 0 is the first I1.
     // The first I1 is linked to, and I01 is not I1.
-    EXPECT_EQ(family(1), (std::vector<std::uint32_t>{2, 3, 4}));
-    EXPECT_EQ(family(3), (std::vector<std::uint32_t>{kU, kU, 3}));
-    EXPECT_EQ(family(5), (std::vector<std::uint32_t>{4, 0, 6}));
+    EXPECT_EQ(family(0), (std::vector<std::uint32_t>{1, 2, 3}));
+    EXPECT_EQ(family(2), (std::vector<std::uint32_t>{kU, kU, 2}));
+    EXPECT_EQ(family(4), (std::vector<std::uint32_t>{3, kN, 5}));
     // "I1 x" names I1; the page's own anchor is an identifier like any other.
-    EXPECT_EQ(family(6), (std::vector<std::uint32_t>{1, 7, 8}));
+    EXPECT_EQ(family(5), (std::vector<std::uint32_t>{0, 6, 7}));
     // "I2 b" is I2, so this record is linked by number.
-    EXPECT_EQ(family(10), (std::vector<std::uint32_t>{2, 11, 12}));
-    EXPECT_EQ(family(13), (std::vector<std::uint32_t>{19, 20, 21}));
-    EXPECT_EQ(family(22), (std::vector<std::uint32_t>{7, 22, kU}));
-    EXPECT_EQ(family(23), (std::vector<std::uint32_t>{3, 23, 0}));
+    EXPECT_EQ(family(9), (std::vector<std::uint32_t>{1, 10, 11}));
+    EXPECT_EQ(family(12), (std::vector<std::uint32_t>{18, 19, 20}));
+    EXPECT_EQ(family(21), (std::vector<std::uint32_t>{6, 21, kU}));
+    EXPECT_EQ(family(22), (std::vector<std::uint32_t>{2, 22, kN}));
     // A zero byte ends a link as a blank does.
-    EXPECT_EQ(family(24), (std::vector<std::uint32_t>{2, 0, 1}));
+    EXPECT_EQ(family(23), (std::vector<std::uint32_t>{1, kN, 0}));
     // Identifiers kept outside the table's slots: the first of two is linked to.
-    EXPECT_EQ(family(25), (std::vector<std::uint32_t>{0, 0, 27}));
-    EXPECT_EQ(family(27), (std::vector<std::uint32_t>{25, 27, kU}));
+    EXPECT_EQ(family(24), (std::vector<std::uint32_t>{kN, kN, 26}));
+    EXPECT_EQ(family(26), (std::vector<std::uint32_t>{24, 26, kU}));
     EXPECT_EQ(links.find("I4"), FamilyLinks::kNone);
     const struct {
       std::size_t n;
       const char* anchor;
-    } anchors[] = {{1, "I1"},          {2, "I2"},           {4, "I01"},  {5, "r5_"},
-                   {6, "r5"},          {8, "r8"},           {9, "r9"},   {10, "r10"},
-                   {11, "ABCDEFGHI1"}, {12, "7"},           {20, "J1"},  {22, "F9000"},
-                   {23, "r23"},        {25, "LONGER_ID_1"}, {26, "r26"}, {27, "LONGER_ID_2"}};
+    } anchors[] = {{0, "I1"},          {1, "I2"},           {3, "I01"},  {4, "r5_"},
+                   {5, "r5"},          {7, "r8"},           {8, "r9"},   {9, "r10"},
+                   {10, "ABCDEFGHI1"}, {11, "7"},           {19, "J1"},  {21, "F9000"},
+                   {22, "r23"},        {24, "LONGER_ID_1"}, {25, "r26"}, {26, "LONGER_ID_2"}};
     for (const auto& a : anchors) EXPECT_EQ(links.anchor(a.n), a.anchor) << a.n;
     // A parent named twice has the child once.
-    const auto children = links.children(1);
+    const auto children = links.children(0);
     EXPECT_EQ(std::vector<std::uint32_t>(children.begin(), children.end()),
-              (std::vector<std::uint32_t>{4, 6, 8, 21}));
+              (std::vector<std::uint32_t>{3, 5, 7, 20}));
   }
 }
 

@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "support/test_util.h"
 
 namespace genlist {
@@ -58,33 +60,39 @@ TEST(LineReader, BoundedReads) {
   }
 }
 
-// The tests below run for each way of finding line ends; a way the processor lacks is skipped.
-class EachScan : public testing::TestWithParam<LineEndScan> {
+// The tests below run at each vector level, the cap on it held for the test; a level the
+// processor lacks is skipped.
+class EachScan : public testing::TestWithParam<VectorLevel> {
  protected:
   void SetUp() override {
-    if (!can_scan(GetParam())) GTEST_SKIP() << "this processor cannot find line ends that way";
+    if (!can_use(GetParam())) GTEST_SKIP() << "this processor cannot find line ends that way";
+    cap_.emplace(GetParam());
   }
+  void TearDown() override { cap_.reset(); }
+
+ private:
+  std::optional<PathCap> cap_;
 };
 class EachVectorScan : public EachScan {};
 
-std::string scan_name(const testing::TestParamInfo<LineEndScan>& info) {
+std::string scan_name(const testing::TestParamInfo<VectorLevel>& info) {
   switch (info.param) {
-    case LineEndScan::kScalar:
+    case VectorLevel::kPortable:
       return "Scalar";
-    case LineEndScan::kSse2:
+    case VectorLevel::kSse2:
       return "Sse2";
-    case LineEndScan::kAvx2:
+    case VectorLevel::kAvx2:
       return "Avx2";
   }
   return "Unknown";
 }
 
 INSTANTIATE_TEST_SUITE_P(LineReader, EachScan,
-                         testing::Values(LineEndScan::kScalar, LineEndScan::kSse2,
-                                         LineEndScan::kAvx2),
+                         testing::Values(VectorLevel::kPortable, VectorLevel::kSse2,
+                                         VectorLevel::kAvx2),
                          scan_name);
 INSTANTIATE_TEST_SUITE_P(LineReader, EachVectorScan,
-                         testing::Values(LineEndScan::kSse2, LineEndScan::kAvx2), scan_name);
+                         testing::Values(VectorLevel::kSse2, VectorLevel::kAvx2), scan_name);
 
 // Lines of every length around the read limits and around the 64-byte windows the reader
 // scans, each read with a limit of its own, against a plain byte-by-byte model of the read.
@@ -98,7 +106,7 @@ TEST_P(EachScan, MatchesByteByByteModel) {
       for (std::size_t i = 0; i < len; ++i) input += "ab \r\0F"[rng() % 6];
       if (rng() % 10 != 0) input += '\n';
     }
-    LineReader in(input, GetParam());
+    LineReader in(input);
     std::size_t pos = 0;
     for (int read = 0;; ++read) {
       const std::size_t limit = limits[rng() % std::size(limits)];
@@ -129,11 +137,11 @@ TEST_P(EachScan, MatchesByteByByteModel) {
   }
 }
 
-// Every read of the input, finding line ends with `scan`: whole lines three at a time where they
-// fit, single reads where not, so that both ways of taking the found line ends are used. Each
-// read's bytes and dropped count show where the line ends were found.
-std::string trace(std::string_view input, LineEndScan scan) {
-  LineReader in(input, scan);
+// Every read of the input, finding line ends at the level the cap leaves: whole lines three at a
+// time where they fit, single reads where not, so that both ways of taking the found line ends
+// are used. Each read's bytes and dropped count show where the line ends were found.
+std::string trace(std::string_view input) {
+  LineReader in(input);
   std::string out;
   std::array<std::string_view, 3> whole;
   std::string_view stored;
@@ -146,6 +154,12 @@ std::string trace(std::string_view input, LineEndScan scan) {
     if (in.read(256, stored, dropped) == LineReader::Status::kEnd) return out + "end";
     out += test::escape(stored) + "|" + std::to_string(dropped) + "\n";
   }
+}
+
+// trace() with line ends found byte by byte.
+std::string scalar_trace(std::string_view input) {
+  const PathCap portable(VectorLevel::kPortable);
+  return trace(input);
 }
 
 // A line feed at `at` of `fill` bytes of length `n`, or none when `at` is out of range.
@@ -219,9 +233,8 @@ TEST_P(EachVectorScan, FindsTheLineEndsTheScalarScanFinds) {
     // Also from an odd address, so that no load is aligned.
     const std::string shifted = "abc" + c.input;
     const std::string_view input = std::string_view(shifted).substr(3);
-    ASSERT_EQ(trace(c.input, GetParam()), trace(c.input, LineEndScan::kScalar)) << c.name;
-    ASSERT_EQ(trace(input, GetParam()), trace(input, LineEndScan::kScalar))
-        << c.name << ", shifted";
+    ASSERT_EQ(trace(c.input), scalar_trace(c.input)) << c.name;
+    ASSERT_EQ(trace(input), scalar_trace(input)) << c.name << ", shifted";
   }
 }
 
@@ -230,7 +243,7 @@ TEST_P(EachVectorScan, ReadsTheFuzzCorpusAsTheScalarScanDoes) {
   for (const auto& entry :
        std::filesystem::directory_iterator(GENLIST_SOURCE_DIR "/fuzz/corpus/run_fuzz")) {
     const std::string input = test::read_file(entry.path().string());
-    EXPECT_EQ(trace(input, GetParam()), trace(input, LineEndScan::kScalar)) << entry.path();
+    EXPECT_EQ(trace(input), scalar_trace(input)) << entry.path();
     ++files;
   }
   EXPECT_GT(files, 0U) << "no corpus files";

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "genlist/page_charset.h"
 #include "support/test_util.h"
 
@@ -96,12 +97,18 @@ TEST(PersonOrder, SortCases) {
     const std::string data = test::data_file(c.people);
     const test::ReadOutcome read = test::read(data);
     const Collation collation(c.locale);
-    for (const SortKeys keys : {SortKeys::kPackedWhereTheyFit, SortKeys::kTuples}) {
-      const PersonOrder order =
-          person_order(read.table, collation, page_text_is_utf8(read.table), keys);
+    // Names are read as UTF-8 where they all are, as the page shows them.
+    PageCharset charset;
+    for (const test::Person& p : c.people) {
+      for (const std::string* name : {&p.first, &p.middle, &p.sur}) charset.add(*name);
+    }
+    for (const bool tuples : {false, true}) {
+      // The portable twin sorts by the tuples.
+      const PathCap cap(tuples ? VectorLevel::kPortable : vector_level());
+      const PersonOrder order = person_order(read.table, collation, !charset.settled());
       std::vector<std::string> ids;
-      for (const std::uint32_t n : order.records) ids.push_back(c.people[n - 1].id);
-      EXPECT_EQ(ids, c.expected) << c.what << (keys == SortKeys::kTuples ? ", by tuples" : "");
+      for (const std::uint32_t n : order.records) ids.push_back(c.people[n].id);
+      EXPECT_EQ(ids, c.expected) << c.what << (tuples ? ", by tuples" : "");
     }
   }
 }
@@ -124,7 +131,11 @@ TEST(PersonOrder, PackedKeysSortAsTheTuples) {
   for (const auto& c : cases) {
     const test::ReadOutcome read = test::read(c.data);
     const PersonOrder packed = person_order(read.table, collation, true);
-    const PersonOrder tuples = person_order(read.table, collation, true, SortKeys::kTuples);
+    PersonOrder tuples;
+    {
+      const PathCap portable(VectorLevel::kPortable);
+      tuples = person_order(read.table, collation, true);
+    }
     EXPECT_EQ(packed.records, tuples.records) << c.what;
     EXPECT_EQ(packed.named, tuples.named) << c.what;
     ASSERT_EQ(packed.surnames.size(), tuples.surnames.size()) << c.what;
@@ -154,7 +165,7 @@ TEST(PersonOrder, SurnameGroupsCountTheirPeopleAndFollowTheIndexLetters) {
   EXPECT_LT(order.surnames[1].bucket, order.surnames[2].bucket);
   EXPECT_EQ(order.surnames[2].bucket, order.surnames[3].bucket);
   EXPECT_EQ(collation.bucket_label(order.surnames[3].bucket), "&#197;");
-  EXPECT_EQ(order.records.back(), 4u);
+  EXPECT_EQ(order.records.back(), 3u);
 }
 
 TEST(BirthYear, ReadsTheFirstYearOfADate) {

@@ -2,8 +2,6 @@
 #include "genlist/reader.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <string>
 #include <vector>
@@ -46,7 +44,7 @@ std::array<std::string, kKvrLineCount> anna_with(KvrLine f, std::string line) {
 }
 
 struct Slot {
-  std::size_t record;
+  std::size_t record;  // from 0
   KvrLine field;
   std::string bytes;
 };
@@ -70,10 +68,10 @@ TEST(ReadData, WholeFiles) {
        data_file({kAnna, kOle}),
        kHead + kAnnaEcho + kOleEcho + tail(2),
        "",
-       {{1, KvrLine::kId, "ID: I1\n"},
-        {1, KvrLine::kDeathDate, "DD: 2 FEB 1980\n"},
-        {1, KvrLine::kSpouse, "SP: \n"},
-        {2, KvrLine::kSex, "SX: M\n"}}},
+       {{0, KvrLine::kId, "ID: I1\n"},
+        {0, KvrLine::kDeathDate, "DD: 2 FEB 1980\n"},
+        {0, KvrLine::kSpouse, "SP: \n"},
+        {1, KvrLine::kSex, "SX: M\n"}}},
       {"end-of-data line first", "ABF\n" + anna_block, kHead + tail(0), ""},
       {"end-of-data line without line feed", anna_block + "EOF", kHead + kAnnaEcho + tail(1), ""},
       {"two-character and empty start lines are no end",
@@ -90,44 +88,44 @@ TEST(ReadData, WholeFiles) {
            lines(std::vector<std::string>(16, "X: \r")) + "END\r\nEOF\r\n",
        kHead + "ID: I1\r\n |FN: Anna\r\n |\r\n |SN: Berg\r\n\n" + tail(1),
        "",
-       {{1, KvrLine::kId, "ID: I1\r\n"}, {1, KvrLine::kSpouse, "X: \r\n"}}},
+       {{0, KvrLine::kId, "ID: I1\r\n"}, {0, KvrLine::kSpouse, "X: \r\n"}}},
       {"empty middle name line",
        block(anna_with(KvrLine::kMiddleName, "")) + "EOF\n",
        kHead + "ID: I1\n |FN: Anna\n |\n |SN: Berg\n\n" + tail(1),
        "",
-       {{1, KvrLine::kMiddleName, "\n"}}},
+       {{0, KvrLine::kMiddleName, "\n"}}},
       {"zero byte inside a line",
        block(anna_with(KvrLine::kFirstName, "FN: A\0na"s)) + "EOF\n",
        kHead + "ID: I1\n |FN: A |MN: Maria\n |SN: Berg\n\n" + tail(1),
        "",
-       {{1, KvrLine::kFirstName, "FN: A\0na\n"s}}},
+       {{0, KvrLine::kFirstName, "FN: A\0na\n"s}}},
       {"identifier line too long",
        block(anna_with(KvrLine::kId, long_id)) + data_file({kOle}),
        kHead + "ID: " + std::string(49, 'x') + " |FN: Anna\n |MN: Maria\n |SN: Berg\n\n" +
            kOleEcho + tail(2),
        "genlist: idata.kvr:2: identifier line is longer than 53 characters; its last 7 characters "
        "are dropped\n",
-       {{1, KvrLine::kId, long_id.substr(0, 53)},
-        {1, KvrLine::kFirstName, "FN: Anna\n"},
-        {2, KvrLine::kId, "ID: I2\n"}}},
+       {{0, KvrLine::kId, long_id.substr(0, 53)},
+        {0, KvrLine::kFirstName, "FN: Anna\n"},
+        {1, KvrLine::kId, "ID: I2\n"}}},
       {"note too long",
        block(anna_with(KvrLine::kBirthNote, note160)) + "EOF\n",
        kHead + kAnnaEcho + tail(1),
        "genlist: idata.kvr:9: birth note line is longer than 153 characters; its last 7 "
        "characters are dropped\n",
-       {{1, KvrLine::kBirthNote, note160.substr(0, 153)},
-        {1, KvrLine::kDeathDate, "DD: 2 FEB 1980\n"}}},
+       {{0, KvrLine::kBirthNote, note160.substr(0, 153)},
+        {0, KvrLine::kDeathDate, "DD: 2 FEB 1980\n"}}},
       {"line of exactly the read's size loses only its line feed",
        block(anna_with(KvrLine::kBirthDate, full_date)) + "EOF\n",
        kHead + kAnnaEcho + tail(1),
        "",
-       {{1, KvrLine::kBirthDate, full_date}, {1, KvrLine::kBirthPlace, "BP: \n"}}},
+       {{0, KvrLine::kBirthDate, full_date}, {0, KvrLine::kBirthPlace, "BP: \n"}}},
       {"long family lines",
        block(anna_with(KvrLine::kMother, "MO: I12345678901234567")) + "EOF\n",
        kHead + kAnnaEcho + tail(1),
        "genlist: idata.kvr:20: mother line is longer than 19 characters; its last 3 characters "
        "are dropped\n",
-       {{1, KvrLine::kMother, "MO: I12345678901234"}, {1, KvrLine::kSpouse, "SP: \n"}}},
+       {{0, KvrLine::kMother, "MO: I12345678901234"}, {0, KvrLine::kSpouse, "SP: \n"}}},
       {"long start and end lines",
        block(field_lines(kAnna), "RECORD-START", "RECORD-END") + "EOF\n",
        kHead + kAnnaEcho + tail(1),
@@ -148,13 +146,13 @@ TEST(ReadData, WholeFiles) {
        kHead + kAnnaEcho + "ID: I2\n |FN: Ole\n |MN: |\n" + tail(2),
        "genlist: idata.kvr:26: input ends inside record 2, after its middle name line; the "
        "end-of-data line is missing\n",
-       {{2, KvrLine::kMiddleName, "MN:"}, {2, KvrLine::kSurname, ""}, {2, KvrLine::kSpouse, ""}}},
+       {{1, KvrLine::kMiddleName, "MN:"}, {1, KvrLine::kSurname, ""}, {1, KvrLine::kSpouse, ""}}},
       {"record without its end line",
        anna_block.substr(0, anna_block.size() - 4),
        kHead + kAnnaEcho + tail(1),
        "genlist: idata.kvr:21: input ends inside record 1, before its record end line; the "
        "end-of-data line is missing\n",
-       {{1, KvrLine::kSpouse, "SP: \n"}}},
+       {{0, KvrLine::kSpouse, "SP: \n"}}},
   };
   for (const ReadCase& c : cases) {
     const test::ReadOutcome r = test::read(c.input);
@@ -162,7 +160,7 @@ TEST(ReadData, WholeFiles) {
     EXPECT_EQ(test::escape(r.console), test::escape(c.console)) << c.name;
     EXPECT_EQ(r.diagnostics, c.diagnostics) << c.name;
     for (const Slot& s : c.slots) {
-      EXPECT_EQ(test::escape(table.stored(s.field, s.record)), test::escape(s.bytes))
+      EXPECT_EQ(test::escape(table.stored(s.record, s.field)), test::escape(s.bytes))
           << c.name << ": record " << s.record << " " << format(s.field).name;
     }
   }
@@ -225,8 +223,8 @@ TEST(ReadData, NoRecordLimit) {
     people.push_back({"I" + std::to_string(i), "A", "B", "C", "F", "", ""});
   std::string input = data_file(people);
   const test::ReadOutcome r = test::read(input);
-  EXPECT_EQ(r.table.num_of_entries(), 1500u);
-  EXPECT_EQ(r.table.stored(KvrLine::kId, 1500), "ID: I1500\n");
+  EXPECT_EQ(r.table.size(), 1500u);
+  EXPECT_EQ(r.table.stored(1499, KvrLine::kId), "ID: I1500\n");
   EXPECT_NE(r.console.find("Number of individuals read =1500\n"), std::string::npos);
   EXPECT_EQ(r.diagnostics, "");
 }
@@ -236,65 +234,11 @@ TEST(ReadData, ManyWarningsAreSummarised) {
   for (int i = 0; i < 30; ++i) input += block(anna_with(KvrLine::kNote, std::string(200, 'g')));
   input += "EOF\n";
   const test::ReadOutcome r = test::read(input);
-  EXPECT_EQ(r.table.num_of_entries(), 30u);
+  EXPECT_EQ(r.table.size(), 30u);
   EXPECT_NE(r.diagnostics.find("genlist: idata.kvr:18: general note line"), std::string::npos);
   EXPECT_NE(r.diagnostics.find("genlist: idata.kvr:436: general note line"), std::string::npos);
   EXPECT_EQ(r.diagnostics.find("idata.kvr:458:"), std::string::npos);
   EXPECT_NE(r.diagnostics.find("genlist: 10 more warnings not shown\n"), std::string::npos);
-}
-
-TEST(ReadData, UnreadableInput) {
-  test::TempDir dir;
-  struct Case {
-    std::string path;
-    std::string message;
-  } cases[] = {
-      {dir / "missing.kvr", "cannot read " + (dir / "missing.kvr") + ": No such file or directory"},
-      {dir.path(), "cannot read " + dir.path() + ": Is a directory"},
-  };
-  for (const Case& c : cases) {
-    RecordTable table;
-    Writer console;
-    std::string diagnostics;
-    Diagnostics diag("genlist", &diagnostics);
-    EXPECT_FALSE(read_data_file(c.path.c_str(), table, console, diag)) << c.path;
-    EXPECT_EQ(console.str(), "") << c.path;
-    EXPECT_EQ(diagnostics, "genlist: " + c.message + "\n");
-  }
-}
-
-// A file read from disk or from a pipe reads as its bytes in memory do, and the table keeps the
-// bytes it refers to once the file is gone.
-TEST(ReadData, FilesAndPipesReadAsTheirBytes) {
-  const std::string data = test::data_file(test::kFamily);
-  const test::ReadOutcome want = test::read(data);
-  test::TempDir dir;
-  test::write_file(dir / "idata.kvr", data);
-  for (const bool pipe : {false, true}) {
-    int fds[2] = {-1, -1};
-    std::string path = dir / "idata.kvr";
-    if (pipe) {
-      ASSERT_EQ(::pipe(fds), 0);
-      ASSERT_EQ(::write(fds[1], data.data(), data.size()), static_cast<ssize_t>(data.size()));
-      ::close(fds[1]);
-      path = "/proc/self/fd/" + std::to_string(fds[0]);
-    }
-    RecordTable table;
-    Writer console;
-    std::string diagnostics;
-    Diagnostics diag("genlist", &diagnostics);
-    struct stat opened {};
-    ASSERT_TRUE(read_data_file(path.c_str(), table, console, diag, &opened)) << pipe;
-    if (pipe) ::close(fds[0]);
-    ASSERT_EQ(::unlink((dir / "idata.kvr").c_str()), pipe ? -1 : 0);
-    EXPECT_EQ(console.str(), want.console) << pipe;
-    EXPECT_EQ(diagnostics, want.diagnostics) << pipe;
-    EXPECT_EQ(S_ISFIFO(opened.st_mode), pipe);
-    ASSERT_EQ(table.num_of_entries(), want.table.num_of_entries());
-    for (std::size_t n = 1; n <= table.num_of_entries(); ++n) {
-      EXPECT_EQ(table.stored_all(n), want.table.stored_all(n)) << n;
-    }
-  }
 }
 
 }  // namespace

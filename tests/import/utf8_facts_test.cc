@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cpu_features.h"
+
 namespace genlist::import {
 namespace {
 
@@ -17,11 +19,14 @@ std::string describe(const Utf8Facts& f) {
          (f.nfc ? "nfc" : "not-nfc") + (f.no_cr ? " no-cr" : "");
 }
 
-// Both the 32-byte blocks (where the processor has them) and the 16-byte ones.
+// The 32-byte blocks (where the processor has them), the 16-byte ones and byte by byte.
 void expect_same(const std::string& text, const std::string& what) {
   const std::string expected = describe(utf8_facts_by_parts(text));
-  EXPECT_EQ(describe(utf8_facts(text, true)), expected) << what << ", wide";
-  EXPECT_EQ(describe(utf8_facts(text, false)), expected) << what << ", narrow";
+  EXPECT_EQ(describe(utf8_facts(text)), expected) << what << ", wide";
+  const PathCap narrow(VectorLevel::kSse2);
+  EXPECT_EQ(describe(utf8_facts(text)), expected) << what << ", narrow";
+  const PathCap portable(VectorLevel::kPortable);
+  EXPECT_EQ(describe(utf8_facts(text)), expected) << what << ", byte by byte";
 }
 
 TEST(Utf8Facts, AgreesWithTheSeparateChecksAtEveryPlaceInABlock) {
@@ -114,7 +119,8 @@ TEST(Utf8Facts, TheJudgeSplitsAtLineFeedsAndKeepsItsAnswer) {
     Utf8Judge second(threads);
     EXPECT_EQ(describe(second.facts(broken)), "invalid not-nfc") << threads;
     std::string decomposed = text + "e\u0301\n";
-    Utf8Judge third(threads, true);
+    const PathCap by_parts(VectorLevel::kPortable);
+    Utf8Judge third(threads);
     EXPECT_EQ(describe(third.facts(decomposed)), "valid not-nfc no-cr") << threads;
   }
 }

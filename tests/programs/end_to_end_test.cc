@@ -156,7 +156,7 @@ TEST(EndToEnd, HelpNeedsNoDataFile) {
   TempDir dir;
   Outcome o = test::run_genlist(dir.path(), {"--help"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, std::string(kUsage));
+  EXPECT_EQ(o.out, usage_text());
   EXPECT_EQ(o.err, "");
   EXPECT_TRUE(test::list_dir(dir.path()).empty());
 }
@@ -284,6 +284,8 @@ void family(const TempDir& d) {
   test::write_file(d / "idata.kvr", test::data_file(kFamily));
 }
 
+// A page that cannot be written is refused before the data file is read: the page's name, then
+// the reason, and nothing of the report; a device that fails is found only when written.
 TEST(EndToEnd, Failures) {
   const std::string written = kConsoleBody;
   const FailCase cases[] = {
@@ -305,7 +307,7 @@ TEST(EndToEnd, Failures) {
       {"page in a missing directory",
        family,
        {"nodir/p.html"},
-       "nodir/p.html = filename\n" + written,
+       "nodir/p.html = filename\n",
        "genlist: cannot write nodir/p.html: No such file or directory\n",
        ""},
       {"page name is a directory",
@@ -314,13 +316,13 @@ TEST(EndToEnd, Failures) {
          ::mkdir((d / "sub").c_str(), 0755);
        },
        {"sub"},
-       "sub = filename\n" + written,
+       "sub = filename\n",
        "genlist: cannot write sub: Is a directory\n",
        ""},
       {"empty page name",
        family,
        {""},
-       " = filename\n" + written,
+       " = filename\n",
        "genlist: cannot write '': No such file or directory\n",
        ""},
       {"full device",
@@ -335,7 +337,7 @@ TEST(EndToEnd, Failures) {
          test::write_file(d / "p.html", kOldPage);
        },
        {"p.html/x.html"},
-       "p.html/x.html = filename\n" + written,
+       "p.html/x.html = filename\n",
        "genlist: cannot write p.html/x.html: Not a directory\n",
        "p.html"},
   };
@@ -467,7 +469,9 @@ TEST(EndToEnd, OnlyAPageIsReplaced) {
       const std::vector<std::string> before = test::list_dir(dir.path());
       const Outcome o = test::run_genlist(dir.path(), {name});
       const std::string what = std::string(c.name) + (through_link ? " through a link" : "");
-      EXPECT_EQ(o.out, name + " = filename\n" + kConsoleBody) << what;
+      // A file that is not a page is refused before the data file is read: the page's name is
+      // the only line of the report, as it is the first.
+      EXPECT_EQ(o.out, name + " = filename\n" + (c.replaced ? kConsoleBody : "")) << what;
       if (c.replaced) {
         EXPECT_EQ(o.status, 0) << what << ": " << o.err;
         EXPECT_EQ(o.err, "") << what;

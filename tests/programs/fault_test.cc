@@ -485,7 +485,8 @@ TEST(Faults, PageNeverReplacesItsDataFile) {
     const std::vector<std::string> before = test::list_dir(dir.path());
     const Outcome o = test::run_genlist(dir.path(), {c.page});
     const RunResult expected = run_in_memory(data, c.page);
-    EXPECT_EQ(o.out, expected.console) << c.name;
+    // A refused page is refused before the data file is read: the page's name alone.
+    EXPECT_EQ(o.out, c.written ? expected.console : c.page + " = filename\n") << c.name;
     EXPECT_EQ(test::read_file(dir / "idata.kvr"), data) << c.name << ": the data is lost";
     EXPECT_EQ(test::list_dir(dir.path()), before) << c.name;
     if (c.written) {

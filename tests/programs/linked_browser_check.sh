@@ -5,6 +5,10 @@
 # names an element, the index reaches every surname, the letters lead into the index, no
 # sideways scrolling, every picture loads), and the example's page in headless Firefox (the
 # accents come out right). With SHOTS, screenshots at desktop and phone widths go there.
+# Then, loaded whole in Chromium, the linked page of the gramps sample (ASCII names, Scandinavian
+# places: GENLIST_SAMPLE_GEDCOM_DIR's gramps-sample.ged, or the one the gramps package installs)
+# and an ASCII page titled "The Kjær family": their places and title must come out right, and
+# the same pages without their charset line garbled, or the check shows nothing.
 # Exit 77 (skipped) when no Chromium is installed.
 # Usage: linked_browser_check.sh GENLIST GENLIST_IMPORT GEN_GED SOURCE_DIR WORK_DIR [SHOTS]
 set -eu
@@ -22,6 +26,27 @@ cp "$source/examples/idata.kvr" "$source/examples/female.gif" "$source/examples/
 # The importer puts the pictures beside the data file it writes.
 (cd "$work/imported" && "$importer" family.ged >/dev/null && "$genlist" --linked family.html >/dev/null)
 cp "$source/tests/programs/linked_check.html" "$work/check.html"
+
+# The pages read whole: the gramps sample's, when there is one, and the ASCII page's.
+sample=
+for f in "${GENLIST_SAMPLE_GEDCOM_DIR:-}/gramps-sample.ged" /usr/share/doc/gramps/example/gedcom/sample.ged; do
+  [ -s "$f" ] && sample=$f && break
+done
+if [ -n "$sample" ]; then
+  mkdir "$work/gramps"
+  cp "$sample" "$work/gramps/sample.ged"
+  (cd "$work/gramps" && "$importer" sample.ged 2>/dev/null && "$genlist" -q --linked family.html)
+  grep -v '^<meta charset=' "$work/gramps/family.html" >"$work/gramps/undeclared.html"
+else
+  echo "note: no gramps sample (GENLIST_SAMPLE_GEDCOM_DIR or the gramps package); its page is not checked"
+fi
+mkdir "$work/ascii"
+{
+  printf 'REC\nID: I1\nFN: Per\nMN: \nSN: Hansen\nSX: M\nBD: 1 JAN 1900\nBP: Ribe\n'
+  printf 'BN: \nDD: \nDP: \nDN: \nUP: \nUN: \nED: \nOC: \nRE: \nGN: \nFA: \nMO: \nSP: \nEND\nEOF\n'
+} >"$work/ascii/idata.kvr"
+(cd "$work/ascii" && "$genlist" -q --linked --title 'The Kjær family' family.html)
+grep -v '^<meta charset=' "$work/ascii/family.html" >"$work/ascii/undeclared.html"
 
 results=$work/results
 : >"$results"
@@ -85,6 +110,21 @@ for page in example imported; do
 done
 expect chromium-example "entries=$people" soren=1 surnames=7
 expect chromium-imported "entries=$imported"
+
+# A page loaded whole, as a reader opens it, its text as Chromium shows it.
+shown() { "$chromium" --virtual-time-budget=5000 --dump-dom "$base/$1" 2>/dev/null; }
+# PAGE must show TEXT, and its copy without the charset line must not (it shows it garbled).
+reads_right() {  # DIR TEXT
+  local text
+  text=$(shown "$1/family.html")
+  echo "$text" | grep -q "$2" || { echo "FAIL: $1: the page does not show '$2'"; fail=1; }
+  echo "$text" | grep -q 'Ã' && { echo "FAIL: $1: the page shows text read as windows-1252"; fail=1; }
+  shown "$1/undeclared.html" | grep -q "$2" &&
+    { echo "FAIL: $1: without its charset line the page still showed '$2'; the check shows nothing"; fail=1; }
+  return 0
+}
+[ -z "$sample" ] || reads_right gramps 'Rønne, Bornholm'
+reads_right ascii 'The Kjær family'
 
 if [ -n "$firefox" ]; then
   check firefox-example "$firefox" --headless --no-remote --profile "$profile" \

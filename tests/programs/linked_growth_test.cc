@@ -110,12 +110,62 @@ TEST(LinkedGrowth, MemoryOfALargeFamilysEntryGrowsAsWhatItWrites) {
   test::write_file(father / "idata.kvr",
                    family_file(kPeople, [](std::size_t) { return std::size_t{1}; }));
   const std::size_t least = least_megabytes(ordinary, 4);
-  EXPECT_TRUE(linked_within(father, least + 16))
+  // Each of the father's children links to as many siblings as an entry shows, which the
+  // ordinary file's do not have: the room of that text, which the page holds, is allowed besides.
+  ASSERT_TRUE(linked_within(father, 4096));
+  const std::string page = test::read_file(father / "p.html");
+  const std::size_t more =
+      page.size() - std::min(page.size(), test::read_file(ordinary / "p.html").size());
+  EXPECT_TRUE(linked_within(father, least + 16 + (more >> 20)))
       << "the ordinary file's page is written within " << least << " MB";
   // The whole entry was written: the father's children up to the last.
-  const std::string page = test::read_file(father / "p.html");
   EXPECT_NE(page.find(", <a href=\"#I" + std::to_string(kPeople) + "\">Ann Berg</a>\n</p>"),
             std::string::npos);
+}
+
+// `n` people: the father lines of the fourth to the middle go round in one cycle; the first is a
+// partner in a family with each of a quarter of them; the second and third have a family of the
+// second half, whose parents only the section names, which names its husband again as a child.
+std::string section_shapes(std::size_t n) {
+  std::string out;
+  for (std::size_t k = 1; k <= n; ++k) {
+    std::array<std::string, kKvrLineCount> lines =
+        test::field_lines({"I" + std::to_string(k), "Ann", "", "Berg", "F", "", ""});
+    if (k >= 4 && k <= n / 2) {
+      lines[static_cast<std::size_t>(KvrLine::kFather)] +=
+          "I" + std::to_string(k == n / 2 ? 4 : k + 1);
+    }
+    out += test::block(lines);
+  }
+  out += "EOF\n";
+  for (std::size_t k = 2; k <= n / 4; ++k) {
+    out += "FAM\nHU: I1\nWI: I" + std::to_string(k) + "\nMD: 1850\nEND\n";
+  }
+  out += "FAM\nHU: I2\nWI: I3\nCH: I2\n";
+  for (std::size_t k = n / 2 + 1; k <= n; ++k) out += "CH: I" + std::to_string(k) + "\n";
+  return out + "END\nPER\nID: I1\nNI: Bo\nEND\n";
+}
+
+TEST(LinkedGrowth, TimeOnTheSectionsShapesGrowsAsTheFile) {
+  // A person in many families, a family of almost everyone, a person named twice in one family
+  // and a cycle of parents: a link to every sibling, or a look at every family of a partner for
+  // each entry, would be a square.
+  constexpr std::size_t kN = 8000;
+  double best[2] = {1e9, 1e9};
+  for (std::size_t k = 0; k < 2; ++k) {
+    const std::size_t n = kN << (2 * k);
+    TempDir dir;
+    test::write_file(dir / "idata.kvr", section_shapes(n));
+    for (int run = 0; run < 3; ++run) best[k] = std::min(best[k], seconds_of_linked(dir));
+    const std::string page = test::read_file(dir / "p.html");
+    EXPECT_NE(page.find("<a href=\"#I" + std::to_string(n / 4) + "\">Ann Berg</a>, married 1850"),
+              std::string::npos)
+        << n;
+    EXPECT_NE(page.find("and more: see the children of"), std::string::npos) << n;
+  }
+  // Linear growth is 4 times; the slack covers a busy machine, not a square (16 times).
+  EXPECT_LE(best[1], 8 * best[0] + 0.25)
+      << best[0] << " s for n = " << kN << ", " << best[1] << " s for 4n";
 }
 
 }  // namespace

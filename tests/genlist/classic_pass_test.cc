@@ -1,18 +1,19 @@
-// The listing in one pass against the two stages it replaces (the reader filling the record table,
-// then the page written from the table), with and without the quick test, on the same inputs.
-#include "genlist/listing_pass.h"
+// The classic page in one pass against the two stages it replaces (the reader filling the
+// record table, then the page written from the table), with and without the quick test, on the
+// same inputs.
+#include "genlist/classic_pass.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <random>
 #include <string>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "common/diagnostics.h"
 #include "common/writer.h"
-#include "genlist/listing.h"
+#include "genlist/classic_entry.h"
+#include "genlist/classic_page.h"
 #include "genlist/page_charset.h"
 #include "genlist/reader.h"
 #include "genlist/record_table.h"
@@ -37,22 +38,25 @@ Outputs two_stages(std::string_view input) {
   Diagnostics diag("genlist", &o.diagnostics);
   RecordTable table;
   read_data(input, table, console, diag);
-  write_page(table, page);
+  write_classic_page(table, page);
   o.console = console.str();
   o.page = page.str();
-  o.records = table.num_of_entries();
+  o.records = table.size();
   return o;
 }
 
-Outputs one_pass(std::string_view input, RecordPath path) {
+Outputs one_pass(std::string_view input) {
   Outputs o;
   Writer console, page;
   Diagnostics diag("genlist", &o.diagnostics);
   report_opened(console);
-  const ListingPass pass = write_listing_in_one_pass(input, console, page, diag, {}, path);
+  const ClassicPass pass = write_classic_in_one_pass(input, console, page, diag, {});
+  if (pass.declared != pass.utf8) {
+    page.splice(kClassicCharsetAt, pass.declared ? kUtf8Declaration.size() : 0,
+                pass.utf8 ? kUtf8Declaration : std::string_view());
+  }
   o.console = console.str();
   o.page = page.str();
-  if (pass.declared != pass.utf8) fix_charset_line(o.page, pass.utf8);
   o.records = pass.records;
   o.quick = pass.quick;
   return o;
@@ -61,8 +65,12 @@ Outputs one_pass(std::string_view input, RecordPath path) {
 // Both ways of the pass give what the two stages give; returns the records the quick test took.
 std::size_t expect_same(const std::string& input, const std::string& label) {
   const Outputs expected = two_stages(input);
-  const Outputs bounded = one_pass(input, RecordPath::kBoundedReads);
-  const Outputs fastest = one_pass(input, RecordPath::kFastest);
+  Outputs bounded;
+  {
+    const PathCap portable(VectorLevel::kPortable);
+    bounded = one_pass(input);
+  }
+  const Outputs fastest = one_pass(input);
   EXPECT_TRUE(bounded == expected) << label << "\n" << test::escape(bounded.page.substr(0, 300));
   EXPECT_TRUE(fastest == expected) << label << "\n" << test::escape(fastest.page.substr(0, 300));
   EXPECT_EQ(bounded.quick, 0u) << label;
@@ -107,10 +115,10 @@ std::string replace_all(std::string s, const std::string& from, const std::strin
 }
 
 bool quick_possible() {
-  return can_scan(LineEndScan::kAvx2);
+  return can_use(VectorLevel::kAvx2);
 }
 
-TEST(ListingPass, GivesWhatTheTwoStagesGive) {
+TEST(ClassicPass, GivesWhatTheTwoStagesGive) {
   struct Case {
     const char* name;
     std::string input;
@@ -259,7 +267,7 @@ TEST(ListingPass, GivesWhatTheTwoStagesGive) {
 
 // Broken copies of a generated file, most of the damage late, where the quick test has taken
 // many records: every record after it must come out as the bounded reads give it.
-TEST(ListingPass, MutatedFilesGiveWhatTheTwoStagesGive) {
+TEST(ClassicPass, MutatedFilesGiveWhatTheTwoStagesGive) {
   std::mt19937 rng(20261218);
   const std::string base = test::generated_file(120, 3);
   std::string ascii = base;
@@ -309,30 +317,6 @@ TEST(ListingPass, MutatedFilesGiveWhatTheTwoStagesGive) {
   }
   if (quick_possible()) {
     EXPECT_GT(quick, 300u * 30);
-  }
-}
-
-// The header written before the end is mended in the page's file, both ways, with the rest of
-// the page moved by the line's size across more than one buffer of the move.
-TEST(ListingPass, CharsetLineMendedInTheFile) {
-  const test::TempDir dir;
-  const std::string body =
-      "<body bgcolor=#FFFFFF>\n" + std::string(3'000'000, 'z') + "</body></html>";
-  for (const bool declare : {true, false}) {
-    const std::string before =
-        "<html>\n" + std::string(declare ? "" : std::string(kUtf8Declaration)) + body;
-    const std::string after =
-        "<html>\n" + std::string(declare ? std::string(kUtf8Declaration) : "") + body;
-    const std::string path = dir / "page.html";
-    test::write_file(path, before);
-    const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
-    ASSERT_GE(fd, 0);
-    EXPECT_EQ(fix_charset_line(fd, declare), 0);
-    ::close(fd);
-    EXPECT_TRUE(test::read_file(path) == after) << declare;
-    std::string in_memory = before;
-    fix_charset_line(in_memory, declare);
-    EXPECT_TRUE(in_memory == after) << declare;
   }
 }
 

@@ -1,46 +1,30 @@
-// The listing in one pass. Records that look like the first one (the same start and end lines
-// and line prefixes, every line whole, no zero byte) are found and copied by a scan of the data in
-// 64-byte blocks; every other record is read by the bounded reads of the reader, which give every
-// warning, and written from what they stored. Both ways give the same bytes.
-#include "genlist/listing_pass.h"
-
-#include <sys/stat.h>
-#include <unistd.h>
+// The classic page in one pass. Records that look like the first one (the same start and end
+// lines and line prefixes, every line whole, no zero byte) are found and copied by a scan of the
+// data in 64-byte blocks; every other record is read by the bounded reads of the reader, which
+// give every warning, and written from what they stored. Both ways give the same bytes.
+#include "genlist/classic_pass.h"
 
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <optional>
-#include <vector>
 
 #if defined(__x86_64__) && defined(__GNUC__)
 #include <immintrin.h>
 #endif
 
+#include "common/cpu_features.h"
 #include "common/kvr_format.h"
+#include "genlist/classic_entry.h"
 #include "genlist/line_reader.h"
 #include "genlist/page_charset.h"
 #include "genlist/reader.h"
-#include "genlist/record_table.h"
+#include "genlist/record_lines.h"
 
 namespace genlist {
 
 namespace {
-
-// "<html>\n", which stands before the character set line.
-constexpr std::size_t kHtmlLine = 7;
-
-// The shown slots of a record as its bounded reads stored them.
-StoredShown shown_of(const ReadRecord& r) {
-  StoredShown s;
-  for (std::size_t k = 0; k < kShownCount; ++k) {
-    s.slot[k] = r.fields[static_cast<std::size_t>(kShown[k])];
-  }
-  s.may_hold_zero = r.may_hold_zero;
-  return s;
-}
 
 // The first record's layout as the quick test compares it: the start and end lines with their
 // line feeds as the first bytes of a word, and the bits of those bytes.
@@ -92,7 +76,7 @@ constexpr std::size_t kMostRecordBytes = [] {
   return n;
 }();
 
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(GENLIST_AVX2_CODE)
 
 // Two 32-byte moves: the most any text or line of a record the quick test takes may hold, so
 // each is copied whole and the output moved on by its size; the room behind is overwritten later.
@@ -105,17 +89,20 @@ __attribute__((target("avx2"), always_inline)) inline char* copy64(char* out, co
   return out + size;
 }
 
-// A field's text: its line after the prefix, without the line feed (`stored` counts it).
-__attribute__((target("avx2"), always_inline)) inline char* copy_text(char* out, const char* line,
-                                                                      std::size_t stored) {
-  return copy64(out, line + 4, stored - 5);
-}
-
-template <std::size_t N>
-__attribute__((always_inline)) inline char* put_fixed(char* out, const char (&text)[N]) {
-  std::memcpy(out, text, N - 1);
-  return out + N - 1;
-}
+// A text of a record the quick test took copied as copy64() copies it, for put_classic_entry():
+// in vector types rather than the processor's own, so that the code may be inlined into the quick
+// loop, whose compiler then makes each move 32 bytes wide.
+struct WideCopy {
+  using Block = char __attribute__((vector_size(32)));
+  [[gnu::always_inline]] char* operator()(char* out, std::string_view text) const {
+    Block a, b;
+    std::memcpy(&a, text.data(), sizeof a);
+    std::memcpy(&b, text.data() + sizeof a, sizeof b);
+    std::memcpy(out, &a, sizeof a);
+    std::memcpy(out + sizeof a, &b, sizeof b);
+    return out + text.size();
+  }
+};
 
 __attribute__((target("avx2"), always_inline)) inline std::uint64_t mask64(__m256i a, __m256i b) {
   return static_cast<std::uint32_t>(_mm256_movemask_epi8(a)) |
@@ -130,7 +117,8 @@ struct BlockScan {
   std::size_t zero_end = 0;  // one past the last zero byte seen, or 0
 
   __attribute__((target("avx2"), always_inline)) void load(const char* data) {
-    // Fetched 4 KiB ahead: without, a run took 3% longer (docs/performance.md).
+    // Fetched 4 KiB ahead, which runs measured faster (docs/performance.md, "The listing in
+    // one pass").
     __builtin_prefetch(data + base + 4096);
     const __m256i lf = _mm256_set1_epi8('\n');
     const __m256i zero = _mm256_setzero_si256();
@@ -145,8 +133,8 @@ struct BlockScan {
 // Whether each of the twenty field lines, from the line feed at e[f] to the one at e[f + 1],
 // holds more than its prefix, fits its read whole and begins with the first record's prefix:
 // four lines at a time, their lengths compared as unsigned numbers (with the sign bit turned)
-// and their prefixes gathered. Measured (callgrind): the run took 1,218 instructions a record
-// with a plain loop over the lines, 994 with this.
+// and their prefixes gathered, far fewer instructions than a plain loop over the lines
+// (docs/performance.md, "The listing in one pass").
 __attribute__((target("avx2"), always_inline)) inline bool fields_fit(
     const char* data, const std::size_t* e, const QuickLayout& q, const std::int64_t* most_signed) {
   const __m256i sign = _mm256_set1_epi64x(std::numeric_limits<std::int64_t>::min());
@@ -170,24 +158,19 @@ __attribute__((target("avx2"), always_inline)) inline bool fields_fit(
   return _mm256_testz_si256(too_long, too_long) && _mm_testz_si128(other, other);
 }
 
-// A record the quick test took, whose line feeds are at `e`, judged by PageCharset::add().
+// The texts of a record the quick test took, whose line feeds are at `e`, judged one by one.
 void judge_by_rule(const char* data, const std::size_t* e, PageCharset& charset) {
-  auto slot = [&](KvrLine f) {
+  for (const KvrLine f : kClassicTexts) {
     const auto i = static_cast<std::size_t>(f);
-    return std::string_view(data + e[i] + 1, e[i + 1] - e[i]);
-  };
-  // Built in one expression: filled slot by slot, the slots were cleared first.
-  charset.add({{{slot(KvrLine::kId), slot(KvrLine::kFirstName), slot(KvrLine::kMiddleName),
-                 slot(KvrLine::kSurname), slot(KvrLine::kSex), slot(KvrLine::kBirthDate),
-                 slot(KvrLine::kDeathDate)}},
-               false});
+    charset.add(shown_text(f, std::string_view(data + e[i] + 1, e[i + 1] - e[i]), false));
+  }
 }
 
 // The entries of the records the quick test took from `from` to `to` in the data, as the page
 // holds them, judged for the character set: as one text, since the page's texts stand between
-// ASCII bytes in them, and when that cannot tell, each record by the rule. Measured (callgrind,
-// 100,000 generated individuals): 34 instructions a record, against 64 for a check of each
-// record's lines in the loop (docs/performance.md).
+// ASCII bytes in them, and when that cannot tell, each record's texts one by one. Half the
+// instructions of judging each record's lines in the loop (docs/performance.md, "The character
+// set line").
 [[gnu::noinline]] void judge_entries(std::string_view entries, const char* data, std::size_t from,
                                      std::size_t to, PageCharset& charset) {
   if (charset.add_joined(entries)) return;
@@ -203,17 +186,14 @@ void judge_by_rule(const char* data, const std::size_t* e, PageCharset& charset)
   }
 }
 
-// The page's room for a batch of entries, judged together when the batch is full, and the most
-// one entry of a record the quick test takes needs (the room behind its last copy included).
+// The page's room for a batch of entries, judged together when the batch is full.
 constexpr std::size_t kBatchRoom = Writer::kMaxReserve;
-constexpr std::size_t kEntryRoom = 512;
 
 // Takes the records from `pos` on that pass the quick test, writing their echoes and entries,
 // and stops at the first that does not (or too near the end of the data to scan in blocks).
 // The line feeds of each 64-byte block are kept as a bit mask from one record to the next, so
 // a record's 22 line ends cost a bit each; the blocks' zero bytes are noted by where the last
-// of them lies. Measured against the two stages on a million generated individuals (the I/O
-// floor's ratio from 1.38 to below 1): see docs/performance.md. The entries are written in
+// of them lies (docs/performance.md, "The listing in one pass"). The entries are written in
 // batches of the page's room, each judged for the character set as a whole once it is full.
 __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes,
                                                           const QuickLayout& q,
@@ -229,10 +209,8 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
   char* entry = batch;
   std::size_t batch_from = pos;
   // Judges and keeps the batch; the records taken so far. Judged until the answer is final (a
-  // text was not UTF-8), in the one loop: a loop of its own for each way, chosen once a batch,
-  // ran 0.3-0.6% slower by the clock with 0.5% fewer instructions, and the check cost 1.7-2.7%
-  // against that build's twin without the judgement, where here it costs 1.1-1.8% against its
-  // own (alternated batches, docs/performance.md).
+  // text was not UTF-8), in the one loop: a loop of its own for each way ran slower by the
+  // clock (docs/performance.md, "One loop, and the cost against its own twin").
   auto done = [&]() {
     if (!charset.settled()) {
       judge_entries(std::string_view(batch, static_cast<std::size_t>(entry - batch)), data,
@@ -268,7 +246,7 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     std::memcpy(&word, data + e[kKvrLineCount] + 1, sizeof word);
     bad |= (word ^ q.end_word) & q.end_mask;
     if (bad != 0 || !fields_fit(data, e, q, kMostSigned.data())) return done();
-    if (static_cast<std::size_t>(batch + kBatchRoom - entry) < kEntryRoom) {
+    if (static_cast<std::size_t>(batch + kBatchRoom - entry) < kClassicEntryRoom) {
       done();
       batch = page.reserve(kBatchRoom);
       entry = batch;
@@ -291,38 +269,22 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
     *out++ = '\n';
     console.commit(out);
 
-    out = entry;
-    out = put_fixed(out, "Individual: ");
-    {
-      // The identifier ends at its first blank.
-      const char* id = line(KvrLine::kId) + 4;
-      const std::size_t n = stored(KvrLine::kId) - 5;
-      const __m256i blank = _mm256_set1_epi8(' ');
-      const std::uint64_t blanks =
-          mask64(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(id)), blank),
-                 _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(id + 32)),
-                                   blank)) &
-          ((std::uint64_t{1} << n) - 1);
-      out = copy64(out, id, blanks != 0 ? static_cast<std::size_t>(__builtin_ctzll(blanks)) : n);
-    }
-    out = put_fixed(out, " <br />\n");
-    const char sex = line(KvrLine::kSex)[4];
-    if (sex == 'F') {
-      out = put_fixed(out, "<img src='female.gif' /> ");
-    } else if (sex == 'M') {
-      out = put_fixed(out, "<img src='male.gif' /> ");
-    }
-    out = copy_text(out, line(KvrLine::kFirstName), stored(KvrLine::kFirstName));
-    *out++ = ' ';
-    out = copy_text(out, line(KvrLine::kMiddleName), stored(KvrLine::kMiddleName));
-    *out++ = ' ';
-    out = copy_text(out, line(KvrLine::kSurname), stored(KvrLine::kSurname));
-    out = put_fixed(out, " (");
-    out = copy_text(out, line(KvrLine::kBirthDate), stored(KvrLine::kBirthDate));
-    out = put_fixed(out, " - ");
-    out = copy_text(out, line(KvrLine::kDeathDate), stored(KvrLine::kDeathDate));
-    out = put_fixed(out, ")<br />\n<br />\n");
-    entry = out;
+    // The identifier ends at its first blank.
+    const char* id = line(KvrLine::kId) + 4;
+    const std::size_t id_size = stored(KvrLine::kId) - 5;
+    const __m256i blank = _mm256_set1_epi8(' ');
+    const std::uint64_t blanks =
+        mask64(_mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(id)), blank),
+               _mm256_cmpeq_epi8(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(id + 32)),
+                                 blank)) &
+        ((std::uint64_t{1} << id_size) - 1);
+    const std::string_view id_text(
+        id, blanks != 0 ? static_cast<std::size_t>(__builtin_ctzll(blanks)) : id_size);
+    // Each text is a line after its prefix, without the line feed, copied whole in 64 bytes.
+    const auto text = [&](KvrLine f) {
+      return f == KvrLine::kId ? id_text : std::string_view(line(f) + 4, stored(f) - 5);
+    };
+    entry = put_classic_entry(entry, text, line(KvrLine::kSex)[4], WideCopy{});
 
     pos = last + 1;
     reader.took(start, q.start_mask, pos);
@@ -333,108 +295,53 @@ __attribute__((target("avx2"))) std::size_t quick_records(std::string_view bytes
 
 }  // namespace
 
-ListingPass write_listing_in_one_pass(std::string_view bytes, Writer& console, Writer& page,
-                                      Diagnostics& diag, const PageStyle& style, RecordPath path) {
+ClassicPass write_classic_in_one_pass(std::string_view bytes, Writer& console, Writer& page,
+                                      Diagnostics& diag, const PageOptions& options) {
   // Bounded reads after a quick test that failed need only the record's lines.
   RecordReader reader(bytes, console, diag, 1024);
   PageCharset charset;
-  ListingPass result;
+  ClassicPass result;
   bool head = false;
-#if defined(__x86_64__) && defined(__GNUC__)
-  const bool quick = path == RecordPath::kFastest && fastest_scan() == LineEndScan::kAvx2;
+#if defined(GENLIST_AVX2_CODE)
+  const bool quick = fast_paths() && vector_level() == VectorLevel::kAvx2;
 #else
   const bool quick = false;
-  (void)path;
 #endif
   std::optional<QuickLayout> layout;
-  ReadRecord r;
+  RecordLines r;
+  const auto exact = [](char* to, std::string_view t) { return Writer::copy(to, t); };
   for (;;) {
-#if defined(__x86_64__) && defined(__GNUC__)
+#if defined(GENLIST_AVX2_CODE)
     if (layout) {
       result.quick += quick_records(bytes, *layout, reader, charset, console, page);
     }
 #endif
     const RecordReader::Step step = reader.read(r);
     if (step == RecordReader::Step::kEnd) break;
-    const StoredShown shown = shown_of(r);
-    charset.add(shown);
+    for (const KvrLine f : kClassicTexts) charset.add(r.shown(f));
     if (!head) {
       // The header goes first, before the page's text is known: it takes the first record's
       // character set, and the caller mends the rare page whose later records disagree.
       result.declared = charset.is_utf8();
-      put_listing_head(page, style, result.declared);
+      put_classic_head(page, options, result.declared);
       head = true;
       if (quick && reader.layout() != nullptr) layout = quick_layout(*reader.layout());
     }
-    put_listing_entry(page, clean_shown(shown));
+    const std::string_view sex = r.shown(KvrLine::kSex);
+    char* out = page.reserve(kClassicEntryRoom);
+    page.commit(put_classic_entry(
+        out, [&r](KvrLine f) { return r.shown(f); }, sex.empty() ? '\0' : sex[0], exact));
     if (step == RecordReader::Step::kLastRecord) break;
   }
   reader.finish();
   result.utf8 = charset.is_utf8();
   if (!head) {
     result.declared = result.utf8;
-    put_listing_head(page, style, result.declared);
+    put_classic_head(page, options, result.declared);
   }
-  put_listing_foot(page);
+  put_classic_foot(page);
   result.records = reader.records();
   return result;
-}
-
-int fix_charset_line(int fd, bool declare) {
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return errno;
-  const auto size = static_cast<std::size_t>(st.st_size);
-  const std::size_t shift = kUtf8Declaration.size();
-  std::vector<char> buffer(std::size_t{1} << 20);
-  // Each piece is read whole before any of it is written: the two places overlap.
-  auto move = [&](std::size_t from, std::size_t to, std::size_t n) {
-    for (std::size_t got = 0; got < n;) {
-      const ssize_t r = ::pread(fd, buffer.data() + got, n - got, static_cast<off_t>(from + got));
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) return r < 0 ? errno : EIO;
-      got += static_cast<std::size_t>(r);
-    }
-    for (std::size_t put = 0; put < n;) {
-      const ssize_t w = ::pwrite(fd, buffer.data() + put, n - put, static_cast<off_t>(to + put));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return w < 0 ? errno : EIO;
-      put += static_cast<std::size_t>(w);
-    }
-    return 0;
-  };
-  if (size < kHtmlLine) return EIO;
-  const std::size_t step = buffer.size();
-  if (declare) {
-    // From the end backwards, so that no byte is overwritten before it has moved.
-    for (std::size_t end = size; end > kHtmlLine;) {
-      const std::size_t n = end - kHtmlLine < step ? end - kHtmlLine : step;
-      end -= n;
-      if (const int err = move(end, end + shift, n); err != 0) return err;
-    }
-    for (std::size_t put = 0; put < shift;) {
-      const ssize_t w = ::pwrite(fd, kUtf8Declaration.data() + put, shift - put,
-                                 static_cast<off_t>(kHtmlLine + put));
-      if (w < 0 && errno == EINTR) continue;
-      if (w <= 0) return w < 0 ? errno : EIO;
-      put += static_cast<std::size_t>(w);
-    }
-    return 0;
-  }
-  if (size < kHtmlLine + shift) return EIO;
-  for (std::size_t from = kHtmlLine + shift; from < size;) {
-    const std::size_t n = size - from < step ? size - from : step;
-    if (const int err = move(from, from - shift, n); err != 0) return err;
-    from += n;
-  }
-  return ::ftruncate(fd, static_cast<off_t>(size - shift)) != 0 ? errno : 0;
-}
-
-void fix_charset_line(std::string& page, bool declare) {
-  if (declare) {
-    page.insert(kHtmlLine, kUtf8Declaration);
-  } else {
-    page.erase(kHtmlLine, kUtf8Declaration.size());
-  }
 }
 
 }  // namespace genlist
