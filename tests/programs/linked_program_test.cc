@@ -321,10 +321,14 @@ TEST(LinkedProgram, ShowsTheFamiliesOfGrampsExampleTree) {
     ++wives;
   }
   EXPECT_EQ(wives, 2u) << entry;
-  // The suffix after the whole surname, whatever the surname holds besides Garner.
-  const std::size_t lewis = page.find("<b>Lewis Anderson Garner");
+  // The nickname after the given names, the suffix after the whole surname.
+  const std::size_t lewis = page.find("<p id=\"I0044\">");
   ASSERT_NE(lewis, std::string::npos);
-  const std::string name = page.substr(lewis, page.find("</b>", lewis) + 4 - lewis);
+  const std::size_t bold = page.find("<b>", lewis);
+  const std::string name = page.substr(bold, page.find("</b>", bold) + 4 - bold);
+  EXPECT_TRUE(name.starts_with("<b>Lewis Anderson &quot;Big Louie&quot; Garner") ||
+              name.starts_with("<b>Lewis Anderson \"Big Louie\" Garner"))
+      << name;
   EXPECT_TRUE(name.ends_with(" Sr</b>")) << name;
 }
 #endif
