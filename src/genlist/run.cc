@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "common/built_manual.h"
 #include "genlist/reader.h"
 
 namespace genlist {
@@ -148,7 +149,7 @@ int run_main(int argc, char** argv) {
   diag.flush_first(&console);
   switch (c.action) {
     case CommandLine::Action::kHelp:
-      console.put(usage_text());
+      console.put(usage_text() + built_manual_line("genlist.1"));
       return console.flush() ? 0 : 1;
     case CommandLine::Action::kVersion:
       console.put("genlist ");

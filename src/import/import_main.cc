@@ -15,6 +15,7 @@
 #include <system_error>
 #include <vector>
 
+#include "common/built_manual.h"
 #include "common/diagnostics.h"
 #include "common/replace_file.h"
 #include "common/writer.h"
@@ -85,7 +86,8 @@ int import_main(int argc, char** argv) {
       parse_import_command_line(std::vector<std::string_view>(argv + 1, argv + argc));
   switch (opt.action) {
     case ImportCommandLine::Action::kHelp:
-      (void)write_all(STDOUT_FILENO, kImportUsage);
+      (void)write_all(STDOUT_FILENO,
+                      std::string(kImportUsage) + built_manual_line("genlist-import.1"));
       return 0;
     case ImportCommandLine::Action::kVersion:
       (void)write_all(STDOUT_FILENO, std::string(kProgram) + " " + GENLIST_VERSION + "\n");

@@ -156,7 +156,9 @@ TEST(EndToEnd, HelpNeedsNoDataFile) {
   TempDir dir;
   Outcome o = test::run_genlist(dir.path(), {"--help"});
   EXPECT_EQ(o.status, 0);
-  EXPECT_EQ(o.out, usage_text());
+  // Run from the build tree, it names the manual page built there, which `man genlist` does not
+  // find before the program is installed.
+  EXPECT_EQ(o.out, usage_text() + "Built manual: man " GENLIST_MAN_DIR "/genlist.1\n");
   EXPECT_EQ(o.err, "");
   EXPECT_TRUE(test::list_dir(dir.path()).empty());
 }

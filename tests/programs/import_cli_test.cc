@@ -343,7 +343,8 @@ TEST(ImportProgram, HelpVersionAndUsageErrors) {
     EXPECT_TRUE(
         r.out.ends_with("\n\nExit status: 0 when the data file was written, 1 on a "
                         "failure, 2 on a usage error.\nManual: man genlist-import; the "
-                        "data file's format: man 5 idata.kvr\n"))
+                        "data file's format: man 5 idata.kvr\n"
+                        "Built manual: man " GENLIST_MAN_DIR "/genlist-import.1\n"))
         << help;
     EXPECT_EQ(r.err, "") << help;
   }
