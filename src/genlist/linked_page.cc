@@ -276,8 +276,8 @@ bool find_siblings(const FamilyLinks& links, const SectionLinks& section, std::s
     // the lines name none.
     const auto families =
         links.children(p).empty() ? section.families(p) : std::span<const std::uint32_t>{};
-    bool full = false;
     if (!families.empty()) {
+      bool full = false;
       // Stops at a bound, with "more" only when something was left unread.
       for (const std::uint32_t f : families) {
         if (full || more) break;

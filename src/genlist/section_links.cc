@@ -28,11 +28,11 @@ SectionLinks::SectionLinks(std::string_view bytes, std::uint64_t first_line, std
   for (std::size_t n = 0; n < count; ++n) next[n] = by_record_[n].first_family;
   for (std::size_t i = 0; i < resolved_.families.size(); ++i) {
     const ResolvedFamily& f = resolved_.families[i];
-    const auto family = static_cast<std::uint32_t>(i);
-    if (f.husband != 0) partner_[next[f.husband - 1]++] = family;
-    if (f.wife != 0) partner_[next[f.wife - 1]++] = family;
+    const auto number = static_cast<std::uint32_t>(i);
+    if (f.husband != 0) partner_[next[f.husband - 1]++] = number;
+    if (f.wife != 0) partner_[next[f.wife - 1]++] = number;
     for (const std::uint32_t c : resolved_.children_of(f)) {
-      if (by_record_[c - 1].child_of == kNoFamily) by_record_[c - 1].child_of = family;
+      if (by_record_[c - 1].child_of == kNoFamily) by_record_[c - 1].child_of = number;
     }
   }
 }
