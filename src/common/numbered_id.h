@@ -19,8 +19,8 @@ inline constexpr std::size_t kMaxNumberedPrefix = 8;
 inline bool split_numbered_id(std::string_view id, std::string_view& prefix,
                               std::uint32_t& number) {
   // One walk from the first byte, the number read as it goes and started again after each byte
-  // that is not a digit: reading the digits from the last took the splits of 100,000 imported
-  // individuals 33 million instructions, this 26 (callgrind).
+  // that is not a digit: fewer instructions than reading the digits from the last
+  // (docs/performance.md, measurements behind the code).
   std::size_t d = 0;  // where the last run of digits begins
   std::uint64_t value = 0;
   for (std::size_t i = 0; i < id.size(); ++i) {

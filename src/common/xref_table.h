@@ -120,8 +120,8 @@ class XrefTable {
     if (s.size != kLong) return key.size() == s.size && key == std::string_view(s.key, s.size);
     return key.size() > kInline && key_of(s.stored - 1) == key;
   }
-  // Keyed anew by every reset(): with the standard library's unkeyed hash, 200,000
-  // identifiers made to collide took 27 s to insert instead of 0.26 s.
+  // Keyed anew by every reset(), so that identifiers made to collide cost no more than others
+  // (docs/performance.md, measurements behind the code).
   KeyedHash hash_;
   // Memory of their own, asked for in huge pages, whose pages the system gives cleared, as
   // empty slots, when first touched: the lookups go to them at random.

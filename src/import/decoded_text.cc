@@ -15,8 +15,8 @@ namespace {
 
 // True when `text` is valid UTF-8 that normal form C leaves as it is. Both are judged
 // character by character and nothing reaches across a line feed, so pieces that end after
-// one are checked by several threads at once: on a 281 MB file eight threads took the check
-// from 0.3 s to 0.06 s.
+// one are checked by several threads at once (docs/performance.md, measurements behind the
+// code).
 bool already_nfc(std::string_view text, unsigned threads) {
   const std::vector<std::string_view> parts = pieces_after_line_feeds(text, threads);
   std::vector<char> ok(parts.size(), 0);

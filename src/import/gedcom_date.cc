@@ -61,8 +61,8 @@ constexpr Entry entry(std::string_view word, Kind kind, int value = 0) {
   return Entry{pack(word), kind, static_cast<std::uint8_t>(value)};
 }
 
-// Every word a date may have. Looking words up here, rather than list by list, took reading a
-// million individuals' birth and death dates from 0.93 s to 0.40 s.
+// Every word a date may have, looked up in one table rather than list by list
+// (docs/performance.md, measurements behind the code).
 constexpr std::array kWords = {
     entry("ABT", Kind::kKeyword, kNeutral),
     entry("ABOUT", Kind::kKeyword, kNeutral),

@@ -8,9 +8,8 @@
 
 namespace genlist::import {
 
-/// The parts of a list, in order, indexed as if they were joined: joining them into one list took
-/// 0.10-0.15 s of a million individuals' run, with every part and the list in memory at once.
-/// There are few parts (one per thread), so finding the part of an index is a short walk.
+/// The parts of a list, in order, indexed as if they were joined, which costs neither the time
+/// nor the memory of joining them; with few parts (one a thread), finding an index's is short.
 template <class T>
 class PartedList {
  public:

@@ -146,9 +146,8 @@ std::vector<Verdict> decide_privacy(const GedcomIndex& index, const PrivacyRule&
       verdicts[i] = own_verdict(index, o, index.people[i].restriction, recent);
     }
   };
-  // Reading the dates is most of the rule's work, and each person's are their own: with them
-  // shared by eight threads the whole rule went from 0.41 s to 0.17 s on a million
-  // individuals (1.7 million dates, every birth's and death's read).
+  // Reading the dates is most of the rule's work, and each person's are their own, so threads
+  // share them (docs/performance.md, measurements behind the code).
   const std::size_t parts = std::clamp<std::size_t>(n / 16384, 1, std::max(threads, 1u));
   run_parallel(parts, threads,
                [&](std::size_t k) { read_years(n * k / parts, n * (k + 1) / parts); });

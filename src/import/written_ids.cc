@@ -14,8 +14,7 @@ bool needs_rewrite(std::string_view xref) {
   for (std::size_t i = 0; i < xref.size(); ++i) {
     const auto u = static_cast<unsigned char>(xref[i]);
     if (u == ' ') return true;
-    // Only these bytes start a character blanked_length() counts: asking it of the others
-    // took 5 million instructions more of 100,000 individuals (callgrind).
+    // Only these bytes start a character blanked_length() counts, so only they ask it.
     if ((u < 0x20 || u == 0x7F || u == 0xC2 || u == 0xE2) && blanked_length(xref, i) != 0) {
       return true;
     }
@@ -43,8 +42,8 @@ WrittenIds::WrittenIds(const GedcomIndex& index, std::string_view file_name, Dia
     : index_(index) {
   const std::size_t n = index.individuals.size();
   // The first individual to rename, looked for in ranges side by side, each identifier read a
-  // few records ahead of its check: each is a cache miss, and one loop took 0.05-0.09 s for a
-  // million individuals without reading ahead, 0.026 s with.
+  // few records ahead of its check, since each is a cache miss (docs/performance.md,
+  // measurements behind the code).
   const std::size_t ranges = n < 65536 || threads <= 1 ? 1 : threads;
   std::vector<std::size_t> firsts(ranges, n);
   run_parallel(ranges, threads, [&](std::size_t k) {
