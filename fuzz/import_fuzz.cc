@@ -18,12 +18,14 @@
 #include <algorithm>
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "check.h"
+#include "common/cpu_features.h"
 #include "common/diagnostics.h"
 #include "common/writer.h"
 #include "genlist/kvr_section.h"
@@ -60,7 +62,11 @@ struct Converted {
   genlist::import::ImportResult result;
 };
 
-Converted convert(std::string_view input, genlist::import::ImportOptions options) {
+// `general` holds every stage to its general twin.
+Converted convert(std::string_view input, genlist::import::ImportOptions options,
+                  bool general = false) {
+  std::optional<genlist::PathCap> cap;
+  if (general) cap.emplace(genlist::VectorLevel::kPortable);
   Converted c;
   std::vector<std::string> pieces;
   if (options.privacy) options.report = &pieces;
@@ -189,9 +195,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // The general path of every stage that has a fast one gives the same bytes and messages,
   // on one thread and split into parts.
-  genlist::import::ImportOptions general = one_thread;
-  general.general_path = true;
-  const Converted slow = convert(input, general);
+  const Converted slow = convert(input, one_thread, true);
   check(slow.kvr == kvr, "on the general path, the output is the same");
   check(slow.messages == messages, "on the general path, the messages are the same");
   check(slow.result.values_cut == result.values_cut &&
@@ -302,9 +306,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (open.ends_with(kNotShown) || line.ends_with(kNotShown)) break;
     }
   }
-  genlist::import::ImportOptions private_general = private_options;
-  private_general.general_path = true;
-  const Converted masked_slow = convert(input, private_general);
+  const Converted masked_slow = convert(input, private_options, true);
   check(masked_slow.kvr == masked_kvr && masked_slow.messages == masked_run.messages &&
             masked_slow.report == masked_run.report,
         "under the privacy rule, the general path gives the same output, messages and report");

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "import/block_builder.h"
 #include "import/charset.h"
 #include "import/gedcom_index.h"
@@ -46,7 +47,7 @@ struct Masking {
   // For each individual the number of the identifier written in place of their own, or 0 for
   // their own; empty when every individual keeps theirs.
   std::vector<std::uint32_t> substitutes;
-  // Every stage takes its general path (see ImportOptions).
+  // Every stage takes its general path (under PathCap(VectorLevel::kPortable)).
   bool general = false;
   // The masked are left out of the data file rather than written masked.
   bool omit = false;
@@ -489,8 +490,10 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   ImportResult result;
   if (options.report != nullptr) options.report->clear();
   const unsigned threads = options.threads != 0 ? options.threads : default_threads();
+  // Read once: PathCap(VectorLevel::kPortable) sends every stage to its general twin.
+  const bool general = !fast_paths();
   Utf8Judge judge(threads);
-  Utf8Judge* const fast_judge = options.general_path ? nullptr : &judge;
+  Utf8Judge* const fast_judge = general ? nullptr : &judge;
   const Detection how = detect_charset(bytes, fast_judge);
   if (how.utf32) {
     diag.error(std::string(file_name) + ": UTF-32 is not supported; save the file as UTF-8");
@@ -515,8 +518,8 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   GedcomIndex index;
   // What the judge read is the text only when no decoding made it anew.
   const bool no_cr = fast_judge != nullptr && text.data() != storage.data() && judge.no_cr_in(text);
-  if (!build_index(text, file_name, diag, index, threads, options.min_part_bytes,
-                   options.general_path, options.privacy.has_value(), no_cr)) {
+  if (!build_index(text, file_name, diag, index, threads, options.min_part_bytes, general,
+                   options.privacy.has_value(), no_cr)) {
     diag.finish_warnings();
     return result;
   }
@@ -542,7 +545,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   const WrittenIds ids(index, file_name, diag, threads);
 
   Masking masking;
-  masking.general = options.general_path;
+  masking.general = general;
   std::vector<Verdict> verdicts;
   if (options.privacy) {
     result.privacy = true;

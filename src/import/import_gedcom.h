@@ -41,9 +41,6 @@ struct ImportOptions {
   /// Joins every value whole before fitting it to its line, rather than only as far as the line
   /// can show; the output is the same (tests and fuzzers check it), only slower on long values.
   bool whole_values = false;
-  /// Takes the general path of every stage that has a fast one for the usual files; the output
-  /// is the same (tests and fuzzers check it).
-  bool general_path = false;
 };
 
 /// The threads a conversion uses when not told: those the process may run on, up to the point

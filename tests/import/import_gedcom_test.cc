@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "import/kvr_block.h"
 #include "support/test_util.h"
 #include "support/text_notation.h"
@@ -27,6 +29,18 @@ Converted convert(std::string_view ged, std::string_view name = "t.ged",
   c.result = import_gedcom(ged, name, out, diag, options);
   c.out = out.str();
   return c;
+}
+
+// A conversion's options, and whether every stage is held to its general twin.
+struct Way {
+  ImportOptions options;
+  bool general = false;
+};
+
+Converted convert(std::string_view ged, std::string_view name, const Way& way) {
+  std::optional<PathCap> cap;
+  if (way.general) cap.emplace(VectorLevel::kPortable);
+  return convert(ged, name, way.options);
 }
 
 // Each block on one line, its non-empty fields as "XX=value" joined by " | "; the layout
@@ -310,8 +324,7 @@ TEST(ImportGedcom, FixturesSplitIntoPartsReadTheSame) {
 }
 
 TEST(ImportGedcom, FixturesOnTheGeneralPathReadTheSame) {
-  ImportOptions general;
-  general.general_path = true;
+  const Way general{{}, true};
   for (const Case& c : cases()) {
     const Converted got = convert(c.ged, "t.ged", general);
     EXPECT_EQ(dump(got.out), c.blocks) << c.name;
@@ -351,8 +364,7 @@ TEST(ImportGedcom, NumberedIdentifiersLinkAsTheTableDoes) {
       {"numbers beyond the arrays' budget, and nine digits", far_numbers},
       {"leading zeros, blanks, no prefix and one identifier for two kinds", mixed},
   };
-  ImportOptions general;
-  general.general_path = true;
+  const Way general{{}, true};
   ImportOptions split;
   split.threads = 3;
   split.min_part_bytes = 16;
@@ -393,8 +405,6 @@ TEST(ImportGedcom, BrokenFamilyLinksAreWarnedAtTheirLines) {
   ImportOptions split;
   split.threads = 3;
   split.min_part_bytes = 8;
-  ImportOptions general;
-  general.general_path = true;
   for (const LinkCase& c : kCases) {
     for (const char* end : {"\n", "\r\n", "\r", "\n\r"}) {
       std::string ged = "0 HEAD\n" + c.body + "\n0 TRLR\n";
@@ -406,8 +416,8 @@ TEST(ImportGedcom, BrokenFamilyLinksAreWarnedAtTheirLines) {
           with_ends += ch;
         }
       }
-      for (const ImportOptions& options : {ImportOptions{}, split, general}) {
-        const Converted got = convert(with_ends, "t.ged", options);
+      for (const Way& way : {Way{}, Way{split}, Way{{}, true}}) {
+        const Converted got = convert(with_ends, "t.ged", way);
         // Each warning about a link, to its identifier.
         std::string warned;
         for (std::size_t at = got.diag.find("t.ged:"); at != std::string::npos;
@@ -417,7 +427,8 @@ TEST(ImportGedcom, BrokenFamilyLinksAreWarnedAtTheirLines) {
           if (line.find(" FAM") != std::string::npos) warned += line + "|";
         }
         EXPECT_EQ(warned, c.warnings) << c.name << ", line end " << (end[0] == '\r' ? "CR" : "LF")
-                                      << (end[1] != '\0' ? "+" : "") << ", " << options.threads;
+                                      << (end[1] != '\0' ? "+" : "") << ", " << way.options.threads
+                                      << (way.general ? ", general" : "");
       }
     }
   }
@@ -688,9 +699,7 @@ TEST(ImportGedcom, ThreadsWriteTheSameBytesAndWarnings) {
       << serial.diag;
   EXPECT_TRUE(threaded.out == serial.out) << "the threads' output differs";
   EXPECT_EQ(threaded.diag, serial.diag);
-  ImportOptions general = four;
-  general.general_path = true;
-  const Converted slow = convert(ged, "t.ged", general);
+  const Converted slow = convert(ged, "t.ged", Way{four, true});
   EXPECT_TRUE(slow.out == serial.out) << "the general path's output differs";
   EXPECT_EQ(slow.diag, serial.diag);
   EXPECT_EQ(threaded.result.values_cut, serial.result.values_cut);
@@ -706,8 +715,7 @@ TEST(ImportGedcom, PrivateSexKeepsTheFirstCharacterTheLineShows) {
       "0 @I4@ INDI\n1 SEX \tM\n0 @I5@ INDI\n1 SEX \xC3\xA9t\n0 @I6@ INDI\n1 SEX U\n");
   ImportOptions options;
   options.privacy = PrivacyRule{110, 2026};
-  ImportOptions general = options;
-  general.general_path = true;
+  const Way general{options, true};
   const std::string expected =
       "ID=I1 | FN=Living | SX=M\nID=I2 | FN=Living | SX=F\nID=I3 | FN=Living | SX=X\n"
       "ID=I4 | FN=Living | SX=M\nID=I5 | FN=Living | SX=\xC3\xA9\nID=I6 | FN=Living | SX=U\n";
@@ -997,10 +1005,8 @@ TEST(ImportGedcom, SectionHasEveryFamilyAndThePersonBlocks) {
     ImportOptions split = one;
     split.threads = 4;
     split.min_part_bytes = 1;
-    ImportOptions general = one;
-    general.general_path = true;
-    for (const ImportOptions& options : {one, split, general}) {
-      const Converted got = convert(c.ged, "t.ged", options);
+    for (const Way& way : {Way{one}, Way{split}, Way{one, true}}) {
+      const Converted got = convert(c.ged, "t.ged", way);
       const genlist::test::KvrFile file = genlist::test::read_kvr(got.out);
       EXPECT_EQ(file.fault, "") << c.name;
       EXPECT_EQ(file.section, c.section) << c.name;
