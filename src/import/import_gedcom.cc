@@ -366,9 +366,8 @@ void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& not
           substitutes = &instead;
         }
       }
-      const BlockChanges changes =
-          write_block(*written, hide, out, scratch, substitutes, masking.general,
-                      masking.verdicts != nullptr ? &written_id : nullptr);
+      const BlockChanges changes = write_block(*written, hide, out, scratch, substitutes,
+                                               masking.verdicts != nullptr ? &written_id : nullptr);
       r.values_cut += changes.cut;
       r.links_dropped += changes.dropped;
       if (changes.id_dropped) {

@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "common/cpu_features.h"
 #include "common/html_escape.h"
 #include "import/gedcom_line.h"
 #include "import/unicode_text.h"
@@ -166,7 +167,9 @@ void put_mark(Writer& out, std::string_view mark) {
 }  // namespace
 
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
-                         const KvrValues* instead, bool general, std::string* written_id) {
+                         const KvrValues* instead, std::string* written_id) {
+  // Read once a block: PathCap(VectorLevel::kPortable) takes every value byte by byte.
+  const bool general = !fast_paths();
   BlockChanges changes;
   char* p = out.reserve(kBlockRoom + kCopySlack);
   // Whether the room has kCopySlack bytes past `end` and the end line (not once more is asked).

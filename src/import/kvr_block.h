@@ -36,12 +36,11 @@ struct BlockChanges {
 /// is left out. `masked` keeps only the lines kept_when_masked() names, with
 /// kMaskedFirstName as the first name. `scratch` is reused storage. A non-empty identifier of
 /// `instead` is written in place of the value's own when that is not empty, and is then the one
-/// that must fit its line. `general` reads every byte of every value one by one, with the same
-/// result (for the tests that compare).
-/// `written_id`, when given, gets the identifier as its line holds it.
+/// that must fit its line. Under PathCap(VectorLevel::kPortable) every byte of every value is
+/// read one by one, with the same result (for the tests that compare). `written_id`, when given,
+/// gets the identifier as its line holds it.
 BlockChanges write_block(const KvrValues& values, bool masked, Writer& out, std::string& scratch,
-                         const KvrValues* instead = nullptr, bool general = false,
-                         std::string* written_id = nullptr);
+                         const KvrValues* instead = nullptr, std::string* written_id = nullptr);
 
 /// Writes the end-of-data line that follows the last block.
 void write_end_of_data(Writer& out);

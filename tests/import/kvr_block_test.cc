@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "support/test_util.h"
 
 namespace genlist::import {
@@ -19,11 +21,14 @@ struct Written {
   BlockChanges changes;
 };
 
+// `general` holds the block to its portable path.
 Written write(const KvrValues& values, bool masked = false, bool general = false) {
+  std::optional<PathCap> cap;
+  if (general) cap.emplace(VectorLevel::kPortable);
   Writer out;
   std::string scratch;
   Written w;
-  w.changes = write_block(values, masked, out, scratch, nullptr, general);
+  w.changes = write_block(values, masked, out, scratch);
   w.text = out.str();
   return w;
 }
