@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "import/gedcom_index.h"
 #include "import/gedcom_tags.h"
 #include "import/kvr_block.h"
@@ -77,18 +78,18 @@ class BlockBuilder {
  public:
   /// Warnings go to `messages`, for the caller to report in file order; with
   /// `leave_out_restricted`, events, attributes and notes that a RESN keeps from the public are
-  /// left out. `general` joins every value, even one that is whole as it stands; the blocks are
-  /// the same.
+  /// left out. Under PathCap(VectorLevel::kPortable) every value is joined, even one that is
+  /// whole as it stands; the blocks are the same.
   BlockBuilder(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
                std::string_view file_name, std::vector<std::string>& messages,
-               bool leave_out_restricted, bool general = false)
+               bool leave_out_restricted)
       : index_(index),
         ids_(ids),
         notes_(notes),
         file_name_(file_name),
         messages_(messages),
         leave_out_restricted_(leave_out_restricted),
-        general_(general) {}
+        general_(!fast_paths()) {}
 
   /// The values of individual `i`, valid until the next call.
   const KvrValues& build(std::size_t i);
@@ -168,9 +169,9 @@ struct FamilyFacts {
 class FamilyBuilder {
  public:
   /// With `leave_out_restricted`, a MARR or DIV that a RESN directly below keeps from the
-  /// public is left out.
-  FamilyBuilder(const GedcomIndex& index, bool leave_out_restricted, bool general = false)
-      : index_(index), leave_out_restricted_(leave_out_restricted), general_(general) {}
+  /// public is left out. The general path is taken under PathCap(VectorLevel::kPortable).
+  FamilyBuilder(const GedcomIndex& index, bool leave_out_restricted)
+      : index_(index), leave_out_restricted_(leave_out_restricted), general_(!fast_paths()) {}
 
   /// The facts of family `f`, valid until the next call.
   const FamilyFacts& build(std::size_t f);

@@ -38,7 +38,7 @@ namespace genlist::import {
 
 namespace {
 
-// Who and what is written masked, and whether the general paths are taken.
+// Who and what is written masked.
 struct Masking {
   // Individuals written masked, by index; empty when none is.
   std::vector<bool> people;
@@ -47,8 +47,6 @@ struct Masking {
   // For each individual the number of the identifier written in place of their own, or 0 for
   // their own; empty when every individual keeps theirs.
   std::vector<std::uint32_t> substitutes;
-  // Every stage takes its general path (under PathCap(VectorLevel::kPortable)).
-  bool general = false;
   // The masked are left out of the data file rather than written masked.
   bool omit = false;
   // The rule's verdicts, by index, when a report is made; else null.
@@ -329,8 +327,7 @@ void warn_of_names(const GedcomIndex& index, const WrittenIds& ids, const Maskin
 void write_range(const GedcomIndex& index, const WrittenIds& ids, NoteTexts& notes,
                  std::string_view file_name, const Masking& masking, std::size_t begin,
                  std::size_t end, Writer& out, Writer& people, RangeResult& r) {
-  BlockBuilder builder(index, ids, notes, file_name, r.messages, masking.restricted_parts,
-                       masking.general);
+  BlockBuilder builder(index, ids, notes, file_name, r.messages, masking.restricted_parts);
   const std::vector<bool>& masked = masking.people;
   std::string scratch, written_id;
   KvrValues shown, instead;
@@ -422,7 +419,7 @@ std::string_view id_written(const WrittenIds& ids, const Masking& masking, std::
 // written.
 void write_families(const GedcomIndex& index, const WrittenIds& ids, const Masking& masking,
                     std::size_t begin, std::size_t end, Writer& out) {
-  FamilyBuilder builder(index, masking.restricted_parts, masking.general);
+  FamilyBuilder builder(index, masking.restricted_parts);
   const std::vector<bool>& masked = masking.people;
   std::string scratch;
   std::vector<std::string> names;
@@ -544,7 +541,6 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   const WrittenIds ids(index, file_name, diag, threads);
 
   Masking masking;
-  masking.general = general;
   std::vector<Verdict> verdicts;
   if (options.privacy) {
     result.privacy = true;

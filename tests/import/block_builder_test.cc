@@ -5,9 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "common/diagnostics.h"
 #include "import/gedcom_index.h"
 #include "import/written_ids.h"
@@ -16,9 +18,12 @@ namespace genlist::import {
 namespace {
 
 // The values of the first individual of `records` (put between a header and a trailer), as
-// "FN=John|SN=Doe|..." for the lines that are not empty, then any messages.
+// "FN=John|SN=Doe|..." for the lines that are not empty, then any messages; `general` under
+// PathCap(VectorLevel::kPortable).
 std::string first_block(std::string_view records, bool leave_out_restricted = false,
                         bool general = false) {
+  std::optional<PathCap> cap;
+  if (general) cap.emplace(VectorLevel::kPortable);
   const std::string text = "0 HEAD\n" + std::string(records) + "0 TRLR\n";
   std::string sink;
   Diagnostics diag("genlist-import", &sink);
@@ -27,7 +32,7 @@ std::string first_block(std::string_view records, bool leave_out_restricted = fa
   const WrittenIds ids(index, "t.ged", diag);
   NoteTexts notes(index, false);
   std::vector<std::string> messages;
-  BlockBuilder builder(index, ids, notes, "t.ged", messages, leave_out_restricted, general);
+  BlockBuilder builder(index, ids, notes, "t.ged", messages, leave_out_restricted);
   const KvrValues& values = builder.build(0);
   std::string out;
   for (std::size_t f = 0; f < kKvrLineCount; ++f) {
