@@ -7,6 +7,7 @@
 #include <string>
 #include <type_traits>
 
+#include "common/cpu_features.h"
 #include "import/gedcom_header.h"
 #include "import/gedcom_line.h"
 #include "import/gedcom_reader.h"
@@ -982,15 +983,17 @@ std::string_view date_value(const GedcomIndex& index, const EventDate& event,
 }
 
 bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
-                 GedcomIndex& index, unsigned threads, std::size_t min_part, bool general_path,
-                 bool events, bool no_cr) {
+                 GedcomIndex& index, unsigned threads, std::size_t min_part, bool events,
+                 bool no_cr) {
+  // Read once a build: PathCap(VectorLevel::kPortable) keeps every identifier in the table.
+  const bool general_path = !fast_paths();
   index = GedcomIndex{};
   index.text = text;
   const std::vector<std::size_t> starts = part_starts(text, threads, min_part);
   std::vector<Part> parts = walk_parts(text, starts, threads, general_path, events, no_cr);
   if (parts.size() > 1 && parts[0].first_line == 0) {
     // Only blank lines before the first part's end: one walk finds out what follows them.
-    return build_index(text, file_name, diag, index, 1, min_part, general_path, events, no_cr);
+    return build_index(text, file_name, diag, index, 1, min_part, events, no_cr);
   }
   if (parts[0].not_gedcom || parts[0].first_line == 0) {
     diag.error(std::string(file_name) + ": not a GEDCOM file (it does not begin with 0 HEAD)");

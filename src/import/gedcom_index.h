@@ -88,14 +88,14 @@ std::string_view date_value(const GedcomIndex& index, const EventDate& event, st
 /// every line it cannot read, level jumps, repeated identifiers and links to nothing. False,
 /// with one error, when the text does not begin with "0 HEAD", which is not a GEDCOM file.
 /// Up to `threads` threads share the work, in parts of at least `min_part` bytes; the index
-/// and the warnings are the same whatever the number. `general_path` keeps every identifier in
-/// the hash table, as the tests compare. Without `events` the events are not gathered (only the
-/// privacy rule reads them). `no_cr`: the caller knows that the text has no CR, which is then
-/// not searched for.
+/// and the warnings are the same whatever the number. Under PathCap(VectorLevel::kPortable)
+/// every identifier is kept in the hash table, as the tests compare. Without `events` the events
+/// are not gathered (only the privacy rule reads them). `no_cr`: the caller knows that the text has
+/// no CR, which is then not searched for.
 bool build_index(std::string_view text, std::string_view file_name, Diagnostics& diag,
                  GedcomIndex& index, unsigned threads = 1,
-                 std::size_t min_part = std::size_t{1} << 22, bool general_path = false,
-                 bool events = true, bool no_cr = false);
+                 std::size_t min_part = std::size_t{1} << 22, bool events = true,
+                 bool no_cr = false);
 
 }  // namespace genlist::import
 

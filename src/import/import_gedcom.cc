@@ -514,7 +514,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   GedcomIndex index;
   // What the judge read is the text only when no decoding made it anew.
   const bool no_cr = fast_judge != nullptr && text.data() != storage.data() && judge.no_cr_in(text);
-  if (!build_index(text, file_name, diag, index, threads, options.min_part_bytes, general,
+  if (!build_index(text, file_name, diag, index, threads, options.min_part_bytes,
                    options.privacy.has_value(), no_cr)) {
     diag.finish_warnings();
     return result;
