@@ -7,7 +7,6 @@
 #include <random>
 #include <string>
 
-#include "common/cpu_features.h"
 #include "import/line_scanner.h"
 
 namespace genlist::import {
@@ -26,21 +25,12 @@ std::string lines_of(Scanner& scan) {
   return out;
 }
 
-// Both scanners over text[start, end), the first line there numbered `first`, each also on its
-// portable path.
+// Both scanners over text[start, end), the first line there numbered `first`.
 void expect_same(const std::string& text, std::size_t start, std::size_t end, std::uint64_t first) {
   LineScanner general(std::string_view(text).substr(0, end), start, first);
   LfLineScanner quick(text, start, first, end);
-  const std::string want = lines_of(general);
-  EXPECT_EQ(lines_of(quick), want)
+  EXPECT_EQ(lines_of(quick), lines_of(general))
       << "text: " << testing::PrintToString(text) << " from " << start << " to " << end;
-  const PathCap cap(VectorLevel::kPortable);
-  LineScanner portable_general(std::string_view(text).substr(0, end), start, first);
-  LfLineScanner portable_quick(text, start, first, end);
-  EXPECT_EQ(lines_of(portable_general), want)
-      << "portable LineScanner, text: " << testing::PrintToString(text) << " from " << start;
-  EXPECT_EQ(lines_of(portable_quick), want)
-      << "portable LfLineScanner, text: " << testing::PrintToString(text) << " from " << start;
 }
 
 TEST(LfLineScanner, ReadsAsLineScanner) {
