@@ -9,8 +9,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/cpu_features.h"
-
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -74,23 +72,22 @@ class LfLineScanner {
     const std::size_t taken = end_ - from;
     const std::uint64_t keep = taken < 64 ? (std::uint64_t{1} << taken) - 1 : ~std::uint64_t{0};
 #ifdef __SSE2__
-    if (sse2_) {
-      const __m128i lf = _mm_set1_epi8('\n');
-      std::uint64_t mask = 0;
-      for (std::size_t k = 0; k < 4; ++k) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-        mask |= static_cast<std::uint64_t>(
-                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
-                << (16 * k);
-      }
-      return mask & keep;
+    const __m128i lf = _mm_set1_epi8('\n');
+    std::uint64_t mask = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+      mask |= static_cast<std::uint64_t>(
+                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
+              << (16 * k);
     }
-#endif
+    return mask & keep;
+#else
     std::uint64_t mask = 0;
     for (std::size_t i = 0; i < 64; ++i) {
       if (p[i] == '\n') mask |= std::uint64_t{1} << i;
     }
     return mask & keep;
+#endif
   }
 
   std::string_view text_;
@@ -100,10 +97,6 @@ class LfLineScanner {
   std::size_t block_;
   std::uint64_t mask_ = 0;
   std::uint64_t line_;
-#ifdef __SSE2__
-  // Read once a scanner, not once a block: PathCap(VectorLevel::kPortable) takes the byte loop.
-  bool sse2_ = vector_level() >= VectorLevel::kSse2;
-#endif
 };
 
 }  // namespace genlist::import

@@ -7,8 +7,6 @@
 #include <cstring>
 #include <string_view>
 
-#include "common/cpu_features.h"
-
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -56,7 +54,7 @@ class LineScanner {
 #ifdef __SSE2__
     // Most lines are short: the first 32 bytes are looked at here, memchr() only for the rest,
     // which spares a call for each line.
-    if (sse2_ && text_.size() - from >= 32) {
+    if (text_.size() - from >= 32) {
       const auto* p = reinterpret_cast<const __m128i*>(text_.data() + from);
       const __m128i want = _mm_set1_epi8(c);
       const auto lo =
@@ -80,10 +78,6 @@ class LineScanner {
   std::size_t next_cr_ = 0;
   std::size_t next_lf_ = 0;
   std::uint64_t line_;
-#ifdef __SSE2__
-  // Read once a scanner, not once a line: PathCap(VectorLevel::kPortable) takes memchr() alone.
-  bool sse2_ = vector_level() >= VectorLevel::kSse2;
-#endif
 };
 
 }  // namespace genlist::import
