@@ -99,15 +99,20 @@ std::vector<std::uint32_t> number_substitutes(const GedcomIndex& index,
   return numbers;
 }
 
-// A family marked private links nobody: no parent line and no spouse line goes through it.
-// Its years still weigh in the privacy rule, which has been decided by now.
-void withhold_private_families(GedcomIndex& index) {
+// The links no line may give, in one pass over the people: none through a family marked
+// private (its years still weighed in the privacy rule, decided by now), and under --living
+// omit (`omit`) none to someone masked and so left out, the other parent kept.
+void withhold_links(GedcomIndex& index, const std::vector<bool>& masked, bool omit) {
   for (std::size_t i = 0; i < index.people.size(); ++i) {
     PersonFacts& p = index.people[i];
     if (p.child_of != kNone && index.family_links[p.child_of].restricted) {
       p.father = p.mother = kNone;
     }
     if (p.partner_in != kNone && index.family_links[p.partner_in].restricted) p.spouse = kNone;
+    if (!omit) continue;
+    for (std::uint32_t* link : {&p.father, &p.mother, &p.spouse}) {
+      if (*link != kNone && masked[*link]) *link = kNone;
+    }
   }
 }
 
@@ -131,16 +136,6 @@ struct RangeResult {
   std::size_t individuals = 0, values_cut = 0, links_dropped = 0, names_in_text = 0;
   std::string report;
 };
-
-// Under --living omit, no line leads to someone left out: the other parent stays.
-void withhold_omitted(GedcomIndex& index, const std::vector<bool>& masked) {
-  for (std::size_t i = 0; i < index.people.size(); ++i) {
-    PersonFacts& p = index.people[i];
-    for (std::uint32_t* link : {&p.father, &p.mother, &p.spouse}) {
-      if (*link != kNone && masked[*link]) *link = kNone;
-    }
-  }
-}
 
 // The fields of a person shown that may hold other people's names.
 constexpr KvrLine kTextFields[] = {
@@ -560,8 +555,7 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
     }
     // The left out need no identifier in place of theirs: nothing names them.
     if (!masking.omit) masking.substitutes = number_substitutes(index, masked);
-    withhold_private_families(index);
-    if (masking.omit) withhold_omitted(index, masked);
+    withhold_links(index, masked, masking.omit);
     if (options.report != nullptr) {
       masking.verdicts = &verdicts;
       options.report->emplace_back(kReportHeader);
