@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "hostile_ged.h"
+#include "import_program.h"
 #include "support/test_util.h"
 
 namespace genlist::import {
@@ -40,10 +41,6 @@ constexpr std::string_view kKvr =
 constexpr std::string_view kWarning =
     "genlist-import: family.ged:20: FAMS @F9@ is not the identifier of any family record; the "
     "link is dropped\n";
-
-Outcome import(const TempDir& dir, const std::string& args) {
-  return test::run_shell(dir.path(), "'" GENLIST_IMPORT_BINARY "' " + args);
-}
 
 // The picture of that name as the sources hold it.
 std::string example_picture(std::string_view name) {

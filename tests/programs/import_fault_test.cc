@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "import_program.h"
 #include "support/test_util.h"
 
 namespace genlist::import {
@@ -31,10 +32,6 @@ std::string family(int count, bool trailer = true) {
   for (int i = 0; i < count; ++i) s += "0 @I" + std::to_string(i) + "@ INDI\n1 NAME Anna /Berg/\n";
   if (trailer) s += "0 TRLR\n";
   return s;
-}
-
-Outcome import(const TempDir& dir, const std::string& command) {
-  return test::run_shell(dir.path(), "'" GENLIST_IMPORT_BINARY "' " + command);
 }
 
 // The directory holds the input and the old output, as before the run, and nothing else.

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "import_program.h"
 #include "support/test_util.h"
 
 namespace genlist::import {
@@ -14,14 +15,6 @@ namespace {
 
 using test::Outcome;
 using test::TempDir;
-
-Outcome import(const TempDir& dir, const std::string& args) {
-  return test::run_shell(dir.path(), "'" GENLIST_IMPORT_BINARY "' " + args);
-}
-
-std::string ged(std::string_view records) {
-  return "0 HEAD\n1 CHAR UTF-8\n" + std::string(records) + "0 TRLR\n";
-}
 
 // The data file, the classic page and the linked page made from `records` under --private,
 // counted from 18 December 2026; the import's messages in `err`.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "import_program.h"
 #include "support/test_util.h"
 
 namespace genlist::import {
@@ -21,14 +22,6 @@ namespace {
 
 using test::Outcome;
 using test::TempDir;
-
-Outcome import(const TempDir& dir, const std::string& args) {
-  return test::run_shell(dir.path(), "'" GENLIST_IMPORT_BINARY "' " + args);
-}
-
-std::string ged(std::string_view records) {
-  return "0 HEAD\n1 CHAR UTF-8\n" + std::string(records) + "0 TRLR\n";
-}
 
 constexpr std::string_view kHeader = "identifier\twritten\tname\tverdict\treason\n";
 
