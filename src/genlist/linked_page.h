@@ -11,14 +11,11 @@
 #include "common/diagnostics.h"
 #include "common/mapped_file.h"
 #include "common/writer.h"
+#include "genlist/linked_entries.h"
 #include "genlist/page_writer.h"
 #include "genlist/record_table.h"
 
 namespace genlist {
-
-/// The fewest entries the linked page writer gathers in file order at a time, about 25 MB of
-/// page text.
-inline constexpr std::size_t kEntriesPerPass = std::size_t{1} << 16;
 
 /// The linked page's writer.
 class LinkedPage : public PageWriter {
@@ -39,17 +36,6 @@ class LinkedPage : public PageWriter {
 
  private:
   PageOptions options_;
-};
-
-/// The language a page in the collation of `locale` declares: the locale's language in lower
-/// case ("nb" for "nb_NO"), or "" for the root collation or a name that is no language.
-std::string page_language(std::string_view locale);
-
-/// The data file's section after its end-of-data line, as the linked page reads it.
-struct LinkedSection {
-  std::string_view bytes;        ///< the bytes after the end-of-data line; empty for none
-  std::uint64_t first_line = 0;  ///< the number of their first line in the file
-  Diagnostics* diag = nullptr;   ///< where its warnings go; null reads no section
 };
 
 /// Writes the linked page of `table` to `page`, sorted by the collation of `options`' locale or
