@@ -6,6 +6,7 @@
 
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 
 namespace genlist {
@@ -31,6 +32,8 @@ class FileNamer {
 
  private:
   std::unordered_set<std::string> taken_;
+  // Per base, the number to try next, so that many requests for one base stay linear.
+  std::unordered_map<std::string, std::size_t> next_;
 };
 
 /// The first year a GEDCOM date text names ("ABT 1850" and "BET 1850 AND 1860" give 1850): the
