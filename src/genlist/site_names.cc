@@ -5,6 +5,7 @@
 #include <unicode/unistr.h>
 #include <unicode/utrans.h>
 
+#include <array>
 #include <memory>
 #include <stdexcept>
 
@@ -40,6 +41,38 @@ void add(std::string& base, bool& gap, char32_t c) {
   }
 }
 
+// The characters of the Latin blocks up to IPA and of Latin Extended Additional, each as the
+// transliteration gives it alone: it gives every pair of them as the two alone (checked over all
+// pairs), so a text of only these needs no call into ICU, which costs microseconds a name.
+constexpr char32_t kLatinEnd = 0x250;
+constexpr char32_t kAdditional = 0x1E00;
+constexpr char32_t kAdditionalEnd = 0x1F00;
+
+// The place of `c` in the table, or -1 for a character outside it.
+int tabled_at(char32_t c) {
+  if (c < kLatinEnd) return static_cast<int>(c);
+  if (c >= kAdditional && c < kAdditionalEnd) return static_cast<int>(kLatinEnd + c - kAdditional);
+  return -1;
+}
+
+const std::array<std::string, kLatinEnd + (kAdditionalEnd - kAdditional)>& tabled() {
+  static const auto table = [] {
+    std::array<std::string, kLatinEnd + (kAdditionalEnd - kAdditional)> t;
+    for (char32_t c = 0; c < kAdditionalEnd; ++c) {
+      const int at = tabled_at(c);
+      if (at < 0) continue;
+      icu::UnicodeString s(static_cast<UChar32>(c));
+      to_ascii().transliterate(s);
+      for (int32_t i = 0; i < s.length(); ++i) {
+        const char16_t u = s.charAt(i);
+        t[static_cast<std::size_t>(at)] += u < 0x80 ? static_cast<char>(u) : ' ';
+      }
+    }
+    return t;
+  }();
+  return table;
+}
+
 bool is_digit(char c) {
   return c >= '0' && c <= '9';
 }
@@ -70,11 +103,19 @@ std::string file_name_base(std::string_view html, bool utf8) {
   const std::u32string text = decode_html_text(html, utf8);
   std::string base;
   bool gap = false;
-  bool ascii = true;
-  for (const char32_t c : text) ascii = ascii && c < 0x80;
-  if (ascii) {
-    // Most surnames: the transliteration would give them back unchanged.
-    for (const char32_t c : text) add(base, gap, c);
+  bool latin = true;
+  for (const char32_t c : text) latin = latin && tabled_at(c) >= 0;
+  if (latin) {
+    // Most surnames: ASCII, which the transliteration gives back unchanged, or Latin letters.
+    for (const char32_t c : text) {
+      if (c < 0x80) {
+        add(base, gap, c);
+      } else {
+        for (const char a : tabled()[static_cast<std::size_t>(tabled_at(c))]) {
+          add(base, gap, static_cast<unsigned char>(a));
+        }
+      }
+    }
   } else {
     icu::UnicodeString s = icu::UnicodeString::fromUTF32(
         reinterpret_cast<const UChar32*>(text.data()), static_cast<int32_t>(text.size()));

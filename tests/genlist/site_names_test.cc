@@ -84,6 +84,23 @@ TEST(FileNameBase, TransliteratesToLowerCaseAscii) {
   }
 }
 
+// Latin letters are named without a call into ICU; with a character that needs the call added
+// (an em dash, which is a gap at the end) the same text must give the same base.
+TEST(FileNameBase, LatinLettersAsTheTransliterationGivesThem) {
+  const auto ref = [](unsigned c) { return "&#" + std::to_string(c) + ";"; };
+  const std::string dash = ref(0x2014);
+  std::vector<unsigned> latin;
+  for (unsigned c = 0x80; c < 0x250; ++c) latin.push_back(c);
+  for (unsigned c = 0x1E00; c < 0x1F00; ++c) latin.push_back(c);
+  for (std::size_t i = 0; i < latin.size(); ++i) {
+    const std::string c = ref(latin[i]);
+    const std::string next = ref(latin[(i + 1) % latin.size()]);
+    for (const std::string& html : {c, "a" + c + "b", "A" + c, c + "b", c + c, c + next}) {
+      EXPECT_EQ(file_name_base(html, true), file_name_base(html + dash, true)) << html;
+    }
+  }
+}
+
 // Whatever the bytes, the base is well formed: every byte value alone and next to letters, in
 // both encodings, and every BMP character, which reaches every script's rules.
 TEST(FileNameBase, AnyInputGivesAWellFormedBase) {
