@@ -3,6 +3,7 @@
 // were, and nothing is ever left beside the directory or removed outside it.
 #include "common/replace_directory.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -355,9 +356,10 @@ TEST(ReplaceDirectory, ASignalKeepsTheOldSiteAndEndsTheRunOnceTheNewOneIsGone) {
         DirectoryReplacement r;
         if (!r.begin(site, diag) || !r.write_file("index.html", text("new"), diag)) _exit(10);
         ::raise(c.sig);
-        // The writer stops at its next file once interrupted.
+        // The writer sees it and stops at its next file.
         if (r.interrupted() == c.ignored) _exit(11);
-        if (!r.interrupted() && !r.commit(diag)) _exit(12);
+        // Nor does it commit an interrupted run.
+        if (r.commit(diag) != c.ignored) _exit(12);
       }
       _exit(messages.empty() ? 0 : 13);
     }
@@ -373,6 +375,41 @@ TEST(ReplaceDirectory, ASignalKeepsTheOldSiteAndEndsTheRunOnceTheNewOneIsGone) {
   struct sigaction now {};
   ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
   EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// A site its user made read-only, folders and all, is replaced all the same, as that user (root
+// is let through by any permissions): the new one keeps the mode, the old one goes wholly.
+TEST(ReplaceDirectory, AReadOnlySiteOfTheUsersOwnIsReplaced) {
+  TempDir dir;
+  const std::string site = dir / "site";
+  make_old_site(site);
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir.path())) {
+      ASSERT_EQ(::lchown(e.path().c_str(), test::kUser, test::kUser), 0);
+    }
+    ASSERT_EQ(::chown(dir.path().c_str(), test::kUser, test::kUser), 0);
+  }
+  for (const char* sub : {"/sub/deeper", "/sub", ""}) ::chmod((site + sub).c_str(), 0555);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(test::kUser) != 0 ||
+                    ::setuid(test::kUser) != 0)) {
+      _exit(10);
+    }
+    std::string messages;
+    Diagnostics diag("genlist", &messages);
+    DirectoryReplacement r;
+    const bool ok =
+        r.begin(site, diag) && r.write_file("index.html", text("new"), diag) && r.commit(diag);
+    if (!messages.empty()) (void)::write(STDERR_FILENO, messages.data(), messages.size());
+    _exit(ok ? 0 : 1);
+  }
+  EXPECT_EQ(test::wait_status(pid), 0);
+  EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"site"});
+  EXPECT_EQ(test::list_dir(site), (std::vector<std::string>{kMarker, "index.html"}));
+  EXPECT_EQ(test::mode_of(site), "0555");
 }
 
 // The old site's tree goes without a link in it being followed: what a link points to, outside
