@@ -53,6 +53,16 @@ void make_old_site(const std::string& site) {
   test::write_file(site + "/sub/deeper/x", "old x");
 }
 
+// Whether SIGINT, SIGTERM and SIGHUP are as the test runner has them (by default) again: the
+// replacement's handlers are its own only while it lives.
+bool handlers_restored() {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return false;
+  }
+  return true;
+}
+
 Produce text(std::string_view bytes) {
   return [bytes](Writer& out) {
     out.put(bytes);
@@ -119,6 +129,7 @@ TEST(ReplaceDirectory, AcceptedTargetsEndWithExactlyTheNewFilesAndTheMarker) {
         DirectoryReplacement r(exchange);
         EXPECT_TRUE(write_site(r, dir / ("parent/" + std::string(c.arg)), dir / "male.gif", diag))
             << label;
+        EXPECT_TRUE(handlers_restored()) << label << ": once committed";
       }
       EXPECT_EQ(messages, "") << label;
       EXPECT_EQ(test::list_dir(dir / "parent"), std::vector<std::string>{"site"})
@@ -255,7 +266,9 @@ TEST(ReplaceDirectory, AbandonedRunsLeaveTheOldSiteWhole) {
         ASSERT_TRUE(r.begin(site, diag)) << c.name << messages;
         EXPECT_EQ(test::list_dir(dir.path()).size(), 2u) << c.name << ": the new one beside it";
         EXPECT_FALSE(c.run(r, site, diag)) << c.name;
+        EXPECT_FALSE(handlers_restored()) << c.name << ": while it lives";
       }
+      EXPECT_TRUE(handlers_restored()) << c.name;
       std::string expected = c.message;
       if (const std::size_t at = expected.find('#'); at != std::string::npos) {
         expected.replace(at, 1, site);
@@ -371,10 +384,6 @@ TEST(ReplaceDirectory, ASignalKeepsTheOldSiteAndEndsTheRunOnceTheNewOneIsGone) {
       EXPECT_EQ(snapshot(dir.path()), before) << c.name << ": the old site whole, nothing beside";
     }
   }
-  // The handlers are the replacement's only while it lives.
-  struct sigaction now {};
-  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);
 }
 
 // A site its user made read-only, folders and all, is replaced all the same, as that user (root
