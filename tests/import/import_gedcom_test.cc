@@ -709,7 +709,8 @@ TEST(ImportGedcom, ThreadsWriteTheSameBytesAndWarnings) {
 }
 
 // A masked person's SEX keeps its first character as the line shows it: what the line loses at
-// its start (blanks, control characters) is not that character, on the fast path or the general.
+// its start (blanks, control characters) is not that character, on the fast path or the general,
+// with the values joined as far as the line shows or whole.
 TEST(ImportGedcom, PrivateSexKeepsTheFirstCharacterTheLineShows) {
   const std::string ged = head(
       "0 @I1@ INDI\n1 SEX \001M\n0 @I2@ INDI\n1 SEX  F\n0 @I3@ INDI\n1 SEX \xC2\x85X\n"
@@ -722,6 +723,10 @@ TEST(ImportGedcom, PrivateSexKeepsTheFirstCharacterTheLineShows) {
       "ID=I4 | FN=Living | SX=M\nID=I5 | FN=Living | SX=\xC3\xA9\nID=I6 | FN=Living | SX=U\n";
   EXPECT_EQ(dump(convert(ged, "t.ged", options).out), expected);
   EXPECT_EQ(dump(convert(ged, "t.ged", general).out), expected);
+  ImportOptions whole = options;
+  whole.whole_values = true;
+  EXPECT_EQ(dump(convert(ged, "t.ged", whole).out), expected);
+  EXPECT_EQ(dump(convert(ged, "t.ged", Way{whole, true}).out), expected);
 }
 
 // Under PathCap(VectorLevel::kPortable) every reading of the lines takes the scanners' portable
