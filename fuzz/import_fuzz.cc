@@ -5,17 +5,17 @@
 // identifier, messages with nothing a terminal acts on, the same output when values are joined
 // whole (with the privacy rule or without), the same result on the general path of every stage
 // that has a fast one (no vector line scanner made there, and each scanner's twins reading the
-// input's lines alike), and the same result however many threads share the work. Under the privacy rule every
-// block is masked (only the identifier, surname, the first character of the sex and links kept,
-// "Living" for a first name) or as it was, less events and notes left out; an identifier is kept or
-// replaced by a made-up one that stands for nothing else, and a replaced link leads to a replaced
-// identifier. The report tells one line for each individual in file order, five columns that no
-// value breaks, under the identifier each block is written with, masked exactly where the block
-// is, for a reason the rule gives; with the masked left out, the blocks are the shown ones as
-// they were, less the links to the left out, whose identifiers appear in no identifier or link
-// line. After the end-of-data line, the section of family and person blocks reads without a
-// warning, every identifier in it naming a record, with or without the rule. A broken promise
-// aborts.
+// input's lines alike), and the same result however many threads share the work. Under the privacy
+// rule every block is masked (only the identifier, surname, the first character of the sex and
+// links kept, "Living" for a first name) or as it was, less events and notes left out; an
+// identifier is kept or replaced by a made-up one that stands for nothing else, and a replaced link
+// leads to a replaced identifier. The report tells one line for each individual in file order, five
+// columns that no value breaks, under the identifier each block is written with, masked exactly
+// where the block is, for a reason the rule gives; with the masked left out, the blocks are the
+// shown ones as they were, less the links to the left out, whose identifiers appear in no
+// identifier or link line. After the end-of-data line, the section of family and person blocks
+// reads without a warning, every identifier in it naming a record, with or without the rule. A
+// broken promise aborts.
 #include <algorithm>
 #include <cstdint>
 #include <map>

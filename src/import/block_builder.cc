@@ -118,9 +118,8 @@ void read_record_with(std::string_view text, const RecordSpan& record, std::vect
     read_lines(GedcomReader(LfLineScanner<kVector>(text, begin, record.line, end), general), lines,
                skip_first);
   } else {
-    read_lines(
-        GedcomReader(LineScanner<kVector>(text.substr(0, end), begin, record.line), general),
-        lines, skip_first);
+    read_lines(GedcomReader(LineScanner<kVector>(text.substr(0, end), begin, record.line), general),
+               lines, skip_first);
   }
 }
 
@@ -493,8 +492,7 @@ void BlockBuilder::text(KvrLine f, std::size_t line) {
     return;
   }
   std::string& out = values_[index_of(f)];
-  assemble(index_, lines_, line, out,
-           notes_.join_limit(kKvrLines[index_of(f)].max_value));
+  assemble(index_, lines_, line, out, notes_.join_limit(kKvrLines[index_of(f)].max_value));
   views_[index_of(f)] = out;
 }
 
@@ -629,8 +627,7 @@ std::string_view FamilyBuilder::value(std::size_t line, std::size_t limit, std::
 }
 
 const FamilyFacts& FamilyBuilder::build(std::size_t f) {
-  read_record(index_, index_.families[f], lines_, !general_, !general_ && index_.no_cr,
-              general_);
+  read_record(index_, index_.families[f], lines_, !general_, !general_ && index_.no_cr, general_);
   const FamilyLinks& links = index_.family_links[f];
   facts_.husband = links.husband;
   facts_.wife = links.wife;

@@ -487,8 +487,8 @@ void scan_part(std::string_view text, bool first, Part& part) {
   part.wives.reserve(bytes / 640);
   // The character-set read, which reads every byte anyway, tells when no CR is in the text,
   // which then is not searched for again.
-  part.no_cr = part.no_cr_known || (part.vector ? no_cr_ahead<true>(text, part)
-                                                 : no_cr_ahead<false>(text, part));
+  part.no_cr = part.no_cr_known ||
+               (part.vector ? no_cr_ahead<true>(text, part) : no_cr_ahead<false>(text, part));
   // The twin is chosen here, once a part, so the walk's scanner tests no flag.
   if (part.vector) {
     walk_part<true>(text, first, part);
@@ -504,7 +504,7 @@ void scan_part(std::string_view text, bool first, Part& part) {
 std::uint64_t line_holding(std::string_view text, const RecordSpan& record, TextSpan span) {
   const std::string_view part = span.in(text);
   LineScanner<false> scan(text.substr(0, static_cast<std::size_t>(record.end)),
-                   static_cast<std::size_t>(record.begin), record.line);
+                          static_cast<std::size_t>(record.begin), record.line);
   std::string_view raw;
   while (scan.next(raw)) {
     if (part.data() < raw.data() + raw.size()) break;

@@ -11,7 +11,9 @@
 namespace genlist::import {
 
 /// Whether the line scanners' vector twins may be taken; false under PathCap(kPortable).
-inline bool vector_scans() { return vector_level() >= VectorLevel::kSse2; }
+inline bool vector_scans() {
+  return vector_level() >= VectorLevel::kSse2;
+}
 
 namespace scan_mark {
 // On a cache line of its own and only read once set, so that threads making scanners share it
@@ -30,7 +32,9 @@ inline void note_vector_scan() {
 }
 
 /// True when a vector scanner was made since the last forget_vector_scans().
-inline bool vector_scans_taken() { return scan_mark::mark.taken.load(std::memory_order_relaxed); }
+inline bool vector_scans_taken() {
+  return scan_mark::mark.taken.load(std::memory_order_relaxed);
+}
 
 /// Clears vector_scans_taken(); while no other thread makes scanners (tests).
 inline void forget_vector_scans() {
