@@ -36,8 +36,9 @@ class LfLineScanner {
     if (start < end_) mask_ = lf_mask(start);
   }
 
-  /// The next line (possibly empty); false when the text is used up.
-  bool next(std::string_view& line) {
+  /// The next line (possibly empty); false when the text is used up. Inlined by force: with a
+  /// walk for each twin the compiler stopped doing so, and every line paid for a call.
+  [[gnu::always_inline]] bool next(std::string_view& line) {
     if (pos_ >= end_) return false;
     while (mask_ == 0) {
       block_ += 64;

@@ -53,7 +53,9 @@ class LineScanner {
 
  private:
   // Offset of the first `c` at or after `from`, or the text's size.
-  std::size_t find(std::size_t from, char c) const {
+  // Inlined by force: with a walk for each twin the compiler stopped doing so, and each line
+  // paid for a call.
+  [[gnu::always_inline]] std::size_t find(std::size_t from, char c) const {
     if (from >= text_.size()) return text_.size();
 #ifdef __SSE2__
     // Most lines are short: the first 32 bytes are looked at here, memchr() only for the rest,
