@@ -380,9 +380,9 @@ __attribute__((no_sanitize_address)) bool has_at_sign(std::string_view v) {
 // the joining would give it (the joining keeps what the line shows: the tests and the fuzz
 // target compare it with the whole value), so it is taken as it stands, without a copy; whether
 // a run lies below a line was marked as the lines were read.
-// The joining also drops what the line loses at its start (blanks, control characters), which a
-// masked individual's SEX, whose first character is all that is written, would otherwise keep;
-// so a value that may begin so is joined.
+// The joining also drops what the line loses at its start (blanks, control characters), as a
+// masked individual's SEX, whose first character is all that is written, does itself; a value
+// that may begin so is joined all the same.
 bool plain_value(const std::vector<Line>& lines, std::size_t i) {
   const std::string_view v = lines[i].value;
   if (v.empty()) return false;
