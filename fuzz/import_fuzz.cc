@@ -3,18 +3,19 @@
 // blocks without control characters that genlist reads whole and without a warning, values
 // written as HTML text (no '<' or '>', every '&' starting a whole reference), no blank in an
 // identifier, messages with nothing a terminal acts on, the same output when values are joined
-// whole, the same result on the general path of every stage that has a fast one, and the same
-// result however many threads share the work. Under the privacy rule every
-// block is masked (only the identifier, surname, the first character of the sex and links kept,
-// "Living" for a first name) or as it was, less events and notes left out; an identifier is kept or
-// replaced by a made-up one that stands for nothing else, and a replaced link leads to a replaced
-// identifier. The report tells one line for each individual in file order, five columns that no
-// value breaks, under the identifier each block is written with, masked exactly where the block
-// is, for a reason the rule gives; with the masked left out, the blocks are the shown ones as
-// they were, less the links to the left out, whose identifiers appear in no identifier or link
-// line. After the end-of-data line, the section of family and person blocks reads without a
-// warning, every identifier in it naming a record, with or without the rule. A broken promise
-// aborts.
+// whole (with the privacy rule or without), the same result on the general path of every stage
+// that has a fast one (no vector line scanner made there, and each scanner's twins reading the
+// input's lines alike), and the same result however many threads share the work. Under the privacy
+// rule every block is masked (only the identifier, surname, the first character of the sex and
+// links kept, "Living" for a first name) or as it was, less events and notes left out; an
+// identifier is kept or replaced by a made-up one that stands for nothing else, and a replaced link
+// leads to a replaced identifier. The report tells one line for each individual in file order, five
+// columns that no value breaks, under the identifier each block is written with, masked exactly
+// where the block is, for a reason the rule gives; with the masked left out, the blocks are the
+// shown ones as they were, less the links to the left out, whose identifiers appear in no
+// identifier or link line. After the end-of-data line, the section of family and person blocks
+// reads without a warning, every identifier in it naming a record, with or without the rule. A
+// broken promise aborts.
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -32,6 +33,9 @@
 #include "genlist/run.h"
 #include "import/import_gedcom.h"
 #include "import/kvr_block.h"
+#include "import/lf_line_scanner.h"
+#include "import/line_scanner.h"
+#include "import/scan_choice.h"
 #include "import/unicode_text.h"
 
 namespace {
@@ -67,6 +71,7 @@ Converted convert(std::string_view input, genlist::import::ImportOptions options
                   bool general = false) {
   std::optional<genlist::PathCap> cap;
   if (general) cap.emplace(genlist::VectorLevel::kPortable);
+  genlist::import::forget_vector_scans();
   Converted c;
   std::vector<std::string> pieces;
   if (options.privacy) options.report = &pieces;
@@ -74,8 +79,36 @@ Converted convert(std::string_view input, genlist::import::ImportOptions options
   genlist::Diagnostics diag("genlist-import", &c.messages);
   c.result = genlist::import::import_gedcom(input, "fuzz.ged", out, diag, options);
   c.kvr = out.str();
+  if (general) {
+    check(!genlist::import::vector_scans_taken(), "on the general path, no vector line scanner");
+  }
   for (const std::string& piece : pieces) c.report += piece;
   return c;
+}
+
+// Every line `scan` hands out, with its number and where the next starts.
+template <class Scanner>
+std::string scanned(Scanner scan) {
+  std::string out;
+  std::string_view line;
+  while (scan.next(line)) {
+    out += std::to_string(scan.line_number()) + ":" + std::to_string(scan.position()) + ":";
+    out += line;
+    out += '\n';
+  }
+  return out;
+}
+
+// The vector and portable twins of each line scanner read the input's lines alike, and so does
+// the line-feed scanner where there is no CR.
+void check_scanners(std::string_view input) {
+  using genlist::import::LfLineScanner;
+  using genlist::import::LineScanner;
+  const std::string lines = scanned(LineScanner<true>(input));
+  check(scanned(LineScanner<false>(input)) == lines, "the line scanner's twins read alike");
+  if (input.find('\r') != std::string_view::npos) return;
+  check(scanned(LfLineScanner<true>(input)) == lines, "the line-feed scanner reads alike");
+  check(scanned(LfLineScanner<false>(input)) == lines, "its portable twin reads alike");
 }
 
 // The line of `text` at `at`, without its line feed; `at` moves past it.
@@ -179,6 +212,7 @@ bool name_in_text(std::string_view message) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
+  check_scanners(input);
   genlist::import::ImportOptions one_thread;
   one_thread.threads = 1;
   const Converted whole = convert(input, one_thread);
@@ -310,6 +344,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check(masked_slow.kvr == masked_kvr && masked_slow.messages == masked_run.messages &&
             masked_slow.report == masked_run.report,
         "under the privacy rule, the general path gives the same output, messages and report");
+  genlist::import::ImportOptions masked_whole = private_options;
+  masked_whole.whole_values = true;
+  const Converted masked_joined = convert(input, masked_whole);
+  check(masked_joined.kvr == masked_kvr && masked_joined.report == masked_run.report &&
+            masked_joined.result.values_cut == masked_run.result.values_cut,
+        "under the privacy rule, values joined whole, the output, report and cuts are the same");
   const std::vector<ReportLine> report = report_lines(masked_run.report);
   check(report.size() == blocks, "the report has a line for each individual");
   std::size_t open_pos = 0, masked_pos = 0;

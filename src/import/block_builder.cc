@@ -108,18 +108,29 @@ template <class Reader>
 // nothing here reads again, is not taken apart: an identifier makes it the longest line to
 // read. Without a CR in the text, its line feeds are found 64 bytes at a time (LfLineScanner);
 // `general` takes every line apart the general way.
-void read_record(std::string_view text, const RecordSpan& record, std::vector<Line>& lines,
-                 bool skip_first = false, bool no_cr = false, bool general = false) {
-  lines.clear();
+template <bool kVector>
+void read_record_with(std::string_view text, const RecordSpan& record, std::vector<Line>& lines,
+                      bool skip_first, bool no_cr, bool general) {
   // The scanner ends at the record's end, so its line-end searches never run past it.
   const auto begin = static_cast<std::size_t>(record.begin);
   const auto end = static_cast<std::size_t>(record.end);
   if (no_cr) {
-    read_lines(GedcomReader(LfLineScanner(text, begin, record.line, end), general), lines,
+    read_lines(GedcomReader(LfLineScanner<kVector>(text, begin, record.line, end), general), lines,
                skip_first);
   } else {
-    read_lines(GedcomReader(LineScanner(text.substr(0, end), begin, record.line), general), lines,
-               skip_first);
+    read_lines(GedcomReader(LineScanner<kVector>(text.substr(0, end), begin, record.line), general),
+               lines, skip_first);
+  }
+}
+
+// read_record_with() on the twin of the scanners the index chose for the file.
+void read_record(const GedcomIndex& index, const RecordSpan& record, std::vector<Line>& lines,
+                 bool skip_first = false, bool no_cr = false, bool general = false) {
+  lines.clear();
+  if (index.vector_scans) {
+    read_record_with<true>(index.text, record, lines, skip_first, no_cr, general);
+  } else {
+    read_record_with<false>(index.text, record, lines, skip_first, no_cr, general);
   }
 }
 
@@ -249,24 +260,33 @@ class ValueSink {
   std::string pending_;
 };
 
+// The CONC and CONT lines of `run` (a part of `text`), each one's value into `sink`.
+template <bool kVector>
+void append_run(std::string_view text, std::string_view run, bool gedcom7, ValueSink& sink) {
+  const auto begin = static_cast<std::size_t>(run.data() - text.data());
+  GedcomReader in(LineScanner<kVector>(text.substr(0, begin + run.size()), begin));
+  ReadLine t;
+  while (in.next(t)) {
+    // Every line that reads in the run is one of its CONC or CONT lines.
+    if (t.kind != LineKind::kLine) continue;
+    if (tag_meaning(t.parts.code).continues == Continues::kNewLine) sink.append(" ");
+    append_unescaped(t.parts.value, gedcom7, sink);
+  }
+}
+
 // Line `i`'s value joined with its CONC lines (directly) and CONT lines (the line break
 // becoming one blank), into `out` as a line of at most `limit` bytes needs it (0: all of it).
-void assemble(std::string_view text, const std::vector<Line>& lines, std::size_t i, bool gedcom7,
+void assemble(const GedcomIndex& index, const std::vector<Line>& lines, std::size_t i,
               std::string& out, std::size_t limit = 0) {
   ValueSink sink(out, limit);
   if (i == kNoLine) return;
-  append_unescaped(lines[i].value, gedcom7, sink);
+  append_unescaped(lines[i].value, index.gedcom7, sink);
   for (std::size_t j = i + 1; j < lines.size() && lines[j].level > lines[i].level; ++j) {
     if (lines[j].level != lines[i].level + 1 || !lines[j].run) continue;
-    const std::string_view run = lines[j].value;
-    const auto begin = static_cast<std::size_t>(run.data() - text.data());
-    GedcomReader in(LineScanner(text.substr(0, begin + run.size()), begin));
-    ReadLine t;
-    while (in.next(t)) {
-      // Every line that reads in the run is one of its CONC or CONT lines.
-      if (t.kind != LineKind::kLine) continue;
-      if (tag_meaning(t.parts.code).continues == Continues::kNewLine) sink.append(" ");
-      append_unescaped(t.parts.value, gedcom7, sink);
+    if (index.vector_scans) {
+      append_run<true>(index.text, lines[j].value, index.gedcom7, sink);
+    } else {
+      append_run<false>(index.text, lines[j].value, index.gedcom7, sink);
     }
   }
   sink.finish();
@@ -360,9 +380,9 @@ __attribute__((no_sanitize_address)) bool has_at_sign(std::string_view v) {
 // the joining would give it (the joining keeps what the line shows: the tests and the fuzz
 // target compare it with the whole value), so it is taken as it stands, without a copy; whether
 // a run lies below a line was marked as the lines were read.
-// The joining also drops what the line loses at its start (blanks, control characters), which a
-// masked individual's SEX, whose first character is all that is written, would otherwise keep;
-// so a value that may begin so is joined.
+// The joining also drops what the line loses at its start (blanks, control characters), as a
+// masked individual's SEX, whose first character is all that is written, does itself; a value
+// that may begin so is joined all the same.
 bool plain_value(const std::vector<Line>& lines, std::size_t i) {
   const std::string_view v = lines[i].value;
   if (v.empty()) return false;
@@ -376,15 +396,15 @@ bool plain_value(const std::vector<Line>& lines, std::size_t i) {
 void NoteTexts::read(std::uint32_t n) {
   std::call_once(done_[n], [this, n] {
     std::vector<Line> lines;
-    read_record(index_.text, index_.notes[n], lines);
-    assemble(index_.text, lines, 0, index_.gedcom7, texts_[n], join_limit(kNoteLimit));
+    read_record(index_, index_.notes[n], lines);
+    assemble(index_, lines, 0, texts_[n], join_limit(kNoteLimit));
     restricted_[n] = restricted_by_resn(lines, 0) ? 1 : 0;
   });
 }
 
 const KvrValues& BlockBuilder::build(std::size_t i) {
   const RecordSpan& record = index_.individuals[i];
-  read_record(index_.text, record, lines_, !general_, !general_ && index_.no_cr, general_);
+  read_record(index_, record, lines_, !general_, !general_ && index_.no_cr, general_);
   // Each view is emptied by the one call below that fills it, line or none, and only shown once
   // filled; the general path empties them all first.
   if (general_) views_ = KvrValues{};
@@ -472,8 +492,7 @@ void BlockBuilder::text(KvrLine f, std::size_t line) {
     return;
   }
   std::string& out = values_[index_of(f)];
-  assemble(index_.text, lines_, line, index_.gedcom7, out,
-           notes_.join_limit(kKvrLines[index_of(f)].max_value));
+  assemble(index_, lines_, line, out, notes_.join_limit(kKvrLines[index_of(f)].max_value));
   views_[index_of(f)] = out;
 }
 
@@ -511,7 +530,7 @@ void BlockBuilder::name(std::size_t line, std::size_t givn, std::size_t surn) {
   if (line == kNoLine) return;
   std::string_view v = lines_[line].value;
   if (general_ || !plain_value(lines_, line)) {
-    assemble(index_.text, lines_, line, index_.gedcom7, name_);
+    assemble(index_, lines_, line, name_);
     v = name_;
   }
   std::string_view given = v;
@@ -525,7 +544,7 @@ void BlockBuilder::name(std::size_t line, std::size_t givn, std::size_t surn) {
     if (given.empty() && close != std::string_view::npos) given = trim(v.substr(close + 1));
   }
   if (givn != kNoLine && (open == std::string_view::npos || given.empty())) {
-    assemble(index_.text, lines_, givn, index_.gedcom7, given_);
+    assemble(index_, lines_, givn, given_);
     given = given_;
     sources_[index_of(KvrLine::kFirstName)] = sources_[index_of(KvrLine::kMiddleName)] = givn;
   }
@@ -533,7 +552,7 @@ void BlockBuilder::name(std::size_t line, std::size_t givn, std::size_t surn) {
   // which outlive the block, instead of copies.
   std::string& sur = values_[index_of(KvrLine::kSurname)];
   if (trim(surname).empty()) {
-    assemble(index_.text, lines_, surn, index_.gedcom7, sur,
+    assemble(index_, lines_, surn, sur,
              notes_.join_limit(kKvrLines[index_of(KvrLine::kSurname)].max_value));
     views_[index_of(KvrLine::kSurname)] = sur;
     sources_[index_of(KvrLine::kSurname)] = surn;
@@ -568,7 +587,7 @@ std::string_view section_value(const GedcomIndex& index, const std::vector<Line>
                                std::string& storage) {
   if (line == kNoLine) return {};
   if (!general && plain_value(lines, line)) return lines[line].value;
-  assemble(index.text, lines, line, index.gedcom7, storage, limit);
+  assemble(index, lines, line, storage, limit);
   return storage;
 }
 
@@ -608,8 +627,7 @@ std::string_view FamilyBuilder::value(std::size_t line, std::size_t limit, std::
 }
 
 const FamilyFacts& FamilyBuilder::build(std::size_t f) {
-  read_record(index_.text, index_.families[f], lines_, !general_, !general_ && index_.no_cr,
-              general_);
+  read_record(index_, index_.families[f], lines_, !general_, !general_ && index_.no_cr, general_);
   const FamilyLinks& links = index_.family_links[f];
   facts_.husband = links.husband;
   facts_.wife = links.wife;

@@ -21,7 +21,8 @@ void GedcomHeaderReader::line(int level, const GedcomLine& l) {
 
 GedcomHeader read_gedcom_header(std::string_view text) {
   GedcomHeaderReader reader;
-  LineScanner scan(text);
+  // A few lines, read once a file: the portable twin serves.
+  LineScanner<false> scan(text);
   std::string_view raw;
   GedcomLine l;
   bool seen_record = false;

@@ -137,6 +137,8 @@ struct Part {
   bool events_wanted = true;
   // Every line is taken apart, even those below an individual's level-1 lines.
   bool general = false;
+  // The line scanners' vector twins are taken (GedcomIndex::vector_scans).
+  bool vector = false;
   std::vector<RecordSpan> individuals, families, notes;
   std::vector<PersonFacts> people;
   // The events of `people`, and where each individual's are (gathered only when wanted), their
@@ -449,6 +451,24 @@ class PartWalk {
   EventTag event_tag_ = EventTag::kBirth;  // the tag of the event those lines are below
 };
 
+// True when no CR lies in the part.
+template <bool kVector>
+bool no_cr_ahead(std::string_view text, const Part& part) {
+  return LineScanner<kVector>(text.substr(0, part.end), part.begin, 1).no_cr_ahead();
+}
+
+// Without a CR, the line feeds are found 64 bytes at a time. The scanner goes by value into
+// the walk, whose state then stays in registers.
+template <bool kVector>
+void walk_part(std::string_view text, bool first, Part& part) {
+  if (part.no_cr && !part.general) {
+    PartWalk(text, part, first, LfLineScanner<kVector>(text, part.begin, 1, part.end)).run();
+  } else {
+    PartWalk(text, part, first, LineScanner<kVector>(text.substr(0, part.end), part.begin, 1))
+        .run();
+  }
+}
+
 // Walks the lines of one part. Parts begin with a level-0 line (the first also with the
 // header), so no record and no level spans two parts.
 void scan_part(std::string_view text, bool first, Part& part) {
@@ -467,25 +487,24 @@ void scan_part(std::string_view text, bool first, Part& part) {
   part.wives.reserve(bytes / 640);
   // The character-set read, which reads every byte anyway, tells when no CR is in the text,
   // which then is not searched for again.
-  part.no_cr =
-      part.no_cr_known || LineScanner(text.substr(0, part.end), part.begin, 1).no_cr_ahead();
-  // Without a CR, the line feeds are found 64 bytes at a time. The scanner goes by value into
-  // the walk, whose state then stays in registers.
-  if (part.no_cr && !part.general) {
-    PartWalk(text, part, first, LfLineScanner(text, part.begin, 1, part.end)).run();
+  part.no_cr = part.no_cr_known ||
+               (part.vector ? no_cr_ahead<true>(text, part) : no_cr_ahead<false>(text, part));
+  // The twin is chosen here, once a part, so the walk's scanner tests no flag.
+  if (part.vector) {
+    walk_part<true>(text, first, part);
   } else {
-    PartWalk(text, part, first, LineScanner(text.substr(0, part.end), part.begin, 1)).run();
+    walk_part<false>(text, first, part);
   }
 }
 
 // The number of the line of `record` that holds `span`, a part of one of its lines: counted
 // again from the record's start for a warning, instead of kept for every individual's FAMC and
 // FAMS (an individual has at most one warning for each, so the counting stays within the
-// file's size).
+// file's size). Only a warning needs it, so the portable twin serves.
 std::uint64_t line_holding(std::string_view text, const RecordSpan& record, TextSpan span) {
   const std::string_view part = span.in(text);
-  LineScanner scan(text.substr(0, static_cast<std::size_t>(record.end)),
-                   static_cast<std::size_t>(record.begin), record.line);
+  LineScanner<false> scan(text.substr(0, static_cast<std::size_t>(record.end)),
+                          static_cast<std::size_t>(record.begin), record.line);
   std::string_view raw;
   while (scan.next(raw)) {
     if (part.data() < raw.data() + raw.size()) break;
@@ -661,13 +680,15 @@ struct Joined {
 // The walk over the lines in parts, one a thread, to be joined in file order: the same records,
 // facts and warnings as one walk.
 std::vector<Part> walk_parts(std::string_view text, const std::vector<std::size_t>& starts,
-                             unsigned threads, bool general_path, bool events, bool no_cr) {
+                             unsigned threads, bool general_path, bool vector, bool events,
+                             bool no_cr) {
   std::vector<Part> parts(starts.size());
   for (std::size_t k = 0; k < parts.size(); ++k) {
     parts[k].begin = starts[k];
     parts[k].end = k + 1 < starts.size() ? starts[k + 1] : text.size();
     parts[k].events_wanted = events;
     parts[k].general = general_path;
+    parts[k].vector = vector;
     parts[k].want_highest = !general_path && parts.size() > 1 && threads > 1;
     // The general path searches for the CRs itself, the twin of what it is told.
     parts[k].no_cr_known = no_cr && !general_path;
@@ -927,6 +948,38 @@ class LinkRanges {
   std::vector<Range> ranges_;
 };
 
+// The lines below a date, read as the output reads them, joined to its value `own` in
+// `storage`; false when none continues it. The scan ends with them, so its line-end searches
+// never run past.
+template <bool kVector>
+bool join_below_date(const GedcomIndex& index, const EventDate& event, std::string_view lines,
+                     std::string_view own, std::string& storage) {
+  LineScanner<kVector> scan(
+      index.text.substr(0, static_cast<std::size_t>(event.date_line) + lines.size()),
+      static_cast<std::size_t>(event.date_line), 1);
+  std::string_view raw;
+  (void)scan.next(raw);  // the date's own value
+  // Dates are only gathered at level 2, whatever level the line is written at.
+  constexpr int kLevel = 2;
+  GedcomReader reader(scan, false, kLevel);
+  ReadLine t;
+  bool joined = false;
+  while (reader.next(t)) {
+    if (t.kind != LineKind::kLine) continue;
+    if (t.level <= kLevel) break;
+    const Continues how = tag_meaning(t.parts.code).continues;
+    if (t.level != kLevel + 1 || how == Continues::kNo) continue;
+    if (!joined) {
+      storage.clear();
+      append_unescaped(own, index.gedcom7, storage);
+      joined = true;
+    }
+    if (how == Continues::kNewLine) storage += ' ';
+    append_unescaped(t.parts.value, index.gedcom7, storage);
+  }
+  return joined;
+}
+
 }  // namespace
 
 std::string_view date_value(const GedcomIndex& index, const EventDate& event,
@@ -948,30 +1001,10 @@ std::string_view date_value(const GedcomIndex& index, const EventDate& event,
   bool joined = false;
   std::size_t next = eol;
   while (next < lines.size() && (lines[next] == '\r' || lines[next] == '\n')) ++next;
+  // Most dates have no lines below them.
   if (next < lines.size()) {
-    // Lines below the date, read as the output reads them; most dates have none. The scan
-    // ends with them, so its line-end searches never run past.
-    LineScanner scan(index.text.substr(0, static_cast<std::size_t>(event.date_line) + lines.size()),
-                     static_cast<std::size_t>(event.date_line), 1);
-    std::string_view raw;
-    (void)scan.next(raw);  // the date's own value
-    // Dates are only gathered at level 2, whatever level the line is written at.
-    constexpr int kLevel = 2;
-    GedcomReader reader(scan, false, kLevel);
-    ReadLine t;
-    while (reader.next(t)) {
-      if (t.kind != LineKind::kLine) continue;
-      if (t.level <= kLevel) break;
-      const Continues how = tag_meaning(t.parts.code).continues;
-      if (t.level != kLevel + 1 || how == Continues::kNo) continue;
-      if (!joined) {
-        storage.clear();
-        append_unescaped(own, index.gedcom7, storage);
-        joined = true;
-      }
-      if (how == Continues::kNewLine) storage += ' ';
-      append_unescaped(t.parts.value, index.gedcom7, storage);
-    }
+    joined = index.vector_scans ? join_below_date<true>(index, event, lines, own, storage)
+                                : join_below_date<false>(index, event, lines, own, storage);
   }
   if (!joined && plain) return own;
   if (!joined) {
@@ -989,8 +1022,10 @@ bool build_index(std::string_view text, std::string_view file_name, Diagnostics&
   const bool general_path = !fast_paths();
   index = GedcomIndex{};
   index.text = text;
+  index.vector_scans = vector_scans();
   const std::vector<std::size_t> starts = part_starts(text, threads, min_part);
-  std::vector<Part> parts = walk_parts(text, starts, threads, general_path, events, no_cr);
+  std::vector<Part> parts =
+      walk_parts(text, starts, threads, general_path, index.vector_scans, events, no_cr);
   if (parts.size() > 1 && parts[0].first_line == 0) {
     // Only blank lines before the first part's end: one walk finds out what follows them.
     return build_index(text, file_name, diag, index, 1, min_part, events, no_cr);

@@ -52,6 +52,9 @@ struct GedcomIndex {
   bool has_trailer = false;
   /// The text has no CR, so no scan of its lines needs to look for one.
   bool no_cr = false;
+  /// Every scan of its lines takes the scanners' vector twins (see vector_scans()), chosen
+  /// once a file.
+  bool vector_scans = false;
   /// All but a sixteenth at most of the individuals' identifiers are held in their RecordSpans
   /// (or they have none), not in the text.
   bool individual_xrefs_held = false;

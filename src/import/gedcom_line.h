@@ -66,7 +66,7 @@ inline constexpr std::array<unsigned char, 256> kTagBytes = [] {
 /// The level of a line that parse_gedcom_line() reads as a line of level 1 to 9 without an
 /// identifier (one digit, one blank and a tag ending with a blank, a tab or the line), with
 /// `tag_end` set to where its tag ends; 0 for any other line (which may still be one).
-inline int usual_level(std::string_view line, std::size_t& tag_end) {
+[[gnu::always_inline]] inline int usual_level(std::string_view line, std::size_t& tag_end) {
   if (line.size() < 3 || line[0] < '1' || line[0] > '9' || line[1] != ' ' ||
       kTagBytes[static_cast<unsigned char>(line[2])] == 0) {
     return 0;

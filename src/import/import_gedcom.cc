@@ -116,10 +116,15 @@ void withhold_links(GedcomIndex& index, const std::vector<bool>& masked, bool om
   }
 }
 
-// The first character of a value, outer blanks aside: all a masked person's SEX keeps.
+// The first character of a value that its line shows: all a masked person's SEX keeps. What
+// the line loses at its start (blanks, and the characters it blanks) is passed over here, not
+// left to the joining, so a value joined whole keeps the same character.
 std::string_view first_character(std::string_view v) {
-  const std::size_t b = v.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
+  std::size_t b = 0;
+  for (std::size_t len = 0; b < v.size() && (len = v[b] == ' ' ? 1 : blanked_length(v, b)) != 0;) {
+    b += len;
+  }
+  if (b == v.size()) return {};
   const auto lead = static_cast<unsigned char>(v[b]);
   const std::size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
   return v.substr(b, size);

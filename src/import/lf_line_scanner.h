@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "import/scan_choice.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
@@ -16,7 +18,9 @@
 namespace genlist::import {
 
 /// LineScanner for a text with no CR after `start`: the same lines and line numbers, its line
-/// feeds read from one 64-bit mask a block of 64 bytes instead of one search a line.
+/// feeds read from one 64-bit mask a block of 64 bytes instead of one search a line; `kVector`
+/// makes the mask with SSE2, its portable twin byte by byte.
+template <bool kVector>
 class LfLineScanner {
  public:
   /// Scans `text` from offset `start` to offset `end` (or its end), the first line there being
@@ -28,11 +32,13 @@ class LfLineScanner {
         pos_(start),
         block_(start),
         line_(first_line - 1) {
+    if constexpr (kVector) note_vector_scan();
     if (start < end_) mask_ = lf_mask(start);
   }
 
-  /// The next line (possibly empty); false when the text is used up.
-  bool next(std::string_view& line) {
+  /// The next line (possibly empty); false when the text is used up. Inlined by force: with a
+  /// walk for each twin the compiler stopped doing so, and every line paid for a call.
+  [[gnu::always_inline]] bool next(std::string_view& line) {
     if (pos_ >= end_) return false;
     while (mask_ == 0) {
       block_ += 64;
@@ -72,22 +78,23 @@ class LfLineScanner {
     const std::size_t taken = end_ - from;
     const std::uint64_t keep = taken < 64 ? (std::uint64_t{1} << taken) - 1 : ~std::uint64_t{0};
 #ifdef __SSE2__
-    const __m128i lf = _mm_set1_epi8('\n');
-    std::uint64_t mask = 0;
-    for (std::size_t k = 0; k < 4; ++k) {
-      const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
-      mask |= static_cast<std::uint64_t>(
-                  static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
-              << (16 * k);
+    if constexpr (kVector) {
+      const __m128i lf = _mm_set1_epi8('\n');
+      std::uint64_t mask = 0;
+      for (std::size_t k = 0; k < 4; ++k) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
+        mask |= static_cast<std::uint64_t>(
+                    static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, lf))))
+                << (16 * k);
+      }
+      return mask & keep;
     }
-    return mask & keep;
-#else
+#endif
     std::uint64_t mask = 0;
     for (std::size_t i = 0; i < 64; ++i) {
       if (p[i] == '\n') mask |= std::uint64_t{1} << i;
     }
     return mask & keep;
-#endif
   }
 
   std::string_view text_;

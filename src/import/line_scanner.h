@@ -7,13 +7,17 @@
 #include <cstring>
 #include <string_view>
 
+#include "import/scan_choice.h"
+
 #ifdef __SSE2__
 #include <emmintrin.h>
 #endif
 
 namespace genlist::import {
 
-/// Hands out the lines of a text one by one, without their line ends, counting line numbers.
+/// Hands out the lines of a text one by one, without their line ends, counting line numbers;
+/// `kVector` looks at a line's first 32 bytes with SSE2, its portable twin asks memchr() alone.
+template <bool kVector>
 class LineScanner {
  public:
   /// Scans `text` from offset `start`, the first line there being number `first_line`;
@@ -49,12 +53,14 @@ class LineScanner {
 
  private:
   // Offset of the first `c` at or after `from`, or the text's size.
-  std::size_t find(std::size_t from, char c) const {
+  // Inlined by force: with a walk for each twin the compiler stopped doing so, and each line
+  // paid for a call.
+  [[gnu::always_inline]] std::size_t find(std::size_t from, char c) const {
     if (from >= text_.size()) return text_.size();
 #ifdef __SSE2__
     // Most lines are short: the first 32 bytes are looked at here, memchr() only for the rest,
     // which spares a call for each line.
-    if (text_.size() - from >= 32) {
+    if (kVector && text_.size() - from >= 32) {
       const auto* p = reinterpret_cast<const __m128i*>(text_.data() + from);
       const __m128i want = _mm_set1_epi8(c);
       const auto lo =

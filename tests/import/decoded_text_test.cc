@@ -79,7 +79,7 @@ TEST(DecodeText, NamesTheLinesOfIllFormedBytes) {
     DecodeStats whole_stats;
     const std::string whole = decode_to_utf8(in, how, whole_stats);
     std::vector<std::pair<std::uint64_t, std::size_t>> expected;
-    LineScanner scan(whole);
+    LineScanner<true> scan(whole);
     std::string_view line;
     while (scan.next(line) && expected.size() < kMaxReplacedLines) {
       std::size_t n = 0;

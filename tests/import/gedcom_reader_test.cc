@@ -33,7 +33,7 @@ std::string read_all(Reader in) {
 }
 
 std::string read_text(std::string_view text, bool general = false) {
-  return read_all(GedcomReader(LineScanner(text), general));
+  return read_all(GedcomReader(LineScanner<true>(text), general));
 }
 
 TEST(GedcomReader, LinesAsTheImporterReadsThem) {
@@ -72,15 +72,17 @@ TEST(GedcomReader, QuickReadingsAndLinesPassedOverReadAsTheGeneralReading) {
     }
     const std::string general = read_text(text, true);
     EXPECT_EQ(read_text(text), general) << text;
-    EXPECT_EQ(read_all(GedcomReader(LfLineScanner(text))), general) << text;
+    EXPECT_EQ(read_all(GedcomReader(LfLineScanner<true>(text))), general) << text;
+    EXPECT_EQ(read_all(GedcomReader(LfLineScanner<false>(text))), general) << text;
+    EXPECT_EQ(read_all(GedcomReader(LineScanner<false>(text), true)), general) << text;
     // Passing over a random choice of the lines it may pass over leaves the others and their
     // levels as they were, and passes over no broken line.
     std::map<std::uint64_t, std::string> all;
-    GedcomReader every(LineScanner{text}, true);
+    GedcomReader every(LineScanner<true>{text}, true);
     ReadLine t;
     while (every.next(t)) all[t.number] = shown(t);
     std::mt19937 pick(static_cast<unsigned>(round));
-    GedcomReader in(LineScanner{text});
+    GedcomReader in(LineScanner<true>{text});
     while (in.next_wanted(t, [&pick](int, std::string_view, std::size_t) { return pick() % 2; })) {
       EXPECT_EQ(shown(t), all[t.number]) << text;
       all.erase(t.number);
@@ -93,7 +95,7 @@ TEST(GedcomReader, QuickReadingsAndLinesPassedOverReadAsTheGeneralReading) {
 }
 
 TEST(GedcomReader, ALineHandedOutUntaken) {
-  GedcomReader in(LineScanner("0 @I1@ INDI\n3 NAME Ann\n"));
+  GedcomReader in(LineScanner<true>("0 @I1@ INDI\n3 NAME Ann\n"));
   ReadLine t;
   ASSERT_TRUE(in.next_untaken(t, 0));
   EXPECT_EQ(t.raw, "0 @I1@ INDI");

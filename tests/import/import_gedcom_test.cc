@@ -10,6 +10,7 @@
 
 #include "common/cpu_features.h"
 #include "import/kvr_block.h"
+#include "import/scan_choice.h"
 #include "support/test_util.h"
 #include "support/text_notation.h"
 
@@ -708,7 +709,8 @@ TEST(ImportGedcom, ThreadsWriteTheSameBytesAndWarnings) {
 }
 
 // A masked person's SEX keeps its first character as the line shows it: what the line loses at
-// its start (blanks, control characters) is not that character, on the fast path or the general.
+// its start (blanks, control characters) is not that character, on the fast path or the general,
+// with the values joined as far as the line shows or whole.
 TEST(ImportGedcom, PrivateSexKeepsTheFirstCharacterTheLineShows) {
   const std::string ged = head(
       "0 @I1@ INDI\n1 SEX \001M\n0 @I2@ INDI\n1 SEX  F\n0 @I3@ INDI\n1 SEX \xC2\x85X\n"
@@ -721,6 +723,54 @@ TEST(ImportGedcom, PrivateSexKeepsTheFirstCharacterTheLineShows) {
       "ID=I4 | FN=Living | SX=M\nID=I5 | FN=Living | SX=\xC3\xA9\nID=I6 | FN=Living | SX=U\n";
   EXPECT_EQ(dump(convert(ged, "t.ged", options).out), expected);
   EXPECT_EQ(dump(convert(ged, "t.ged", general).out), expected);
+  ImportOptions whole = options;
+  whole.whole_values = true;
+  EXPECT_EQ(dump(convert(ged, "t.ged", whole).out), expected);
+  EXPECT_EQ(dump(convert(ged, "t.ged", Way{whole, true}).out), expected);
+}
+
+// Under PathCap(VectorLevel::kPortable) every reading of the lines takes the scanners' portable
+// twins: the walk of each part, the records read again, the CONC and CONT runs of a value and of
+// a date, the notes. No vector scanner is made then, one is without the cap, and the output and
+// messages are the same, whatever the line ends and however many threads share the work.
+TEST(ImportGedcom, LineScannersAnswerToTheSwitch) {
+  const std::string lf = head(
+      "0 @I1@ INDI\n1 NAME Anna /Lund/\n1 BIRT\n2 DATE 2 FEB\n3 CONC  1990\n2 PLAC Lund,\n"
+      "3 CONT Skåne\n1 NOTE @N1@\n1 FAMS @F1@\n1 FAMC @F9@\n"
+      "0 @I2@ INDI\n1 NAME Erik /Berg/\n1 DEAT\n2 DATE 1870\n3 CONT ABT\n1 FAMS @F1@\n"
+      "0 @F1@ FAM\n1 HUSB @I2@\n1 WIFE @I1@\n1 MARR\n2 DATE 1890\n"
+      "0 @N1@ NOTE A note\n1 CONC  in two\n1 CONT lines\n");
+  const std::string crlf = [&lf] {
+    std::string s;
+    for (const char c : lf) s += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    return s;
+  }();
+  ImportOptions one_thread;
+  one_thread.threads = 1;
+  ImportOptions split;
+  split.threads = 4;
+  split.min_part_bytes = 1;
+  ImportOptions masked = split;
+  masked.privacy = PrivacyRule{110, 2026};
+  for (const std::string* ged : {&lf, &crlf}) {
+    for (const ImportOptions* options : {&one_thread, &split, &masked}) {
+      const std::string what = (ged == &lf ? "LF, " : "CR LF, ") +
+                               std::to_string(options->threads) + " threads" +
+                               (options->privacy ? ", private" : "");
+      forget_vector_scans();
+      Converted portable;
+      {
+        const PathCap cap(VectorLevel::kPortable);
+        portable = convert(*ged, "t.ged", *options);
+      }
+      EXPECT_FALSE(vector_scans_taken()) << what;
+      const Converted vector = convert(*ged, "t.ged", *options);
+      EXPECT_EQ(vector_scans_taken(), can_use(VectorLevel::kSse2)) << what;
+      EXPECT_TRUE(portable.result.ok) << what;
+      EXPECT_EQ(portable.out, vector.out) << what;
+      EXPECT_EQ(portable.diag, vector.diag) << what;
+    }
+  }
 }
 
 TEST(ImportGedcom, PrivateMasksTheLivingAndTheRestricted) {

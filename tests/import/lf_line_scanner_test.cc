@@ -1,5 +1,5 @@
 // Line splitting by line-feed masks: the same lines, line numbers and positions as LineScanner
-// on text without CRs, wherever the scan starts and stops.
+// on text without CRs, wherever the scan starts and stops, from each twin of each.
 #include "import/lf_line_scanner.h"
 
 #include <gtest/gtest.h>
@@ -25,12 +25,21 @@ std::string lines_of(Scanner& scan) {
   return out;
 }
 
-// Both scanners over text[start, end), the first line there numbered `first`.
+// Both scanners, vector and portable, over text[start, end), the first line there numbered
+// `first`: all four read alike.
 void expect_same(const std::string& text, std::size_t start, std::size_t end, std::uint64_t first) {
-  LineScanner general(std::string_view(text).substr(0, end), start, first);
-  LfLineScanner quick(text, start, first, end);
-  EXPECT_EQ(lines_of(quick), lines_of(general))
-      << "text: " << testing::PrintToString(text) << " from " << start << " to " << end;
+  LineScanner<true> general(std::string_view(text).substr(0, end), start, first);
+  LineScanner<false> general_portable(std::string_view(text).substr(0, end), start, first);
+  LfLineScanner<true> quick(text, start, first, end);
+  LfLineScanner<false> quick_portable(text, start, first, end);
+  const std::string expected = lines_of(general);
+  const auto where = [&] {
+    return "text: " + testing::PrintToString(text) + " from " + std::to_string(start) + " to " +
+           std::to_string(end);
+  };
+  EXPECT_EQ(lines_of(general_portable), expected) << "portable LineScanner, " << where();
+  EXPECT_EQ(lines_of(quick), expected) << where();
+  EXPECT_EQ(lines_of(quick_portable), expected) << "portable LfLineScanner, " << where();
 }
 
 TEST(LfLineScanner, ReadsAsLineScanner) {

@@ -1,4 +1,5 @@
-// Line splitting: every mix of the four line ends gives the same lines and line numbers.
+// Line splitting: every mix of the four line ends gives the same lines and line numbers, from
+// the vector twin and the portable one alike.
 #include "import/line_scanner.h"
 
 #include <gtest/gtest.h>
@@ -12,8 +13,9 @@ namespace genlist::import {
 namespace {
 
 // "number:text" for every line, joined by " | ".
+template <bool kVector>
 std::string lines_of(std::string_view text, std::size_t start = 0, std::uint64_t first = 1) {
-  LineScanner scan(text, start, first);
+  LineScanner<kVector> scan(text, start, first);
   std::string out;
   std::string_view line;
   while (scan.next(line)) {
@@ -43,7 +45,10 @@ TEST(LineScanner, EveryLineEnd) {
       {"\n", "1:"},
   };
   for (const Case& c : kCases) {
-    EXPECT_EQ(lines_of(c.text), c.lines) << "text: " << testing::PrintToString(std::string(c.text));
+    const std::string vector = lines_of<true>(c.text);
+    EXPECT_EQ(vector, c.lines) << "text: " << testing::PrintToString(std::string(c.text));
+    EXPECT_EQ(lines_of<false>(c.text), vector)
+        << "portable, text: " << testing::PrintToString(std::string(c.text));
   }
 }
 
@@ -51,7 +56,8 @@ TEST(LineScanner, StartsMidTextAndStopsAtTheViewsEnd) {
   const std::string_view text = "0 HEAD\n0 @I1@ INDI\n1 NAME A\n0 TRLR\n";
   const std::size_t start = text.find("0 @I1@");
   const std::size_t end = text.find("0 TRLR");
-  EXPECT_EQ(lines_of(text.substr(0, end), start, 2), "2:0 @I1@ INDI | 3:1 NAME A");
+  EXPECT_EQ(lines_of<true>(text.substr(0, end), start, 2), "2:0 @I1@ INDI | 3:1 NAME A");
+  EXPECT_EQ(lines_of<false>(text.substr(0, end), start, 2), "2:0 @I1@ INDI | 3:1 NAME A");
 }
 
 }  // namespace
@@ -60,8 +66,18 @@ TEST(LineScanner, StartsMidTextAndStopsAtTheViewsEnd) {
 namespace genlist::import {
 namespace {
 
+// The lines `LineScanner<kVector>` hands out, told or not that no CR follows.
+template <bool kVector>
+std::vector<std::string> scanned(const std::string& text, bool no_cr) {
+  LineScanner<kVector> scan(text, 0, 1, no_cr);
+  std::vector<std::string> got;
+  std::string_view line;
+  while (scan.next(line)) got.emplace_back(line);
+  return got;
+}
+
 // The lines of random texts, of every length around the 32 bytes searched inline, with every
-// kind of line end, against a plain reading byte by byte.
+// kind of line end, from both twins against a plain reading byte by byte.
 TEST(LineScanner, LinesOfEveryLengthReadAsByteByByte) {
   std::mt19937 rng(3);
   const char* const ends[] = {"\n", "\r", "\r\n", "\n\r", "\n\n", "\r\r"};
@@ -85,19 +101,15 @@ TEST(LineScanner, LinesOfEveryLengthReadAsByteByByte) {
       }
       i = e + 1;
     }
-    LineScanner scan(text);
-    std::vector<std::string> got;
-    std::string_view line;
-    const bool no_cr = scan.no_cr_ahead();
+    const bool no_cr = LineScanner<true>(text).no_cr_ahead();
     EXPECT_EQ(no_cr, text.find('\r') == std::string::npos) << round;
-    while (scan.next(line)) got.emplace_back(line);
-    EXPECT_EQ(got, expected) << round;
+    EXPECT_EQ(LineScanner<false>(text).no_cr_ahead(), no_cr) << round;
+    EXPECT_EQ(scanned<true>(text, false), expected) << round;
+    EXPECT_EQ(scanned<false>(text, false), expected) << "portable, " << round;
     if (no_cr) {
       // Told that there is no CR, the scan reads the same lines.
-      LineScanner told(text, 0, 1, true);
-      got.clear();
-      while (told.next(line)) got.emplace_back(line);
-      EXPECT_EQ(got, expected) << round;
+      EXPECT_EQ(scanned<true>(text, true), expected) << round;
+      EXPECT_EQ(scanned<false>(text, true), expected) << "portable, " << round;
     }
   }
 }
