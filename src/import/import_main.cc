@@ -22,7 +22,7 @@
 #include "import/import_command_line.h"
 #include "import/import_gedcom.h"
 #include "import/input_file.h"
-#include "import/pictures.h"
+#include "common/pictures.h"
 
 namespace genlist::import {
 

@@ -1,6 +1,6 @@
-// Putting the pictures beside a data file: added where missing, never replaced, every problem
-// told and the run going on.
-#include "import/pictures.h"
+// The pictures: found where the package or the build tree keeps them, and put beside a data file,
+// added where missing, never replaced, every problem told and the run going on.
+#include "common/pictures.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -11,7 +11,7 @@
 
 #include "support/test_util.h"
 
-namespace genlist::import {
+namespace genlist {
 namespace {
 
 using test::TempDir;
@@ -76,7 +76,33 @@ TEST(Pictures, FoundBesideTheRunningProgram) {
   ASSERT_GT(::readlink("/proc/self/exe", exe, sizeof exe - 1), 0);
   const std::string own(exe);
   EXPECT_EQ(found, own.substr(0, own.rfind('/') + 1) + GENLIST_PICTURE_DIR);
+  EXPECT_EQ(picture_dirs(), (std::vector<std::string>{found, own.substr(0, own.rfind('/') + 1) +
+                                                                 GENLIST_BUILD_PICTURE_DIR}));
+}
+
+// genlist, at the top of the build tree, finds the build tree's copies by its second path.
+TEST(Pictures, BuildTreeCopiesFoundFromGenlistsDirectory) {
+  const std::string genlist = GENLIST_BINARY;
+  const std::string copies =
+      genlist.substr(0, genlist.rfind('/') + 1) + GENLIST_BUILD_PICTURE_DIR + "/";
+  for (const std::string_view name : kPictureNames) {
+    EXPECT_EQ(test::read_file(copies + std::string(name)),
+              test::read_file(std::string(GENLIST_SOURCE_DIR) + "/examples/" + std::string(name)))
+        << name;
+  }
+}
+
+TEST(Pictures, FirstDirectoryHoldingThePictureWins) {
+  TempDir dir;
+  for (const char* sub : {"a", "b", "c"}) std::filesystem::create_directories(dir / sub);
+  test::write_file(dir / "b/male.gif", "b");
+  test::write_file(dir / "c/male.gif", "c");
+  std::filesystem::create_directories(dir / "a/female.gif");  // a directory is no picture
+  const std::vector<std::string> dirs{dir / "a", dir / "b", dir / "c"};
+  EXPECT_EQ(find_picture("male.gif", dirs), dir / "b/male.gif");
+  EXPECT_EQ(find_picture("female.gif", dirs), dir / "a/female.gif") << "none: the first named";
+  EXPECT_EQ(find_picture("male.gif", {}), "");
 }
 
 }  // namespace
-}  // namespace genlist::import
+}  // namespace genlist

@@ -1,6 +1,6 @@
-// Putting the page's pictures beside a new data file, so the page genlist makes from it shows
-// them without the user having to find where the package keeps them.
-#include "import/pictures.h"
+// Finding the pages' pictures where the package keeps them, and putting them beside a new data
+// file, so the page genlist makes from it shows them without the user having to find them.
+#include "common/pictures.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,14 +9,17 @@
 #include <cerrno>
 #include <cstring>
 
+#include "common/mapped_file.h"
 #include "common/writer.h"
-#include "import/input_file.h"
 
 #ifndef GENLIST_PICTURE_DIR
 #define GENLIST_PICTURE_DIR "../share/genlist"
 #endif
+#ifndef GENLIST_BUILD_PICTURE_DIR
+#define GENLIST_BUILD_PICTURE_DIR "share/genlist"
+#endif
 
-namespace genlist::import {
+namespace genlist {
 
 namespace {
 
@@ -37,14 +40,38 @@ int create_file(const std::string& path, std::string_view bytes) {
   return err;
 }
 
+// The running program's directory, with its slash, into `dir`; false when its path cannot be
+// read.
+bool program_dir(std::string& dir) {
+  std::string exe(4096, '\0');
+  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
+  if (n <= 0 || static_cast<std::size_t>(n) >= exe.size()) return false;
+  exe.resize(static_cast<std::size_t>(n));
+  dir = directory_of(exe);
+  return true;
+}
+
 }  // namespace
 
 std::string installed_picture_dir() {
-  std::string exe(4096, '\0');
-  const ssize_t n = ::readlink("/proc/self/exe", exe.data(), exe.size());
-  if (n <= 0 || static_cast<std::size_t>(n) >= exe.size()) return {};
-  exe.resize(static_cast<std::size_t>(n));
-  return directory_of(exe) + GENLIST_PICTURE_DIR;
+  std::string dir;
+  return program_dir(dir) ? dir + GENLIST_PICTURE_DIR : std::string();
+}
+
+std::vector<std::string> picture_dirs() {
+  std::string dir;
+  if (!program_dir(dir)) return {};
+  return {dir + GENLIST_PICTURE_DIR, dir + GENLIST_BUILD_PICTURE_DIR};
+}
+
+std::string find_picture(std::string_view name, const std::vector<std::string>& dirs) {
+  if (dirs.empty()) return {};
+  for (const std::string& dir : dirs) {
+    const std::string path = dir + "/" + std::string(name);
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
+  }
+  return dirs.front() + "/" + std::string(name);
 }
 
 std::vector<std::string_view> add_pictures(const std::string& source_dir,
@@ -64,15 +91,17 @@ std::vector<std::string_view> add_pictures(const std::string& source_dir,
       continue;
     }
     const std::string source = source_dir + "/" + std::string(name);
-    InputFile picture;
-    if (const int err = picture.open(source); err != 0) {
+    MappedFile picture;
+    int err = picture.open(source.c_str());
+    if (err == 0) err = picture.load(MappedFile::Access::kAll);
+    if (err != 0) {
       std::string message = "cannot read " + source + ": ";
       message += std::strerror(err);
       message += "; " + target + " is not added";
       diag.error(message);
       continue;
     }
-    if (const int err = create_file(target, picture.bytes()); err != 0) {
+    if (err = create_file(target, picture.bytes()); err != 0) {
       // Made by someone else in the meantime: theirs stays.
       if (err == EEXIST) continue;
       diag.error("cannot write " + target + ": " + std::strerror(err));
@@ -93,4 +122,4 @@ std::string pictures_added(const std::vector<std::string_view>& added) {
   return words + " added beside it";
 }
 
-}  // namespace genlist::import
+}  // namespace genlist

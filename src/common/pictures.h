@@ -1,6 +1,7 @@
-// The two pictures genlist's page refers to, put beside a data file the importer writes.
-#ifndef GENLIST_IMPORT_PICTURES_H
-#define GENLIST_IMPORT_PICTURES_H
+// The two pictures genlist's pages refer to: where the package keeps them, and their copies beside
+// a data file the importer writes.
+#ifndef GENLIST_COMMON_PICTURES_H
+#define GENLIST_COMMON_PICTURES_H
 
 #include <array>
 #include <string>
@@ -9,7 +10,7 @@
 
 #include "common/diagnostics.h"
 
-namespace genlist::import {
+namespace genlist {
 
 /// The pictures' names, as the page refers to them.
 inline constexpr std::array<std::string_view, 2> kPictureNames{"male.gif", "female.gif"};
@@ -18,6 +19,17 @@ inline constexpr std::array<std::string_view, 2> kPictureNames{"male.gif", "fema
 /// running program's own directory, so any install prefix and the build tree both find theirs.
 /// Empty when the program's path cannot be read.
 std::string installed_picture_dir();
+
+/// Where a program looks for the pictures, in order: installed_picture_dir(), then the build
+/// tree's copy by GENLIST_BUILD_PICTURE_DIR relative to the program's directory. Empty when the
+/// program's path cannot be read.
+std::vector<std::string> picture_dirs();
+
+/// The path of the picture `name` in the first of `dirs` holding a regular file of that name;
+/// when none does, its path in the first (which a message about it then names), or empty when
+/// `dirs` is.
+std::string find_picture(std::string_view name,
+                         const std::vector<std::string>& dirs = picture_dirs());
 
 /// Copies each picture from `source_dir` into the directory of `data_file` where no file of its
 /// name is there yet; an existing one is never replaced. A picture that cannot be read or
@@ -29,6 +41,6 @@ std::vector<std::string_view> add_pictures(const std::string& source_dir,
 /// empty when none were.
 std::string pictures_added(const std::vector<std::string_view>& added);
 
-}  // namespace genlist::import
+}  // namespace genlist
 
-#endif  // GENLIST_IMPORT_PICTURES_H
+#endif  // GENLIST_COMMON_PICTURES_H
