@@ -42,8 +42,11 @@ constexpr std::size_t kPageFixed = 2048;
 // name that is empty.
 constexpr std::size_t kLinkMarkup = 32;
 // An entry's text beyond what its record, its person block and its links give: the markup, the
-// pictures' tags and every label, with room to spare.
-constexpr std::size_t kEntryMarkup = 1024;
+// picture's tag, every label and the blanks between names (about 370 bytes), with room to spare.
+// The names and every other text of the record itself are among the record's bytes.
+constexpr std::size_t kEntryMarkup = 512;
+// How many of a parent's children and families an entry looks at for its siblings.
+constexpr std::size_t kSiblingScan = 64;
 // A family's text in an entry beyond its dates, place and links.
 constexpr std::size_t kFamilyMarkup = 128;
 
@@ -292,17 +295,23 @@ class SiteWriter {
       link[n] = static_cast<std::uint32_t>(kLinkMarkup + file_bound[group_of[n]] +
                                            links.anchor_size(n) + links.name(n).size());
     }
-    // The most links to siblings among each parent's children take.
+    // The most links to siblings among each parent's children take, and how many children and
+    // families an entry may look at among them.
     std::vector<std::uint32_t> siblings(count);
+    std::vector<std::uint32_t> scan(count);
     std::vector<std::uint32_t> sizes;
     for (std::size_t p = 0; p < count; ++p) {
       sizes.clear();
       for (const std::uint32_t c : links.children(p)) sizes.push_back(link[c]);
+      std::size_t looked = sizes.size();
       if (links.children(p).empty()) {
         for (const std::uint32_t f : section.families(p)) {
+          ++looked;
           for (const std::uint32_t c : section.children(f)) sizes.push_back(link[c - 1]);
         }
+        looked += sizes.size();
       }
+      scan[p] = static_cast<std::uint32_t>(std::min<std::size_t>(looked, UINT32_MAX));
       if (sizes.size() > kMostSiblingLinks) {
         std::nth_element(sizes.begin(), sizes.begin() + kMostSiblingLinks, sizes.end(),
                          std::greater<>());
@@ -332,10 +341,25 @@ class SiteWriter {
           mother = section.wife(f);
         }
       }
-      // Each parent once as a parent and once where the siblings are left to them.
-      for (const std::uint32_t p : {father, mother}) {
-        if (FamilyLinks::is_record(p)) most += 2 * to(p) + siblings[p];
+      // The siblings are children of either parent: of one alone where both have the same
+      // children, found so for all but large families. Where an entry may leave some to the
+      // parents' entries, it links each parent once more.
+      const bool both =
+          FamilyLinks::is_record(father) && FamilyLinks::is_record(mother) && father != mother;
+      const bool same = both && links.children(father).size() <= kSiblingScan &&
+                        !links.children(father).empty() &&
+                        std::ranges::equal(links.children(father), links.children(mother));
+      std::uint64_t kids = 0;
+      bool more = false;
+      most += to(father) + to(mother);
+      for (const std::uint32_t p :
+           {father, father == mother || same ? FamilyLinks::kNone : mother}) {
+        if (!FamilyLinks::is_record(p)) continue;
+        most += siblings[p];
+        kids += scan[p];
+        more |= scan[p] > kSiblingScan;
       }
+      if (more || kids > kMostSiblingLinks) most += to(father) + to(mother);
       const auto families = section.families(n);
       if (families.empty()) {
         most += to(family.spouse);
