@@ -6,6 +6,7 @@
 #include "genlist/site_page.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -132,6 +133,24 @@ std::size_t text_bytes(const RecordTable& table, std::size_t n, std::string_view
   }
   return r.size();
 }
+
+// A page put together in memory: appended to once, then written whole, since a Writer in memory
+// copies each piece twice.
+class PageText {
+ public:
+  void put(std::string_view bytes) { bytes_.append(bytes); }
+  void put_number(long long value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    bytes_.append(digits, end);
+  }
+  const std::string& str() const { return bytes_; }
+  // Empties it, keeping its memory for the next page.
+  void clear() { bytes_.clear(); }
+
+ private:
+  std::string bytes_;
+};
 
 class SiteWriter {
  public:
@@ -326,7 +345,7 @@ class SiteWriter {
     };
     const auto bound = [&](std::uint32_t n) -> std::uint64_t {
       std::uint64_t most =
-          kEntryMarkup + kMaxName + links.anchor_size(n) + text_bytes(table_, n, section_.bytes);
+          kEntryMarkup + links.anchor_size(n) + text_bytes(table_, n, section_.bytes);
       if (const SectionPerson* p = section.person(n)) {
         most += p->nickname.size() + p->name_suffix.size() + p->burial_date.size();
       }
@@ -375,6 +394,11 @@ class SiteWriter {
       }
       return most;
     };
+    // In file order, where the reads go forward, rather than page order.
+    std::vector<std::uint32_t> bounds(count);
+    for (std::uint32_t n = 0; n < count; ++n) {
+      bounds[n] = static_cast<std::uint32_t>(std::min<std::uint64_t>(bound(n), UINT32_MAX));
+    }
     const std::size_t shared = kPageFixed + 2 * title_.size();
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       Group& group = groups_[g];
@@ -385,7 +409,7 @@ class SiteWriter {
       group.first_part = parts_.size();
       std::uint64_t size = 0;
       for (std::uint32_t i = group.first; i < group.first + group.count; ++i) {
-        const std::uint64_t b = bound(layout_.order.records[i]);
+        const std::uint64_t b = bounds[layout_.order.records[i]];
         if (parts_.size() == group.first_part ||
             (parts_.back().count > 0 &&
              (parts_.back().count >= limits_.people || size + b > budget))) {
@@ -602,7 +626,7 @@ class SiteWriter {
       if (g.parts > 1) {
         before += " (" + std::to_string(part.index + 1) + " of " + std::to_string(g.parts) + ")";
       }
-      Writer& page = site_.page_;
+      PageText& page = site_.page_;
       site_.put_head(before + " - ");
       page.put("<nav><p><a href=\"index.html\">");
       page.put(site_.title_);
@@ -660,7 +684,7 @@ class SiteWriter {
   std::string bar_;
   std::vector<std::string> index_pages_;       // index.html, then the letters' pages
   std::vector<std::size_t> page_first_group_;  // each index page's first surname
-  Writer page_;                                // the page being put together
+  PageText page_;                              // the page being put together
 };
 
 }  // namespace
