@@ -443,14 +443,24 @@ class SiteWriter {
   // Settles which letters' lists stay on index.html and splits the others' into pages.
   void split_index() {
     bar_ = "<nav><p>";
+    const bool unnamed = !groups_.empty() && groups_.back().letter == letters_.size();
+    // What index.html holds besides the lists it keeps: the head, the title, the bar and each
+    // letter's heading with the link to its pages, whichever way each letter goes.
+    std::size_t fixed = kPageFixed + 2 * title_.size();
+    for (const Letter& l : letters_) {
+      fixed += 3 * l.text.size() + 3 * (l.name.size() + 5) + 2 * digits(l.bucket) +
+               digits(l.groups) + 160;
+    }
+    if (unnamed) fixed += index_line(groups_.back()).size() + 160;
+    const std::size_t room = limits_.bytes > fixed ? limits_.bytes - fixed : 0;
     std::size_t inline_bytes = 0;
     for (Letter& l : letters_) {
-      std::size_t bytes = 0;
+      std::size_t bytes = 16;  // the list's tags
       for (std::size_t g = l.first_group; g < l.first_group + l.groups; ++g) {
         bytes += index_line(groups_[g]).size();
       }
       l.paged = bytes > limits_.bytes / kLongLetterShare ||
-                inline_bytes + bytes > limits_.bytes / kInlineShare;
+                inline_bytes + bytes > std::min(room, limits_.bytes / kInlineShare);
       if (!l.paged) inline_bytes += bytes;
     }
     // The bar goes to the letters' pages, or to their lists on index.html.
@@ -459,7 +469,6 @@ class SiteWriter {
       bar_ += l.paged ? part_name(l.name, 0) : "index.html#letter-" + std::to_string(l.bucket);
       bar_ += "\">" + l.text + "</a>\n";
     }
-    const bool unnamed = !groups_.empty() && groups_.back().letter == letters_.size();
     if (unnamed) bar_ += "<a href=\"index.html#none\">No surname</a>\n";
     bar_ += "</p></nav>\n";
     index_pages_.push_back("index.html");

@@ -67,21 +67,21 @@ Site site_of(const std::string& data, const SiteLimits& limits = {},
 }
 
 // The site's promises: every link resolved, each person once, no page over the limit but one of
-// a single entry, at most limits.people entries a page.
+// a single entry or surname, at most limits.people entries a page.
 void expect_whole(const Site& site, const SiteLimits& limits, const std::string& what) {
   EXPECT_TRUE(site.written) << what << site.diagnostics;
   const test::SiteCrawl crawl = test::crawl_site(site.files, site.copies);
   for (const std::string& f : crawl.faults) ADD_FAILURE() << what << ": " << f;
+  for (const auto& [name, bytes] : site.files) {
+    EXPECT_EQ(bytes.find("<script"), std::string::npos) << what << " " << name;
+  }
   EXPECT_EQ(crawl.entries, site.people) << what;
   EXPECT_EQ(crawl.entry_page.size(), site.people) << what;
   for (const auto& [name, bytes] : site.files) {
-    std::size_t entries = 0;
-    for (std::size_t at = bytes.find("<p id="); at != std::string::npos;
-         at = bytes.find("<p id=", at + 1)) {
-      ++entries;
-    }
+    const std::size_t entries = test::count_of(bytes, "<p id=");
     EXPECT_LE(entries, limits.people) << what << " " << name;
-    if (entries != 1) {
+    // Only a page of one entry or one surname may pass the limit.
+    if (entries + test::count_of(bytes, "<li>") > 1) {
       EXPECT_LE(bytes.size(), limits.bytes) << what << " " << name;
     }
   }

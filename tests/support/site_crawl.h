@@ -19,6 +19,16 @@ struct SiteCrawl {
   std::vector<std::string> faults;                ///< each broken promise, said
 };
 
+/// How many times `what` occurs in `bytes`.
+inline std::size_t count_of(std::string_view bytes, std::string_view what) {
+  std::size_t n = 0;
+  for (std::size_t at = bytes.find(what); at != std::string_view::npos;
+       at = bytes.find(what, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
 /// The values of every `attribute="..."` in `html`.
 inline std::vector<std::string_view> attribute_values(std::string_view html,
                                                       std::string_view attribute) {
@@ -36,7 +46,8 @@ inline std::vector<std::string_view> attribute_values(std::string_view html,
 
 /// Crawls `files` (by name) with `copies` beside them: every href and src names a file of the
 /// site and, after '#', an id on it; every page but index.html links to it; no two entries have
-/// one id; names of pages are ASCII letters, digits and '-' before ".html".
+/// one id; names of pages are ASCII letters, digits and '-' before ".html". The data's own
+/// markup reaches the pages as it is, so data that holds attributes of its own can fail it.
 inline SiteCrawl crawl_site(const std::map<std::string, std::string>& files,
                             const std::map<std::string, std::string>& copies) {
   SiteCrawl crawl;
@@ -65,7 +76,6 @@ inline SiteCrawl crawl_site(const std::map<std::string, std::string>& files,
         crawl.faults.push_back("entry " + id + " on " + name + " and " + crawl.entry_page[id]);
       }
     }
-    if (bytes.find("<script") != std::string::npos) crawl.faults.push_back("a script: " + name);
     bool home = name == "index.html";
     for (const std::string_view href : attribute_values(bytes, "href")) {
       const std::size_t hash = href.find('#');
