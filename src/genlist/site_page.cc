@@ -24,6 +24,9 @@ namespace genlist {
 
 namespace {
 
+// How far ahead loops over records in an order other than the file's fetch what they read next.
+constexpr std::size_t kAhead = 16;
+
 // Shared by every page; the linked page's look, without the blocks a page of everyone needs.
 constexpr std::string_view kStyleSheet =
     "body{font-family:sans-serif;line-height:1.4;max-width:50em;margin:0 auto;padding:0 .6em;"
@@ -177,6 +180,7 @@ class SiteWriter {
     split_groups(file_of);
     for (std::size_t p = 0; p < parts_.size(); ++p) {
       for (std::size_t i = parts_[p].first; i < parts_[p].first + parts_[p].count; ++i) {
+        fetch_ahead(file_of, i);
         file_of[layout_.order.records[i]] = static_cast<std::uint32_t>(p);
       }
     }
@@ -260,10 +264,19 @@ class SiteWriter {
     std::vector<std::uint32_t> group_of(table_.size());
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       for (std::size_t i = groups_[g].first; i < groups_[g].first + groups_[g].count; ++i) {
+        fetch_ahead(group_of, i);
         group_of[layout_.order.records[i]] = static_cast<std::uint32_t>(g);
       }
     }
     return group_of;
+  }
+
+  // Asks for the place of the record some page positions after `i` in `by_record`, which page
+  // order visits at random.
+  template <class T>
+  void fetch_ahead(const std::vector<T>& by_record, std::size_t i) const {
+    const auto& records = layout_.order.records;
+    if (i + kAhead < records.size()) __builtin_prefetch(by_record.data() + records[i + kAhead]);
   }
 
   // Each surname's span of years from the dates its entries show (none for the masked), read in
@@ -309,39 +322,60 @@ class SiteWriter {
     for (std::size_t g = 0; g < groups_.size(); ++g) {
       file_bound[g] = groups_[g].name.size() + 2 + digits(groups_[g].count) + 5;
     }
-    std::vector<std::uint32_t> link(count);
+    // What an entry's bound takes of each relative, in one place so that one read finds it:
+    // the most a link to it takes, and as a parent, the most the links to its children as
+    // siblings take and how many children and families an entry looks at for them.
+    struct Reach {
+      std::uint32_t siblings = 0;
+      std::uint16_t link = 0;
+      std::uint8_t scan = 0;  // at most 255: only more than kSiblingScan matters
+    };
+    std::vector<Reach> reach(count);
     for (std::size_t n = 0; n < count; ++n) {
-      link[n] = static_cast<std::uint32_t>(kLinkMarkup + file_bound[group_of[n]] +
-                                           links.anchor_size(n) + links.name(n).size());
+      reach[n].link = static_cast<std::uint16_t>(kLinkMarkup + file_bound[group_of[n]] +
+                                                 links.anchor_size(n) + links.name(n).size());
     }
-    // The most links to siblings among each parent's children take, and how many children and
-    // families an entry may look at among them.
-    std::vector<std::uint32_t> siblings(count);
-    std::vector<std::uint32_t> scan(count);
+    // Children are anywhere in the file: fetched some parents ahead.
+    const auto fetch_children = [&](std::size_t p) {
+      if (p >= count) return;
+      const auto children = links.children(p);
+      for (std::size_t k = 0; k < children.size() && k < 4; ++k) {
+        __builtin_prefetch(reach.data() + children[k]);
+      }
+    };
     std::vector<std::uint32_t> sizes;
     for (std::size_t p = 0; p < count; ++p) {
+      fetch_children(p + kAhead);
       sizes.clear();
-      for (const std::uint32_t c : links.children(p)) sizes.push_back(link[c]);
+      for (const std::uint32_t c : links.children(p)) sizes.push_back(reach[c].link);
       std::size_t looked = sizes.size();
       if (links.children(p).empty()) {
         for (const std::uint32_t f : section.families(p)) {
           ++looked;
-          for (const std::uint32_t c : section.children(f)) sizes.push_back(link[c - 1]);
+          for (const std::uint32_t c : section.children(f)) sizes.push_back(reach[c - 1].link);
         }
         looked += sizes.size();
       }
-      scan[p] = static_cast<std::uint32_t>(std::min<std::size_t>(looked, UINT32_MAX));
+      reach[p].scan = static_cast<std::uint8_t>(std::min<std::size_t>(looked, 255));
       if (sizes.size() > kMostSiblingLinks) {
         std::nth_element(sizes.begin(), sizes.begin() + kMostSiblingLinks, sizes.end(),
                          std::greater<>());
         sizes.resize(kMostSiblingLinks);
       }
-      std::uint64_t sum = 0;
-      for (const std::uint32_t s : sizes) sum += s;
-      siblings[p] = static_cast<std::uint32_t>(std::min<std::uint64_t>(sum, UINT32_MAX));
+      std::uint32_t sum = 0;
+      for (const std::uint32_t size : sizes) sum += size;
+      reach[p].siblings = sum;
     }
-    const auto to = [&link](std::uint32_t r) -> std::uint64_t {
-      return FamilyLinks::is_record(r) ? link[r] : 0;
+    const auto to = [&reach](std::uint32_t r) -> std::uint64_t {
+      return FamilyLinks::is_record(r) ? reach[r].link : 0;
+    };
+    const auto fetch_family = [&](std::size_t n) {
+      if (n >= count) return;
+      const FamilyLinks::Family& f = links.family(n);
+      for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
+        if (FamilyLinks::is_record(r)) __builtin_prefetch(reach.data() + r);
+      }
+      fetch_children(n);
     };
     const auto bound = [&](std::uint32_t n) -> std::uint64_t {
       std::uint64_t most =
@@ -374,29 +408,30 @@ class SiteWriter {
       for (const std::uint32_t p :
            {father, father == mother || same ? FamilyLinks::kNone : mother}) {
         if (!FamilyLinks::is_record(p)) continue;
-        most += siblings[p];
-        kids += scan[p];
-        more |= scan[p] > kSiblingScan;
+        most += reach[p].siblings;
+        kids += reach[p].scan;
+        more |= reach[p].scan > kSiblingScan;
       }
       if (more || kids > kMostSiblingLinks) most += to(father) + to(mother);
       const auto families = section.families(n);
       if (families.empty()) {
         most += to(family.spouse);
-        for (const std::uint32_t c : links.children(n)) most += link[c];
+        for (const std::uint32_t c : links.children(n)) most += reach[c].link;
       }
       for (const std::uint32_t f : families) {
         const SectionFamily& sf = section.family(f);
         most += kFamilyMarkup + sf.marriage_date.size() + sf.marriage_place.size() +
                 sf.divorce_date.size();
         const std::uint32_t spouse = section.husband(f) == n ? section.wife(f) : section.husband(f);
-        if (spouse != SectionLinks::kNoRecord) most += link[spouse];
-        for (const std::uint32_t c : section.children(f)) most += link[c - 1];
+        if (spouse != SectionLinks::kNoRecord) most += reach[spouse].link;
+        for (const std::uint32_t c : section.children(f)) most += reach[c - 1].link;
       }
       return most;
     };
     // In file order, where the reads go forward, rather than page order.
     std::vector<std::uint32_t> bounds(count);
     for (std::uint32_t n = 0; n < count; ++n) {
+      fetch_family(n + kAhead);
       bounds[n] = static_cast<std::uint32_t>(std::min<std::uint64_t>(bound(n), UINT32_MAX));
     }
     const std::size_t shared = kPageFixed + 2 * title_.size();
@@ -409,6 +444,7 @@ class SiteWriter {
       group.first_part = parts_.size();
       std::uint64_t size = 0;
       for (std::uint32_t i = group.first; i < group.first + group.count; ++i) {
+        fetch_ahead(bounds, i);
         const std::uint64_t b = bounds[layout_.order.records[i]];
         if (parts_.size() == group.first_part ||
             (parts_.back().count > 0 &&
