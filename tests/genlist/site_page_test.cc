@@ -259,7 +259,8 @@ TEST(SitePage, PartsWithinTheLimitOfBytes) {
     }
   }
   const std::string data = family_file(people);
-  for (const std::size_t bytes : {2000, 3000, 4500, 7000, 11000, 20000, 50000, 200000}) {
+  for (const std::size_t bytes : std::initializer_list<std::size_t>{
+           2000u, 3000u, 4500u, 7000u, 11000u, 20000u, 50000u, 200000u}) {
     const SiteLimits limits{1000, bytes};
     const Site site = site_of(data, limits);
     expect_whole(site, limits, std::to_string(bytes));
