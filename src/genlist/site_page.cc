@@ -129,7 +129,7 @@ std::string span_of(int earliest, int latest) {
 // the last one.
 std::size_t text_bytes(const RecordTable& table, std::size_t n, std::string_view section) {
   const std::string_view r = table.record_bytes(n);
-  const std::less<const char*> before;
+  const std::less<> before;
   if (!section.empty() && before(r.data(), section.data()) &&
       before(section.data(), r.data() + r.size())) {
     return static_cast<std::size_t>(section.data() - r.data());
@@ -143,9 +143,9 @@ class PageText {
  public:
   void put(std::string_view bytes) { bytes_.append(bytes); }
   void put_number(long long value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    bytes_.append(digits, end);
+    char text[24];
+    const auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    bytes_.append(text, end);
   }
   const std::string& str() const { return bytes_; }
   // Empties it, keeping its memory for the next page.
@@ -507,7 +507,7 @@ class SiteWriter {
     }
     if (unnamed) bar_ += "<a href=\"index.html#none\">No surname</a>\n";
     bar_ += "</p></nav>\n";
-    index_pages_.push_back("index.html");
+    index_pages_.emplace_back("index.html");
     for (Letter& l : letters_) {
       if (!l.paged) continue;
       const std::size_t overhead = kPageFixed + 2 * title_.size() + bar_.size() +
@@ -550,19 +550,19 @@ class SiteWriter {
                     const std::string& next) {
     if (parts < 2) return;
     page_.put("<nav><p>Part ");
-    page_.put_number(static_cast<long long>(part + 1));
+    page_.put_number(static_cast<long long>(part) + 1);
     page_.put(" of ");
     page_.put_number(static_cast<long long>(parts));
     if (part > 0) {
       page_.put(": <a href=\"");
       page_.put(previous);
-      page_.put("\" rel=\"prev\">Previous</a>");
+      page_.put(R"(" rel="prev">Previous</a>)");
     }
     if (part + 1 < parts) {
       page_.put(part > 0 ? " " : ": ");
       page_.put("<a href=\"");
       page_.put(next);
-      page_.put("\" rel=\"next\">Next</a>");
+      page_.put(R"(" rel="next">Next</a>)");
     }
     page_.put("</p></nav>\n");
   }
