@@ -67,7 +67,7 @@ std::vector<std::string> picture_dirs() {
 std::string find_picture(std::string_view name, const std::vector<std::string>& dirs) {
   if (dirs.empty()) return {};
   for (const std::string& dir : dirs) {
-    const std::string path = dir + "/" + std::string(name);
+    std::string path = dir + "/" + std::string(name);
     struct stat st {};
     if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) return path;
   }

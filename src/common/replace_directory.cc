@@ -172,6 +172,19 @@ int remove_tree(int dir_fd, const char* name, dev_t dev, const struct stat* expe
   if (!S_ISDIR(st.st_mode)) return ::unlinkat(dir_fd, name, 0) == 0 ? 0 : errno;
   if (st.st_dev != dev) return EXDEV;
   if (depth > 1000) return ELOOP;
+  // A directory of the caller's that it may not read or write (a site made read-only) is given
+  // those rights first, since its removal is all that follows; through its descriptor, so no
+  // link put in its place meanwhile is followed.
+  if ((st.st_mode & S_IRWXU) != S_IRWXU && st.st_uid == ::geteuid()) {
+    const int path_fd = ::openat(dir_fd, name, O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    struct stat same {};
+    if (path_fd >= 0 && ::fstat(path_fd, &same) == 0 && same.st_ino == st.st_ino &&
+        same.st_dev == st.st_dev) {
+      const std::string self = "/proc/self/fd/" + std::to_string(path_fd);
+      (void)::chmod(self.c_str(), (same.st_mode & 07777) | S_IRWXU);
+    }
+    if (path_fd >= 0) ::close(path_fd);
+  }
   const int fd = ::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno;
   struct stat opened {};
@@ -237,7 +250,7 @@ bool DirectoryReplacement::begin(const std::string& dir, Diagnostics& diag) {
     char* real = ::realpath(path.c_str(), nullptr);
     if (real == nullptr) return fail(diag, "cannot write " + named + ": " + error_text(errno));
     path = real;
-    std::free(real);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
+    std::free(real);
   }
   if (path.empty()) return fail(diag, "cannot write " + named + ": " + error_text(ENOENT));
   if (path == "/") return fail(diag, named + " is the root directory" + nothing);

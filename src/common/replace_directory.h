@@ -21,8 +21,8 @@ inline constexpr std::string_view kSiteMarker = ".genlist-site";
 /// directory goes and the old one stays as it was. One at a time in a process.
 class DirectoryReplacement {
  public:
-  /// `exchange` false puts the new directory in place as where the file system cannot exchange
-  /// two names: the old one renamed aside first; for tests of that path.
+  /// `exchange` false takes the way used where the file system cannot exchange two names (the
+  /// old directory renamed aside first); for tests of that path.
   explicit DirectoryReplacement(bool exchange = true) : exchange_(exchange) {}
   DirectoryReplacement(const DirectoryReplacement&) = delete;
   DirectoryReplacement& operator=(const DirectoryReplacement&) = delete;

@@ -17,12 +17,12 @@
 
 #include "common/built_manual.h"
 #include "common/diagnostics.h"
+#include "common/pictures.h"
 #include "common/replace_file.h"
 #include "common/writer.h"
 #include "import/import_command_line.h"
 #include "import/import_gedcom.h"
 #include "import/input_file.h"
-#include "common/pictures.h"
 
 namespace genlist::import {
 

@@ -86,6 +86,7 @@ TEST(Pictures, BuildTreeCopiesFoundFromGenlistsDirectory) {
   const std::string copies =
       genlist.substr(0, genlist.rfind('/') + 1) + GENLIST_BUILD_PICTURE_DIR + "/";
   for (const std::string_view name : kPictureNames) {
+    EXPECT_FALSE(test::read_file(copies + std::string(name)).empty()) << name;
     EXPECT_EQ(test::read_file(copies + std::string(name)),
               test::read_file(std::string(GENLIST_SOURCE_DIR) + "/examples/" + std::string(name)))
         << name;
@@ -98,9 +99,11 @@ TEST(Pictures, FirstDirectoryHoldingThePictureWins) {
   test::write_file(dir / "b/male.gif", "b");
   test::write_file(dir / "c/male.gif", "c");
   std::filesystem::create_directories(dir / "a/female.gif");  // a directory is no picture
+  test::write_file(dir / "c/female.gif", "c");
   const std::vector<std::string> dirs{dir / "a", dir / "b", dir / "c"};
   EXPECT_EQ(find_picture("male.gif", dirs), dir / "b/male.gif");
-  EXPECT_EQ(find_picture("female.gif", dirs), dir / "a/female.gif") << "none: the first named";
+  EXPECT_EQ(find_picture("female.gif", dirs), dir / "c/female.gif");
+  EXPECT_EQ(find_picture("none.gif", dirs), dir / "a/none.gif") << "none: the first named";
   EXPECT_EQ(find_picture("male.gif", {}), "");
 }
 

@@ -3,6 +3,7 @@
 // were, and nothing is ever left beside the directory or removed outside it.
 #include "common/replace_directory.h"
 
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -50,6 +51,16 @@ void make_old_site(const std::string& site) {
   test::write_file(site + "/index.html", "old index");
   test::write_file(site + "/Berg.html", "old Berg");
   test::write_file(site + "/sub/deeper/x", "old x");
+}
+
+// Whether SIGINT, SIGTERM and SIGHUP are as the test runner has them (by default) again: the
+// replacement's handlers are its own only while it lives.
+bool handlers_restored() {
+  for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    struct sigaction now {};
+    if (::sigaction(sig, nullptr, &now) != 0 || now.sa_handler != SIG_DFL) return false;
+  }
+  return true;
 }
 
 Produce text(std::string_view bytes) {
@@ -118,6 +129,7 @@ TEST(ReplaceDirectory, AcceptedTargetsEndWithExactlyTheNewFilesAndTheMarker) {
         DirectoryReplacement r(exchange);
         EXPECT_TRUE(write_site(r, dir / ("parent/" + std::string(c.arg)), dir / "male.gif", diag))
             << label;
+        EXPECT_TRUE(handlers_restored()) << label << ": once committed";
       }
       EXPECT_EQ(messages, "") << label;
       EXPECT_EQ(test::list_dir(dir / "parent"), std::vector<std::string>{"site"})
@@ -254,7 +266,9 @@ TEST(ReplaceDirectory, AbandonedRunsLeaveTheOldSiteWhole) {
         ASSERT_TRUE(r.begin(site, diag)) << c.name << messages;
         EXPECT_EQ(test::list_dir(dir.path()).size(), 2u) << c.name << ": the new one beside it";
         EXPECT_FALSE(c.run(r, site, diag)) << c.name;
+        EXPECT_FALSE(handlers_restored()) << c.name << ": while it lives";
       }
+      EXPECT_TRUE(handlers_restored()) << c.name;
       std::string expected = c.message;
       if (const std::size_t at = expected.find('#'); at != std::string::npos) {
         expected.replace(at, 1, site);
@@ -355,9 +369,10 @@ TEST(ReplaceDirectory, ASignalKeepsTheOldSiteAndEndsTheRunOnceTheNewOneIsGone) {
         DirectoryReplacement r;
         if (!r.begin(site, diag) || !r.write_file("index.html", text("new"), diag)) _exit(10);
         ::raise(c.sig);
-        // The writer stops at its next file once interrupted.
+        // The writer sees it and stops at its next file.
         if (r.interrupted() == c.ignored) _exit(11);
-        if (!r.interrupted() && !r.commit(diag)) _exit(12);
+        // Nor does it commit an interrupted run.
+        if (r.commit(diag) != c.ignored) _exit(12);
       }
       _exit(messages.empty() ? 0 : 13);
     }
@@ -369,10 +384,41 @@ TEST(ReplaceDirectory, ASignalKeepsTheOldSiteAndEndsTheRunOnceTheNewOneIsGone) {
       EXPECT_EQ(snapshot(dir.path()), before) << c.name << ": the old site whole, nothing beside";
     }
   }
-  // The handlers are the replacement's only while it lives.
-  struct sigaction now {};
-  ASSERT_EQ(::sigaction(SIGTERM, nullptr, &now), 0);
-  EXPECT_EQ(now.sa_handler, SIG_DFL);
+}
+
+// A site its user made read-only, folders and all, is replaced all the same, as that user (root
+// is let through by any permissions): the new one keeps the mode, the old one goes wholly.
+TEST(ReplaceDirectory, AReadOnlySiteOfTheUsersOwnIsReplaced) {
+  TempDir dir;
+  const std::string site = dir / "site";
+  make_old_site(site);
+  const bool as_root = ::geteuid() == 0;
+  if (as_root) {
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(dir.path())) {
+      ASSERT_EQ(::lchown(e.path().c_str(), test::kUser, test::kUser), 0);
+    }
+    ASSERT_EQ(::chown(dir.path().c_str(), test::kUser, test::kUser), 0);
+  }
+  for (const char* sub : {"/sub/deeper", "/sub", ""}) ::chmod((site + sub).c_str(), 0555);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    if (as_root && (::setgroups(0, nullptr) != 0 || ::setgid(test::kUser) != 0 ||
+                    ::setuid(test::kUser) != 0)) {
+      _exit(10);
+    }
+    std::string messages;
+    Diagnostics diag("genlist", &messages);
+    DirectoryReplacement r;
+    const bool ok =
+        r.begin(site, diag) && r.write_file("index.html", text("new"), diag) && r.commit(diag);
+    if (!messages.empty()) (void)::write(STDERR_FILENO, messages.data(), messages.size());
+    _exit(ok ? 0 : 1);
+  }
+  EXPECT_EQ(test::wait_status(pid), 0);
+  EXPECT_EQ(test::list_dir(dir.path()), std::vector<std::string>{"site"});
+  EXPECT_EQ(test::list_dir(site), (std::vector<std::string>{kMarker, "index.html"}));
+  EXPECT_EQ(test::mode_of(site), "0555");
 }
 
 // The old site's tree goes without a link in it being followed: what a link points to, outside
