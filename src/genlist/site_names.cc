@@ -43,7 +43,8 @@ void add(std::string& base, bool& gap, char32_t c) {
 
 // The characters of the Latin blocks up to IPA and of Latin Extended Additional, each as the
 // transliteration gives it alone: it gives every pair of them as the two alone (checked over all
-// pairs), so a text of only these needs no call into ICU, which costs microseconds a name.
+// pairs), so a text of only these needs no call into ICU, the cost of a name (docs/performance.md,
+// "File names of the site").
 constexpr char32_t kLatinEnd = 0x250;
 constexpr char32_t kAdditional = 0x1E00;
 constexpr char32_t kAdditionalEnd = 0x1F00;
@@ -135,7 +136,7 @@ void FileNamer::reserve(std::string_view name) {
 }
 
 std::string FileNamer::take(std::string_view base) {
-  const std::string wanted(base.empty() ? std::string_view("page") : base);
+  std::string wanted(base.empty() ? std::string_view("page") : base);
   if (taken_.insert(wanted).second) return wanted;
   // Every number below the one this base reached was taken then and stays taken, so the search
   // starts there: many requests for one base stay linear.
