@@ -1,8 +1,11 @@
 // genlist --site through the real program: the linked page's report, the site's files with the
 // marker and the pictures, the refusal of a directory it did not write, the replacement of its
 // own, and its directory never the one that holds the data file.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <map>
 #include <string>
@@ -110,6 +113,51 @@ TEST(SiteProgram, ReplacesItsOwnSiteAndNothingElse) {
   EXPECT_EQ(unnamed.out, "");
   EXPECT_EQ(unnamed.err,
             "genlist: --site needs one directory to write the site in (see genlist --help)\n");
+}
+
+// A run ended by SIGTERM while the new site is written beside the old: the old site whole, or the
+// new one where the signal came once it was in place, and nothing beside it.
+TEST(SiteProgram, AnInterruptedRunKeepsTheOldSite) {
+  TempDir dir;
+  std::vector<test::Person> many;
+  for (int i = 0; i < 20000; ++i) {
+    many.push_back({"I" + std::to_string(i), "Anna", "Maria", "Berg", "F", "1900", "1980"});
+  }
+  test::write_file(dir / "idata.kvr", test::data_file(kPeople));
+  ASSERT_EQ(test::run_genlist(dir.path(), {"-q", "--site", "s"}).status, 0);
+  const std::vector<std::string> old_files = test::list_dir(dir / "s");
+  const std::string old_index = test::read_file(dir / "s/index.html");
+  test::write_file(dir / "idata.kvr", test::data_file(many));
+  bool interrupted = false;
+  for (int attempt = 0; attempt < 5 && !interrupted; ++attempt) {
+    const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+    const pid_t pid = test::spawn(dir.path(), {GENLIST_BINARY, "-q", "--site", "s"}, null, null);
+    ::close(null);
+    // Signalled once the new directory is there beside the old.
+    bool beside = false;
+    for (int wait = 0; wait < 20000 && !beside; ++wait) {
+      for (const std::string& name : test::list_dir(dir.path())) beside |= name.starts_with(".s.");
+      if (!beside) ::usleep(100);
+    }
+    if (beside) ::kill(pid, SIGTERM);
+    const int status = test::wait_status(pid);
+    EXPECT_EQ(test::list_dir(dir.path()), (std::vector<std::string>{"idata.kvr", "s"}));
+    if (status == 128 + SIGTERM && test::read_file(dir / "s/index.html") == old_index) {
+      interrupted = true;
+      EXPECT_EQ(test::list_dir(dir / "s"), old_files);
+    } else {
+      // Finished, or ended once the new site was in place: the new site is whole.
+      EXPECT_TRUE(status == 0 || status == 128 + SIGTERM) << status;
+      EXPECT_TRUE(test::exists(dir / "s/.genlist-site"));
+      EXPECT_NE(test::read_file(dir / "s/index.html").find("(20000, 1900&ndash;1980)"),
+                std::string::npos);
+      // Back to the old site for the next attempt.
+      test::write_file(dir / "idata.kvr", test::data_file(kPeople));
+      ASSERT_EQ(test::run_genlist(dir.path(), {"-q", "--site", "s"}).status, 0);
+      test::write_file(dir / "idata.kvr", test::data_file(many));
+    }
+  }
+  EXPECT_TRUE(interrupted) << "no run was interrupted while its new site was written";
 }
 
 // The other styles' pages of the same data are as they were: the site holds the linked page's
