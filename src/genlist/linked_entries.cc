@@ -131,7 +131,7 @@ constexpr std::size_t kMostFamily = 96 + format(KvrFamilyLine::kMarriageDate).ma
                                     format(KvrFamilyLine::kDivorceDate).max_value;
 // The most siblings an entry links to; more are left to the parents' entries, so that a family
 // of many children does not give each of them a link to every other.
-constexpr std::size_t kMostSiblings = 12;
+constexpr std::size_t kMostSiblings = kMostSiblingLinks;
 // The most of a parent's families and children an entry looks at for its siblings.
 constexpr std::size_t kSiblingScan = 64;
 // Children up to this many are given kMostLink each; a larger family is measured child by child.

@@ -73,6 +73,9 @@ std::string letter_text(const Collation& collation, std::size_t bucket);
 /// case ("nb" for "nb_NO"), or "" for the root collation or a name that is no language.
 std::string page_language(std::string_view locale);
 
+/// The most siblings an entry links to; more are left to the parents' entries, which it links.
+inline constexpr std::size_t kMostSiblingLinks = 12;
+
 }  // namespace genlist
 
 #endif  // GENLIST_LINKED_ENTRIES_H

@@ -38,12 +38,16 @@ class FileOutput : public PageOutput {
 
 class MemoryOutput : public PageOutput {
  public:
-  explicit MemoryOutput(Writer& out) : PageOutput(out) {}
+  MemoryOutput(Writer& out, SiteInMemory& site) : PageOutput(out), site_(site) {}
   bool mendable() const override { return true; }
   bool mend(std::size_t at, std::size_t size, std::string_view bytes) override {
     writer().splice(at, size, bytes);
     return true;
   }
+  SiteOutput* files() override { return &site_; }
+
+ private:
+  SiteInMemory& site_;
 };
 
 // Reads or writes all `n` bytes at `offset`; 0 or the errno.
@@ -134,7 +138,7 @@ bool PageFile::finish(const WritePage& write, Diagnostics& diag) {
 
 bool PageInMemory::finish(const WritePage& write, Diagnostics&) {
   Writer out;
-  MemoryOutput output(out);
+  MemoryOutput output(out, site_);
   const bool written = write(output);
   page_ = out.str();
   return written;

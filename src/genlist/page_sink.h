@@ -12,6 +12,7 @@
 #include "common/replace_file.h"
 #include "genlist/data_source.h"
 #include "genlist/page_writer.h"
+#include "genlist/site_output.h"
 
 namespace genlist {
 
@@ -49,18 +50,21 @@ class PageFile : public PageSink {
   FileReplacement replacement_;
 };
 
-/// The page in memory.
+/// The page in memory, or the files of a site.
 class PageInMemory : public PageSink {
  public:
   /// Nothing to check.
   bool begin(const DataSource&, Diagnostics&) override { return true; }
-  /// Collects the page.
+  /// Collects the page, or the site's files.
   bool finish(const WritePage& write, Diagnostics& diag) override;
   /// The page, once written.
   const std::string& page() const { return page_; }
+  /// The site's files, once written.
+  const SiteInMemory& site() const { return site_; }
 
  private:
   std::string page_;
+  SiteInMemory site_;
 };
 
 /// Replaces the `size` bytes at `at` of the file open for reading and writing as `fd` by

@@ -16,6 +16,8 @@
 
 namespace genlist {
 
+class SiteOutput;
+
 /// The page's title when the command line gives none.
 inline constexpr std::string_view kDefaultTitle = "Genealogy Listing";
 
@@ -42,6 +44,8 @@ class PageOutput {
   /// Replaces the `size` bytes at `at` by `bytes` and moves the rest, once the whole page is
   /// written; false with the error reported (never, where mendable() is false, called).
   virtual bool mend(std::size_t at, std::size_t size, std::string_view bytes);
+  /// The files of a directory the output is, for a style that writes many; null for one page.
+  virtual SiteOutput* files() { return nullptr; }
 
  private:
   Writer& out_;

@@ -48,7 +48,7 @@ std::string usage_text() {
   std::string styles;
   for (const PageStyle& s : page_styles()) {
     if (s.option.empty()) continue;
-    synopsis += " [" + std::string(s.option) + "]";
+    synopsis += " [" + std::string(s.synopsis) + "]";
     styles += s.help;
   }
   return synopsis +
@@ -65,7 +65,7 @@ std::string usage_text() {
          "  -q, --quiet       leave out the report on standard output (warnings and errors "
          "stay)\n" +
          styles +
-         "      --title TEXT  the page's title instead of \"Genealogy Listing\" (either page)\n"
+         "      --title TEXT  the page's title instead of \"Genealogy Listing\" (any style)\n"
          "  -h, --help        show this help and exit\n"
          "      --version     show the version and exit\n"
          "  --                end of options: a page name after it may begin with '-'\n"
@@ -105,7 +105,12 @@ CommandLine parse_command_line(const std::vector<std::string_view>& args) {
       names.emplace_back(a);
     }
   }
-  if (names.size() == 1) {
+  if (!c.style->name_needed.empty() && names.size() != 1) {
+    if (c.action == CommandLine::Action::kRun) {
+      c.action = CommandLine::Action::kUsageError;
+      c.usage = c.style->name_needed;
+    }
+  } else if (names.size() == 1) {
     c.page = names[0];
   } else if (names.size() > 1) {
     c.ignored.assign(names.begin(), names.end());
@@ -157,6 +162,10 @@ int run_main(int argc, char** argv) {
       console.put("\n");
       return console.flush() ? 0 : 1;
     case CommandLine::Action::kUsageError:
+      if (!c.usage.empty()) {
+        diag.error(std::string(c.usage) + " (see genlist --help)");
+        return 2;
+      }
       if (c.bad_option == "--title") {
         diag.error("--title needs the title's text (see genlist --help)");
         return 2;
@@ -178,8 +187,8 @@ int run_main(int argc, char** argv) {
   }
   const std::unique_ptr<PageWriter> writer = c.style->make(c.options);
   DataFile data{std::string(kInputName)};
-  PageFile page(c.page);
-  return run(c.page, *writer, data, page, console, diag);
+  const std::unique_ptr<PageSink> page = c.style->sink(c.page);
+  return run(c.page, *writer, data, *page, console, diag);
 }
 
 RunResult run_in_memory(std::string_view input, std::string_view page_name, const PageStyle& style,
@@ -192,6 +201,8 @@ RunResult run_in_memory(std::string_view input, std::string_view page_name, cons
   PageInMemory page;
   result.status = run(std::string(page_name), *writer, data, page, console, diag);
   result.page = page.page();
+  result.files = page.site().files();
+  result.copies = page.site().copies();
   result.console = console.str();
   // The count as the report gives it, whichever way the style read the records.
   constexpr std::string_view kCount = "\nNumber of individuals read =";

@@ -2,6 +2,7 @@
 #ifndef GENLIST_RUN_H
 #define GENLIST_RUN_H
 
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -28,6 +29,7 @@ struct CommandLine {
   std::string page{kDefaultPage};                   ///< the page's name, for kRun
   std::vector<std::string> ignored;                 ///< every page name when there are several
   std::string bad_option;                           ///< the argument that made a usage error
+  std::string_view usage;                           ///< the usage error when not an option's
   bool quiet = false;                               ///< -q: no report on standard output
   const PageStyle* style = &page_styles().front();  ///< the style an option chose, or the default
   PageOptions options;                              ///< --title
@@ -37,7 +39,8 @@ struct CommandLine {
 /// page; with none or several the page is the default. `-q`/`--quiet` leaves out the report,
 /// `-h`/`--help` and `--version` ask for help and the version, a style's option chooses the
 /// page and `--title TEXT` its title, `--` ends the options, and any other argument beginning
-/// with '-' before it (or --title without its text) is a usage error. The first of help,
+/// with '-' before it (or --title without its text) is a usage error, as is a style that needs
+/// its output named (PageStyle::name_needed) given no name or several. The first of help,
 /// version and error decides.
 CommandLine parse_command_line(const std::vector<std::string_view>& args);
 
@@ -54,11 +57,13 @@ int run_main(int argc, char** argv);
 
 /// What a run over in-memory input produces.
 struct RunResult {
-  std::string console;      ///< standard output
-  std::string page;         ///< the page (empty when reading failed)
-  std::string diagnostics;  ///< standard error
-  std::size_t records = 0;  ///< records read, as the report counts them
-  int status = 0;           ///< the exit status
+  std::string console;                        ///< standard output
+  std::string page;                           ///< the page (empty when reading failed)
+  std::map<std::string, std::string> files;   ///< a site's files by name, for the site's style
+  std::map<std::string, std::string> copies;  ///< a site's copied files, each from where
+  std::string diagnostics;                    ///< standard error
+  std::size_t records = 0;                    ///< records read, as the report counts them
+  int status = 0;                             ///< the exit status
 };
 
 /// The whole run over `input` as the data file's bytes, entirely in memory: run() with the data

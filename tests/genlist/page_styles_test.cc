@@ -31,8 +31,22 @@ TEST(PageStyles, EachOptionChoosesItsStyle) {
     // Its help lines stand in the usage text, each in the usage's columns.
     EXPECT_TRUE(s.help.ends_with('\n')) << s.option;
     EXPECT_NE(usage.find(s.help), std::string::npos) << s.option;
-    EXPECT_NE(usage.find("[" + std::string(s.option) + "]"), std::string::npos) << s.option;
+    EXPECT_NE(usage.find("[" + std::string(s.synopsis) + "]"), std::string::npos) << s.option;
+    EXPECT_TRUE(s.synopsis.starts_with(s.option)) << s.option;
     EXPECT_EQ(s.help.substr(0, 6 + s.option.size()), "      " + std::string(s.option));
+  }
+  // A style that needs its output named takes exactly one name; help still comes first.
+  for (const PageStyle& s : styles) {
+    if (s.name_needed.empty()) continue;
+    for (const std::vector<std::string_view>& args :
+         {std::vector<std::string_view>{s.option}, {s.option, "a", "b"}, {"a", "b", s.option}}) {
+      const CommandLine c = parse_command_line(args);
+      EXPECT_EQ(c.action, CommandLine::Action::kUsageError) << s.option << " " << args.size();
+      EXPECT_EQ(c.usage, s.name_needed) << s.option;
+    }
+    EXPECT_EQ(parse_command_line({s.option, "--help"}).action, CommandLine::Action::kHelp);
+    EXPECT_EQ(parse_command_line({s.option, "d"}).action, CommandLine::Action::kRun);
+    EXPECT_EQ(parse_command_line({s.option, "d"}).page, "d");
   }
   EXPECT_EQ(page_style_of(""), nullptr);
   EXPECT_EQ(page_style_of("--title"), nullptr);
@@ -48,8 +62,10 @@ TEST(PageStyles, EveryStyleRunsTheSameWay) {
     EXPECT_EQ(r.status, 0) << s.option;
     EXPECT_EQ(r.console, classic.console) << s.option;
     EXPECT_EQ(r.diagnostics, classic.diagnostics) << s.option;
-    EXPECT_NE(r.page.find("<html"), std::string::npos) << s.option;
-    EXPECT_NE(r.page.find("Berg"), std::string::npos) << s.option;
+    // A style that writes a site is read from its index.html.
+    const std::string& page = r.files.empty() ? r.page : r.files.at("index.html");
+    EXPECT_NE(page.find("<html"), std::string::npos) << s.option;
+    EXPECT_NE(page.find("Berg"), std::string::npos) << s.option;
   }
 }
 

@@ -83,12 +83,20 @@ TEST(EndToEnd, Options) {
     std::string out;  // standard output, or its first line for the usage
     std::string err;
   } cases[] = {
-      {"help", {"--help"}, 0, "usage: genlist [-q] [--linked] [--title TEXT] [PAGE]\n", ""},
-      {"short help", {"-h"}, 0, "usage: genlist [-q] [--linked] [--title TEXT] [PAGE]\n", ""},
+      {"help",
+       {"--help"},
+       0,
+       "usage: genlist [-q] [--linked] [--site DIR] [--title TEXT] [PAGE]\n",
+       ""},
+      {"short help",
+       {"-h"},
+       0,
+       "usage: genlist [-q] [--linked] [--site DIR] [--title TEXT] [PAGE]\n",
+       ""},
       {"help before a page name",
        {"-h", "p.html"},
        0,
-       "usage: genlist [-q] [--linked] [--title TEXT] [PAGE]\n",
+       "usage: genlist [-q] [--linked] [--site DIR] [--title TEXT] [PAGE]\n",
        ""},
       {"version", {"--version"}, 0, "genlist " GENLIST_VERSION "\n", ""},
       {"unknown option", {"-x"}, 2, "", "genlist: unknown option '-x'; " + usage_tail},
