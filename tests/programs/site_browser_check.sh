@@ -71,8 +71,12 @@ change "$work/missing/site/$first_page" \
   "re.sub(r'<p id=\"$first_id\"[ >].*?</p>\n?', '', t, count=1, flags=re.S)"
 change "$work/renamed/site/$first_page" \
   "re.sub(r'(<a href=\"[^\"#]*#)([^\"]*)\"', r'\1\2-renamed\"', t, count=1)"
-others=$(cd "$work/faults/site" && ls -- *.html | grep -vx -e index.html -e "$first_page" | head -n 2)
-gone=$(echo "$others" | sed -n 1p) astray=$(echo "$others" | sed -n 2p)
+gone='' astray=''
+for f in "$work/faults/site/"*.html; do
+  f=${f##*/}
+  case $f in index.html | "$first_page") continue ;; esac
+  if [ -z "$gone" ]; then gone=$f; elif [ -z "$astray" ]; then astray=$f; fi
+done
 [ -n "$astray" ] || { echo "FAIL: the example's site has too few pages for its faulty copy"; exit 1; }
 rm "$work/faults/site/$gone"
 change "$work/faults/site/$astray" "re.sub(r'<a href=\"index\.html[^\"]*\"[^>]*>(.*?)</a>', r'\1', t)"
@@ -135,13 +139,15 @@ found() {  # TAG KEY...: each must have been met at least once
   done
 }
 
-# The accented text each site must show right, URL-encoded.
-shows_example=S%C3%B8ren shows_imported= shows_gramps=R%C3%B8nne%2C%20Bornholm
 for dir in $sites; do
   people=$(wc -l <"$work/$dir/ids.txt")
-  files=$(cd "$work/$dir/site" && ls -- *.html | wc -l)
-  shows=shows_$dir
-  check "$dir" "${!shows:+&find=${!shows}}"
+  files=$(find "$work/$dir/site" -maxdepth 1 -name '*.html' | wc -l)
+  # The accented text the site must show right, URL-encoded.
+  case $dir in
+    example) check "$dir" '&find=S%C3%B8ren' ;;
+    gramps) check "$dir" '&find=R%C3%B8nne%2C%20Bornholm' ;;
+    *) check "$dir" ;;
+  esac
   expect "$dir" "pages=$files" "entries=$people" "distinct=$people" missing=0 unexpected=0 \
     duplicates=0 broken_pages=0 broken_fragments=0 outside=0 no_index_link=0 sideways=0 \
     scripts=0 foreign=0 broken_resources=0 charset_bad=0 failed_loads=0
