@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Serves a directory over HTTP the way an ordinary web server does (.html as text/html with no
-charset), on a free port of 127.0.0.1, and appends the query of every /result request to a file:
-a checker page in a browser reports what it found that way.
+charset, .css as text/css), on a free port of 127.0.0.1, and appends the query of every /result
+request to a file: a checker page in a browser reports what it found that way.
 
 Usage: page_server.py DIR RESULTS_FILE PORT_FILE
 """
@@ -14,7 +14,8 @@ root, results, port_file = sys.argv[1:4]
 
 
 class Handler(http.server.SimpleHTTPRequestHandler):
-    extensions_map = {".html": "text/html", ".gif": "image/gif", "": "application/octet-stream"}
+    extensions_map = {".html": "text/html", ".css": "text/css", ".gif": "image/gif",
+                      "": "application/octet-stream"}
 
     def __init__(self, *args, **kwargs):
         super().__init__(*args, directory=root, **kwargs)
