@@ -17,8 +17,8 @@ chromium=tests/programs/headless_chromium.sh
 "$chromium" --version >/dev/null 2>&1 ||
   { echo "site_load: chromium does not start (set CHROMIUM)" >&2; exit 1; }
 
-# The letter pages are those the index links to by one character; the largest other page that is
-# not the index is taken for the largest surname page.
+# The letter pages are those the index links to by one character; the largest page that is
+# neither the index nor a letter's (letter-*.html, its later parts too) is the largest surname page.
 read -r letter surname < <(python3 - "$site" <<'EOF'
 import html.parser, os, sys
 site = sys.argv[1]
@@ -41,7 +41,7 @@ class Links(html.parser.HTMLParser):
 links = Links()
 links.feed(open(os.path.join(site, "index.html"), encoding="utf-8", errors="replace").read())
 pages = [f for f in os.listdir(site) if f.endswith(".html") and f != "index.html"]
-others = [f for f in pages if f not in links.letters] or ["-"]
+others = [f for f in pages if f not in links.letters and not f.startswith("letter-")] or ["-"]
 largest = max(others, key=lambda f: os.path.getsize(os.path.join(site, f)) if f != "-" else -1)
 print(links.letters[0] if links.letters else "-", largest)
 EOF

@@ -478,6 +478,7 @@ class SiteWriter {
 
   // Settles which letters' lists stay on index.html and splits the others' into pages.
   void split_index() {
+    const std::size_t index_limit = std::min(limits_.bytes, limits_.index_bytes);
     bar_ = "<nav><p>";
     const bool unnamed = !groups_.empty() && groups_.back().letter == letters_.size();
     // What index.html holds besides the lists it keeps: the head, the title, the bar and each
@@ -488,7 +489,7 @@ class SiteWriter {
                digits(l.groups) + 160;
     }
     if (unnamed) fixed += index_line(groups_.back()).size() + 160;
-    const std::size_t room = limits_.bytes > fixed ? limits_.bytes - fixed : 0;
+    const std::size_t room = index_limit > fixed ? index_limit - fixed : 0;
     std::size_t inline_bytes = 0;
     for (Letter& l : letters_) {
       std::size_t bytes = 16;  // the list's tags
@@ -496,7 +497,7 @@ class SiteWriter {
         bytes += index_line(groups_[g]).size();
       }
       l.paged = bytes > limits_.bytes / kLongLetterShare ||
-                inline_bytes + bytes > std::min(room, limits_.bytes / kInlineShare);
+                inline_bytes + bytes > std::min(room, index_limit / kInlineShare);
       if (!l.paged) inline_bytes += bytes;
     }
     // The bar goes to the letters' pages, or to their lists on index.html.
@@ -512,7 +513,7 @@ class SiteWriter {
       if (!l.paged) continue;
       const std::size_t overhead = kPageFixed + 2 * title_.size() + bar_.size() +
                                    3 * l.text.size() + 4 * (l.name.size() + 16);
-      const std::size_t budget = limits_.bytes > overhead ? limits_.bytes - overhead : 0;
+      const std::size_t budget = index_limit > overhead ? index_limit - overhead : 0;
       l.first_page = index_pages_.size();
       std::size_t size = 0;
       for (std::size_t g = l.first_group; g < l.first_group + l.groups; ++g) {

@@ -23,6 +23,9 @@ namespace genlist {
 struct SiteLimits {
   std::size_t people = 1000;                 ///< the most entries on one page
   std::size_t bytes = std::size_t{1} << 20;  ///< the most bytes of any page
+  /// The most bytes of a page of the index (index.html, a letter's pages): a browser lays out
+  /// its columns whole (docs/performance.md, "The site in a browser").
+  std::size_t index_bytes = std::size_t{256} << 10;
 };
 
 /// The site's writer.

@@ -84,6 +84,10 @@ void expect_whole(const Site& site, const SiteLimits& limits, const std::string&
     if (entries + test::count_of(bytes, "<li>") > 1) {
       EXPECT_LE(bytes.size(), limits.bytes) << what << " " << name;
     }
+    // The index's pages, which a browser lays out whole, stay within their own limit.
+    if (name == "index.html" || name.starts_with("letter-")) {
+      EXPECT_LE(bytes.size(), std::min(limits.bytes, limits.index_bytes)) << what << " " << name;
+    }
   }
   EXPECT_EQ(site.copies.size(), 2u) << what;
   EXPECT_TRUE(site.copies.count("male.gif") && site.copies.count("female.gif")) << what;
@@ -317,6 +321,11 @@ TEST(SitePage, LettersWithLongListsOnPagesOfTheirOwn) {
   EXPECT_EQ(listed, 1201u);
   EXPECT_NE(site.files.at("asur0.html").find("&rsaquo; <a href=\"letter-a.html\">A</a>"),
             std::string::npos);
+  // Pages of entries may be larger than the index's.
+  const SiteLimits index_only{1000, std::size_t{1} << 20, 8192};
+  const Site paged = site_of(data, index_only);
+  expect_whole(paged, index_only, "index limit");
+  EXPECT_TRUE(paged.files.count("letter-a--2.html"));
   const Site roomy = site_of(data);
   expect_whole(roomy, {}, "roomy");
   for (const auto& [name, bytes] : roomy.files) EXPECT_FALSE(name.starts_with("letter-")) << name;
