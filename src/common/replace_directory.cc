@@ -6,7 +6,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <sys/random.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -21,6 +20,7 @@
 #include <vector>
 
 #include "common/held_signals.h"
+#include "common/random_name.h"
 #include "common/writer.h"
 
 #ifndef RENAME_NOREPLACE
@@ -71,19 +71,7 @@ bool rename_unsupported(int err) {
 // A hidden name beside the directory, ".NAME.genlist-XXXXXX", that says whose it is. Clashes are
 // retried, so it need only be unlikely to be taken, not secret.
 std::string hidden_name(const std::string& base) {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static constexpr std::string_view kMiddle = ".genlist-";
-  unsigned char random[6];
-  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^
-                             static_cast<unsigned long long>(::getpid());
-    for (unsigned char& r : random) {
-      r = static_cast<unsigned char>(mix);
-      mix >>= 8;
-    }
-  }
   // A name near the longest allowed is cut, on a UTF-8 boundary, so the hidden one fits.
   std::size_t keep = std::min<std::size_t>(base.size(), NAME_MAX - 1 - kMiddle.size() - 6);
   while (keep > 0 && keep < base.size() &&
@@ -92,8 +80,7 @@ std::string hidden_name(const std::string& base) {
   }
   std::string name = "." + base.substr(0, keep);
   name += kMiddle;
-  for (unsigned char r : random) name += kChars[r % (sizeof kChars - 1)];
-  return name;
+  return name + random_name_part();
 }
 
 // What stands at the directory's name.

@@ -3,7 +3,6 @@
 #include "common/replace_file.h"
 
 #include <fcntl.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,8 @@
 #include <cstring>
 #include <ctime>
 #include <new>
+
+#include "common/random_name.h"
 
 namespace genlist {
 
@@ -68,21 +69,7 @@ bool is_kept(const std::string& target, const struct stat& st, const ReplaceOpti
 // A short name that no page name can make too long. Clashes are retried, so the name need only
 // be unlikely to be taken, not secret.
 std::string temporary_name() {
-  static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char random[6];
-  if (::getrandom(random, sizeof random, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof random)) {
-    struct timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long long mix = static_cast<unsigned long long>(now.tv_nsec) * 2654435761u ^
-                             static_cast<unsigned long long>(::getpid());
-    for (unsigned char& r : random) {
-      r = static_cast<unsigned char>(mix);
-      mix >>= 8;
-    }
-  }
-  std::string name = kTemporaryPrefix;
-  for (unsigned char r : random) name += kChars[r % (sizeof kChars - 1)];
-  return name;
+  return std::string(kTemporaryPrefix) + random_name_part();
 }
 
 // The new file while it is written. Unnamed where the file system allows, so that however the

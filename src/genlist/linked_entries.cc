@@ -17,6 +17,21 @@
 
 namespace genlist {
 
+Parents parents_of(const FamilyLinks& links, const SectionLinks& section, std::size_t n) {
+  const FamilyLinks::Family& family = links.family(n);
+  Parents p{family.father, family.mother};
+  // Parents the record's lines do not reach come from the first family naming it as a child.
+  if (const std::uint32_t f = section.parents(n); f != SectionLinks::kNoFamily) {
+    if (!FamilyLinks::is_record(p.father) && section.husband(f) != SectionLinks::kNoRecord) {
+      p.father = section.husband(f);
+    }
+    if (!FamilyLinks::is_record(p.mother) && section.wife(f) != SectionLinks::kNoRecord) {
+      p.mother = section.wife(f);
+    }
+  }
+  return p;
+}
+
 namespace {
 
 // Where the entries of one pass are written in file order before they go to the page in page
@@ -346,17 +361,7 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
     *out++ = '\n';
   }
   const FamilyLinks::Family& family = links.family(n);
-  // Parents the record's lines do not reach come from the first family naming it as a child.
-  std::uint32_t father = family.father;
-  std::uint32_t mother = family.mother;
-  if (const std::uint32_t f = section.parents(n); f != SectionLinks::kNoFamily) {
-    if (!FamilyLinks::is_record(father) && section.husband(f) != SectionLinks::kNoRecord) {
-      father = section.husband(f);
-    }
-    if (!FamilyLinks::is_record(mother) && section.wife(f) != SectionLinks::kNoRecord) {
-      mother = section.wife(f);
-    }
-  }
+  const auto [father, mother] = parents_of(links, section, n);
   const struct {
     std::string_view label;
     KvrLine line;

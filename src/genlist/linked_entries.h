@@ -59,6 +59,16 @@ class EntrySink {
   virtual void entry(std::size_t position, std::string_view bytes) = 0;
 };
 
+/// A record's father and mother as its entry links to them.
+struct Parents {
+  std::uint32_t father;  ///< a record, or FamilyLinks::kNone or kUnknown
+  std::uint32_t mother;  ///< a record, or FamilyLinks::kNone or kUnknown
+};
+
+/// Record n's father and mother: its lines', and where those reach no record, the first family
+/// of the section that names it as a child.
+Parents parents_of(const FamilyLinks& links, const SectionLinks& section, std::size_t n);
+
 /// Writes every entry of `layout` to `sink` in page order, gathering `entries_per_pass` at a
 /// time in file order (0 for kEntriesPerPass or a sixteenth of everyone, whichever is more);
 /// links name `files` where given, else anchors on the same page.

@@ -384,16 +384,7 @@ class SiteWriter {
         most += p->nickname.size() + p->name_suffix.size() + p->burial_date.size();
       }
       const FamilyLinks::Family& family = links.family(n);
-      std::uint32_t father = family.father;
-      std::uint32_t mother = family.mother;
-      if (const std::uint32_t f = section.parents(n); f != SectionLinks::kNoFamily) {
-        if (!FamilyLinks::is_record(father) && section.husband(f) != SectionLinks::kNoRecord) {
-          father = section.husband(f);
-        }
-        if (!FamilyLinks::is_record(mother) && section.wife(f) != SectionLinks::kNoRecord) {
-          mother = section.wife(f);
-        }
-      }
+      const auto [father, mother] = parents_of(links, section, n);
       // The siblings are children of either parent: of one alone where both have the same
       // children, found so for all but large families. Where an entry may leave some to the
       // parents' entries, it links each parent once more.
