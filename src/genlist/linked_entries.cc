@@ -578,7 +578,8 @@ namespace {
 // those reads on their way at once; a child's text is one step further away than a parent's
 // (docs/performance.md, "The linked page beside the listing").
 void prefetch_ahead(const RecordTable& table, const FamilyLinks& links, const SectionLinks& section,
-                    std::span<const std::uint32_t> records, std::size_t i) {
+                    const EntryFiles* files, std::span<const std::uint32_t> records,
+                    std::size_t i) {
   constexpr std::size_t kFar = 64;
   constexpr std::size_t kMid = 32;
   constexpr std::size_t kNear = 16;
@@ -622,14 +623,26 @@ void prefetch_ahead(const RecordTable& table, const FamilyLinks& links, const Se
     for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
       if (FamilyLinks::is_record(r)) links.prefetch_text(r);
     }
+    // Where the entries are spread over files, which file each link names: a table of everyone,
+    // read at random (docs/performance.md, "The site").
+    const auto fetch_file = [files](std::uint32_t r) {
+      if (files != nullptr) __builtin_prefetch(files->file_of.data() + r);
+    };
+    for (const std::uint32_t r : {f.father, f.mother, f.spouse}) {
+      if (FamilyLinks::is_record(r)) fetch_file(r);
+    }
     for (const std::uint32_t r : {f.father, f.mother}) {
       if (!FamilyLinks::is_record(r)) continue;
       const auto siblings = links.children(r);
       for (std::size_t k = 0; k < siblings.size() && k <= kMostSiblings; ++k) {
         links.prefetch_id(siblings[k]);
+        fetch_file(siblings[k]);
       }
     }
-    for (const std::uint32_t r : links.children(n)) links.prefetch_id(r);
+    for (const std::uint32_t r : links.children(n)) {
+      links.prefetch_id(r);
+      fetch_file(r);
+    }
   }
   if (i + kNearest < records.size()) {
     const std::uint32_t n = records[i + kNearest];
@@ -693,7 +706,7 @@ void write_entries(const RecordTable& table, const LinkedLayout& layout,
     buffer.clear();
     const std::uint32_t* positions = pass_position.data() + pass_start[p];
     for (std::size_t k = 0; k < records.size(); ++k) {
-      prefetch_ahead(table, links, layout.section, records, k);
+      prefetch_ahead(table, links, layout.section, files, records, k);
       const std::size_t i = positions[k] - first;
       entry[i] = put_entry(buffer, table, links, layout.section, files, records[k], siblings);
     }

@@ -187,8 +187,12 @@ class SiteWriter {
     split_index();
     write_index();
     put_file("style.css", kStyleSheet);
+    // The package's pictures, or else those beside the data file, where the importer puts them
+    // for the other pages.
+    std::vector<std::string> dirs = picture_dirs();
+    dirs.emplace_back(".");
     for (const std::string_view picture : kPictureNames) {
-      if (site_.interrupted() || !site_.copy_file(find_picture(picture), picture, diag_)) {
+      if (site_.interrupted() || !site_.copy_file(find_picture(picture, dirs), picture, diag_)) {
         throw Stopped{};
       }
     }
