@@ -1,8 +1,9 @@
 #include "common/random_name.h"
 
 #include <sys/random.h>
-#include <time.h>
 #include <unistd.h>
+
+#include <ctime>
 
 namespace genlist {
 
