@@ -643,10 +643,12 @@ void prefetch_ahead(const RecordTable& table, const FamilyLinks& links, const Se
       links.prefetch_id(r);
       fetch_file(r);
     }
+    section.prefetch_family(n);
   }
   if (i + kNearest < records.size()) {
     const std::uint32_t n = records[i + kNearest];
     for (const std::uint32_t r : links.children(n)) links.prefetch_text(r);
+    section.prefetch_children(n);
     const FamilyLinks::Family& f = links.family(n);
     for (const std::uint32_t r : {f.father, f.mother}) {
       if (!FamilyLinks::is_record(r)) continue;

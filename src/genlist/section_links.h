@@ -45,17 +45,32 @@ class SectionLinks {
   void prefetch(std::size_t n) const {
     if (!by_record_.empty()) __builtin_prefetch(by_record_.data() + n);
   }
-  /// Asks the processor to fetch record n's families and person block, once prefetch(n) has had
-  /// time to bring where they lie.
+  /// Asks the processor to fetch record n's person block, the family naming it as a child and
+  /// the list of its families, once prefetch(n) has had time to bring where they lie.
   void prefetch_families(std::size_t n) const {
     if (by_record_.empty()) return;
     const ByRecord& b = by_record_[n];
     if (b.person != 0) __builtin_prefetch(&section_.people[b.person - 1]);
     if (b.child_of != kNoFamily) __builtin_prefetch(&resolved_.families[b.child_of]);
+    __builtin_prefetch(partner_.data() + b.first_family);
+  }
+  /// Asks the processor to fetch the first of record n's families, once prefetch_families(n)
+  /// has had time to bring their list.
+  void prefetch_family(std::size_t n) const {
     const auto f = families(n);
-    for (std::size_t i = 0; i < f.size() && i < 2; ++i) {
-      __builtin_prefetch(&section_.families[f[i]]);
+    for (std::size_t i = 0; i < f.size() && i < kPrefetched; ++i) {
+      const char* read = reinterpret_cast<const char*>(&section_.families[f[i]]);
+      __builtin_prefetch(read);
+      __builtin_prefetch(read + sizeof(SectionFamily) - 1);
       __builtin_prefetch(&resolved_.families[f[i]]);
+    }
+  }
+  /// Asks the processor to fetch the children of the first of record n's families, once
+  /// prefetch_family(n) has had time to bring where they are.
+  void prefetch_children(std::size_t n) const {
+    const auto f = families(n);
+    for (std::size_t i = 0; i < f.size() && i < kPrefetched; ++i) {
+      __builtin_prefetch(children(f[i]).data());
     }
   }
   /// No family.
@@ -81,6 +96,8 @@ class SectionLinks {
 
  private:
   static std::uint32_t record(std::uint32_t from_one) { return from_one - 1; }
+  // How many of a record's families are fetched ahead.
+  static constexpr std::size_t kPrefetched = 4;
   KvrSection section_;
   ResolvedSection resolved_;
   // What the section says of each record, in one place so that an entry finds it in one read.
