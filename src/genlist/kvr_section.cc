@@ -76,9 +76,10 @@ std::string_view id_text(std::string_view value) {
 // Reads the section a line at a time; every entry is a view into the bytes.
 class SectionReader {
  public:
-  SectionReader(std::string_view file, Diagnostics& diag) : file_(file), diag_(diag) {}
+  SectionReader(std::string_view file, Diagnostics& diag, SectionBlocks& out)
+      : file_(file), diag_(diag), out_(out) {}
 
-  KvrSection read(std::string_view bytes, std::uint64_t first_line) {
+  void read(std::string_view bytes, std::uint64_t first_line) {
     std::uint64_t line = first_line - 1;
     for (std::size_t pos = 0; pos < bytes.size();) {
       const char* from = bytes.data() + pos;
@@ -99,7 +100,6 @@ class SectionReader {
                      " line; the block is kept as read");
       close();
     }
-    return std::move(section_);
   }
 
  private:
@@ -143,17 +143,16 @@ class SectionReader {
     family_ = SectionFamily{};
     person_ = SectionPerson{};
     family_.line = line;
-    family_.first_child = section_.children.size();
+    children_.clear();
     person_.line = line;
     had_id_line_ = false;
   }
 
   void close() {
     if (open_ == Block::kFamily) {
-      family_.child_count = section_.children.size() - family_.first_child;
-      section_.families.push_back(family_);
+      out_.family(family_, children_);
     } else if (!person_.id.text.empty()) {
-      section_.people.push_back(person_);
+      out_.person(person_);
     } else if (!had_id_line_) {
       // An identifier line that was there but too long has had its warning.
       warn(block_line_, "person block has no identifier; the block is ignored");
@@ -226,7 +225,7 @@ class SectionReader {
         break;
       case KvrFamilyLine::kChild:
         // A child line with no identifier names nobody, as an empty link line of a record.
-        if (!value.empty()) section_.children.push_back({value, line});
+        if (!value.empty()) children_.push_back({value, line});
         break;
     }
   }
@@ -268,7 +267,8 @@ class SectionReader {
 
   std::string_view file_;
   Diagnostics& diag_;
-  KvrSection section_;
+  SectionBlocks& out_;
+  std::vector<SectionId> children_;  // the open family's
   Block open_ = Block::kNone;
   std::uint64_t block_line_ = 0;
   // The line of each singular kind of line the open block has had, or 0.
@@ -278,41 +278,79 @@ class SectionReader {
   bool had_id_line_ = false;
 };
 
-// Resolves identifiers to records, every line's once. What each record was last seen as is kept
-// by record number, so a person in any number of families costs a step each.
-class Resolver {
- public:
-  Resolver(const KvrSection& section, const SectionLookup& lookup, std::string_view file,
-           Diagnostics& diag)
-      : section_(section), lookup_(lookup), file_(file), diag_(diag) {}
+}  // namespace
 
-  ResolvedSection resolve() {
-    out_.families.resize(section_.families.size());
-    out_.people.resize(section_.people.size());
-    out_.children.reserve(section_.children.size());
-    // Families and people in file order, so that warnings come in the order of their lines.
-    std::size_t f = 0;
-    std::size_t p = 0;
-    while (f < section_.families.size() || p < section_.people.size()) {
-      if (p == section_.people.size() ||
-          (f < section_.families.size() && section_.families[f].line < section_.people[p].line)) {
-        family(f++);
-      } else {
-        person(p++);
+// Resolves identifiers to records, every line's once. What each record was last seen as is kept
+// by record number, so a person in any number of families costs a step each. The warnings
+// are held, the first that can be shown as they will read and the rest counted, so that a
+// section resolved while it is read warns as one resolved after it.
+class SectionResolver::Impl {
+ public:
+  Impl(const SectionLookup& lookup, std::string_view file, Diagnostics& diag)
+      : lookup_(lookup), file_(file), diag_(diag) {}
+
+  ResolvedFamily family(const SectionFamily& f, std::span<const SectionId> kids,
+                        std::vector<std::uint32_t>& children) {
+    ResolvedFamily rf;
+    const auto stamp = static_cast<std::uint32_t>(++families_);
+    rf.first_child = children.size();
+    // Husband, wife and children in the order of their lines: the first to name a person is
+    // the one kept.
+    std::array<std::pair<const SectionId*, std::uint32_t*>, 2> spouses{
+        {{&f.husband, &rf.husband}, {&f.wife, &rf.wife}}};
+    if (spouses[1].first->line < spouses[0].first->line) std::swap(spouses[0], spouses[1]);
+    std::size_t next = 0;
+    const auto spouses_before = [&](std::uint64_t line) {
+      for (; next < spouses.size() && spouses[next].first->line < line; ++next) {
+        *spouses[next].second = member(*spouses[next].first, stamp, f.line);
       }
+    };
+    for (const SectionId& child : kids) {
+      spouses_before(child.line);
+      const std::uint32_t r = member(child, stamp, f.line);
+      if (r != 0) children.push_back(r);
     }
-    return std::move(out_);
+    spouses_before(~std::uint64_t{0});
+    rf.child_count = children.size() - rf.first_child;
+    return rf;
+  }
+
+  std::uint32_t person(const SectionPerson& p) {
+    const std::uint32_t r = record(p.id);
+    if (r == 0) return 0;
+    Seen& s = seen(r);
+    if (s.person != 0) {
+      warn(p.line, "record " + quoted(clipped(p.id.text)) +
+                       " has a person block already, at line " +
+                       std::to_string(person_lines_[s.person - 1]) + "; this one is ignored");
+      return 0;
+    }
+    person_lines_.push_back(p.line);
+    s.person = static_cast<std::uint32_t>(person_lines_.size());
+    return r;
+  }
+
+  void finish() {
+    for (const std::string& w : held_) diag_.warning(w);
+    // Past the first that can be shown, the rest are only counted.
+    for (std::size_t i = 0; i < more_; ++i) diag_.warning({});
+    held_.clear();
+    more_ = 0;
   }
 
  private:
   struct Seen {
-    std::size_t family = 0;  // 1 + the last family it was taken into, or 0
-    std::uint64_t line = 0;  // the line that took it into that family
-    std::size_t person = 0;  // 1 + its first person block, or 0
+    std::uint64_t line = 0;    // the line that took it into its last family
+    std::uint32_t family = 0;  // 1 + the last family it was taken into, or 0
+    std::uint32_t person = 0;  // 1 + its person block among those kept, or 0
   };
 
   void warn(std::uint64_t line, const std::string& what) {
-    diag_.warning(at_line(file_, line) + what);
+    if (held_.size() < Diagnostics::kMaxShownWarnings) {
+      held_.push_back(at_line(file_, line) + what);
+    } else {
+      ++more_;
+    }
   }
 
   Seen& seen(std::uint32_t r) {
@@ -325,25 +363,25 @@ class Resolver {
     if (id.text.empty()) return 0;
     const std::uint32_t r = lookup_(id.text);
     if (r != 0) return r;
-    if (!unknown_ready_) {
-      std::size_t lines = section_.children.size() + section_.people.size();
-      for (const SectionFamily& f : section_.families) {
-        lines += (f.husband.text.empty() ? 0 : 1) + (f.wife.text.empty() ? 0 : 1);
-      }
-      unknown_.reset(lines);
-      unknown_ready_ = true;
-    }
     const auto key_of = [this](std::uint32_t i) { return unknown_ids_[i]; };
-    if (unknown_.insert(id.text, static_cast<std::uint32_t>(unknown_ids_.size()), key_of)) {
-      unknown_ids_.push_back(id.text);
-      warn(id.line, "no record has the identifier " + quoted(clipped(id.text)) +
-                        "; the section's lines naming it are left out");
+    if (unknown_.find(id.text, key_of) != XrefTable::kNotFound) return 0;
+    // The table is built at a size and rebuilt twice as large when it is full.
+    if (unknown_ids_.size() == unknown_room_) {
+      unknown_room_ = std::max<std::size_t>(64, 2 * unknown_room_);
+      unknown_.reset(unknown_room_);
+      for (std::size_t i = 0; i < unknown_ids_.size(); ++i) {
+        unknown_.insert(unknown_ids_[i], static_cast<std::uint32_t>(i), key_of);
+      }
     }
+    unknown_.insert(id.text, static_cast<std::uint32_t>(unknown_ids_.size()), key_of);
+    unknown_ids_.push_back(id.text);
+    warn(id.line, "no record has the identifier " + quoted(clipped(id.text)) +
+                      "; the section's lines naming it are left out");
     return 0;
   }
 
   // The record `id` names if it is not in family `stamp` (1 + its index) already, else 0.
-  std::uint32_t member(const SectionId& id, std::size_t stamp, std::uint64_t family_line) {
+  std::uint32_t member(const SectionId& id, std::uint32_t stamp, std::uint64_t family_line) {
     const std::uint32_t r = record(id);
     if (r == 0) return 0;
     Seen& s = seen(r);
@@ -358,68 +396,90 @@ class Resolver {
     return r;
   }
 
-  void family(std::size_t i) {
-    const SectionFamily& f = section_.families[i];
-    ResolvedFamily& rf = out_.families[i];
-    const std::size_t stamp = i + 1;
-    rf.first_child = out_.children.size();
-    // Husband, wife and children in the order of their lines: the first to name a person is
-    // the one kept.
-    std::array<std::pair<const SectionId*, std::uint32_t*>, 2> spouses{
-        {{&f.husband, &rf.husband}, {&f.wife, &rf.wife}}};
-    if (spouses[1].first->line < spouses[0].first->line) std::swap(spouses[0], spouses[1]);
-    std::size_t next = 0;
-    const auto spouses_before = [&](std::uint64_t line) {
-      for (; next < spouses.size() && spouses[next].first->line < line; ++next) {
-        *spouses[next].second = member(*spouses[next].first, stamp, f.line);
-      }
-    };
-    for (const SectionId& child : section_.children_of(f)) {
-      spouses_before(child.line);
-      const std::uint32_t r = member(child, stamp, f.line);
-      if (r != 0) out_.children.push_back(r);
-    }
-    spouses_before(~std::uint64_t{0});
-    rf.child_count = out_.children.size() - rf.first_child;
-  }
-
-  void person(std::size_t i) {
-    const SectionPerson& p = section_.people[i];
-    const std::uint32_t r = record(p.id);
-    if (r == 0) return;
-    Seen& s = seen(r);
-    if (s.person != 0) {
-      warn(p.line,
-           "record " + quoted(clipped(p.id.text)) + " has a person block already, at line " +
-               std::to_string(section_.people[s.person - 1].line) + "; this one is ignored");
-      return;
-    }
-    s.person = i + 1;
-    out_.people[i] = r;
-  }
-
-  const KvrSection& section_;
   const SectionLookup& lookup_;
   std::string_view file_;
   Diagnostics& diag_;
-  ResolvedSection out_;
+  std::size_t families_ = 0;
   std::vector<Seen> seen_;
+  std::vector<std::uint64_t> person_lines_;  // the line of each person block kept
   // The identifiers that named no record, each warned about once.
   XrefTable unknown_;
   std::vector<std::string_view> unknown_ids_;
-  bool unknown_ready_ = false;
+  std::size_t unknown_room_ = 0;
+  std::vector<std::string> held_;  // the warnings that may be shown
+  std::size_t more_ = 0;           // and how many more there are
+};
+
+SectionResolver::SectionResolver(const SectionLookup& lookup, std::string_view file,
+                                 Diagnostics& diag)
+    : impl_(std::make_unique<Impl>(lookup, file, diag)) {}
+SectionResolver::~SectionResolver() = default;
+ResolvedFamily SectionResolver::family(const SectionFamily& f, std::span<const SectionId> kids,
+                                       std::vector<std::uint32_t>& children) {
+  return impl_->family(f, kids, children);
+}
+std::uint32_t SectionResolver::person(const SectionPerson& p) {
+  return impl_->person(p);
+}
+void SectionResolver::finish() {
+  impl_->finish();
+}
+
+namespace {
+
+// Keeps every block.
+class KeepAll : public SectionBlocks {
+ public:
+  explicit KeepAll(KvrSection& out) : out_(out) {}
+  void family(const SectionFamily& f, std::span<const SectionId> children) override {
+    out_.families.push_back(f);
+    out_.families.back().first_child = out_.children.size();
+    out_.families.back().child_count = children.size();
+    out_.children.insert(out_.children.end(), children.begin(), children.end());
+  }
+  void person(const SectionPerson& p) override { out_.people.push_back(p); }
+
+ private:
+  KvrSection& out_;
 };
 
 }  // namespace
 
+void read_kvr_section(std::string_view bytes, std::uint64_t first_line, std::string_view file,
+                      Diagnostics& diag, SectionBlocks& out) {
+  SectionReader(file, diag, out).read(bytes, first_line);
+}
+
 KvrSection read_kvr_section(std::string_view bytes, std::uint64_t first_line, std::string_view file,
                             Diagnostics& diag) {
-  return SectionReader(file, diag).read(bytes, first_line);
+  KvrSection section;
+  KeepAll keep(section);
+  read_kvr_section(bytes, first_line, file, diag, keep);
+  return section;
 }
 
 ResolvedSection resolve_kvr_section(const KvrSection& section, const SectionLookup& lookup,
                                     std::string_view file, Diagnostics& diag) {
-  return Resolver(section, lookup, file, diag).resolve();
+  SectionResolver resolver(lookup, file, diag);
+  ResolvedSection out;
+  out.families.resize(section.families.size());
+  out.people.resize(section.people.size());
+  out.children.reserve(section.children.size());
+  // Families and people in file order, so that warnings come in the order of their lines.
+  std::size_t f = 0;
+  std::size_t p = 0;
+  while (f < section.families.size() || p < section.people.size()) {
+    if (p == section.people.size() ||
+        (f < section.families.size() && section.families[f].line < section.people[p].line)) {
+      const SectionFamily& family = section.families[f];
+      out.families[f++] = resolver.family(family, section.children_of(family), out.children);
+    } else {
+      out.people[p] = resolver.person(section.people[p]);
+      ++p;
+    }
+  }
+  resolver.finish();
+  return out;
 }
 
 }  // namespace genlist

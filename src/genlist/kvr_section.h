@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,21 @@ struct KvrSection {
 KvrSection read_kvr_section(std::string_view bytes, std::uint64_t first_line, std::string_view file,
                             Diagnostics& diag);
 
+/// Takes the section's blocks in file order, each once it is whole.
+class SectionBlocks {
+ public:
+  virtual ~SectionBlocks() = default;
+  /// A family block (its `first_child` and `child_count` not set) with its children's lines.
+  virtual void family(const SectionFamily& f, std::span<const SectionId> children) = 0;
+  /// A person block that has an identifier.
+  virtual void person(const SectionPerson& p) = 0;
+};
+
+/// Reads the section as read_kvr_section() does, with the same warnings, handing each block to
+/// `out` instead of keeping them all.
+void read_kvr_section(std::string_view bytes, std::uint64_t first_line, std::string_view file,
+                      Diagnostics& diag, SectionBlocks& out);
+
 /// The record an identifier names, numbered from 1, or 0 when none does (as FamilyLinks::find()).
 using SectionLookup = std::function<std::uint32_t(std::string_view)>;
 
@@ -93,6 +109,28 @@ struct ResolvedSection {
 /// followed, so no shape of family (cycles included) costs more than its lines.
 ResolvedSection resolve_kvr_section(const KvrSection& section, const SectionLookup& lookup,
                                     std::string_view file, Diagnostics& diag);
+
+/// Resolves blocks one at a time, in file order, as resolve_kvr_section() does a whole section:
+/// its warnings are held until finish(), so that they follow the reading's as they would.
+class SectionResolver {
+ public:
+  /// Looks identifiers up through `lookup`; warnings name `file` and go to `diag`.
+  SectionResolver(const SectionLookup& lookup, std::string_view file, Diagnostics& diag);
+  SectionResolver(const SectionResolver&) = delete;
+  SectionResolver& operator=(const SectionResolver&) = delete;
+  ~SectionResolver();
+  /// Family block `f` with `kids`; its child records go on the end of `children`.
+  ResolvedFamily family(const SectionFamily& f, std::span<const SectionId> kids,
+                        std::vector<std::uint32_t>& children);
+  /// Person block `p`: its record, or 0.
+  std::uint32_t person(const SectionPerson& p);
+  /// Reports the warnings held.
+  void finish();
+
+ private:
+  class Impl;
+  std::unique_ptr<Impl> impl_;
+};
 
 }  // namespace genlist
 

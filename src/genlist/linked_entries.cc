@@ -391,7 +391,7 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
   }
   // Each family of the section's that names the person as a partner, in its order.
   for (const std::uint32_t f : families) {
-    const SectionFamily& sf = section.family(f);
+    const SectionLinks::FamilyTexts sf = section.family(f);
     const std::uint32_t spouse = section.husband(f) == n ? section.wife(f) : section.husband(f);
     const bool married = !sf.marriage_date.empty() || !sf.marriage_place.empty();
     if (spouse != SectionLinks::kNoRecord || married || sf.divorced) {
@@ -494,12 +494,12 @@ void judge_section(const RecordTable& table, std::string_view bytes, const Secti
     charset.add(people[i].name_suffix);
     charset.add(people[i].burial_date);
   }
-  const auto& families = section.all_families();
-  for (std::size_t f = 0; f < families.size(); ++f) {
+  for (std::size_t f = 0; f < section.family_count(); ++f) {
     if (!shown(section.husband(f)) && !shown(section.wife(f))) continue;
-    charset.add(families[f].marriage_date);
-    charset.add(families[f].marriage_place);
-    charset.add(families[f].divorce_date);
+    const SectionLinks::FamilyTexts texts = section.family(f);
+    charset.add(texts.marriage_date);
+    charset.add(texts.marriage_place);
+    charset.add(texts.divorce_date);
   }
 }
 

@@ -24,11 +24,11 @@ class SectionLinks {
   SectionLinks(std::string_view bytes, std::uint64_t first_line, std::size_t count,
                const SectionLookup& lookup, Diagnostics& diag);
   /// Whether the section holds nothing an entry shows.
-  bool empty() const { return section_.families.empty() && section_.people.empty(); }
+  bool empty() const { return families_.empty() && people_.empty(); }
   /// Record n's person block, or null.
   const SectionPerson* person(std::size_t n) const {
     if (by_record_.empty() || by_record_[n].person == 0) return nullptr;
-    return &section_.people[by_record_[n].person - 1];
+    return &people_[by_record_[n].person - 1];
   }
   /// The families that name record n as husband or wife, in the section's order.
   std::span<const std::uint32_t> families(std::size_t n) const {
@@ -50,8 +50,8 @@ class SectionLinks {
   void prefetch_families(std::size_t n) const {
     if (by_record_.empty()) return;
     const ByRecord& b = by_record_[n];
-    if (b.person != 0) __builtin_prefetch(&section_.people[b.person - 1]);
-    if (b.child_of != kNoFamily) __builtin_prefetch(&resolved_.families[b.child_of]);
+    if (b.person != 0) __builtin_prefetch(&people_[b.person - 1]);
+    if (b.child_of != kNoFamily) __builtin_prefetch(&families_[b.child_of]);
     __builtin_prefetch(partner_.data() + b.first_family);
   }
   /// Asks the processor to fetch the first of record n's families, once prefetch_families(n)
@@ -59,10 +59,9 @@ class SectionLinks {
   void prefetch_family(std::size_t n) const {
     const auto f = families(n);
     for (std::size_t i = 0; i < f.size() && i < kPrefetched; ++i) {
-      const char* read = reinterpret_cast<const char*>(&section_.families[f[i]]);
-      __builtin_prefetch(read);
-      __builtin_prefetch(read + sizeof(SectionFamily) - 1);
-      __builtin_prefetch(&resolved_.families[f[i]]);
+      const char* at = reinterpret_cast<const char*>(&families_[f[i]]);
+      __builtin_prefetch(at);
+      __builtin_prefetch(at + sizeof(Family) - 1);
     }
   }
   /// Asks the processor to fetch the children of the first of record n's families, once
@@ -75,31 +74,63 @@ class SectionLinks {
   }
   /// No family.
   static constexpr std::uint32_t kNoFamily = 0xFFFFFFFF;
-  /// Family f as read.
-  const SectionFamily& family(std::size_t f) const { return section_.families[f]; }
+  /// The texts of a family the entries show.
+  struct FamilyTexts {
+    std::string_view marriage_date;   ///< MD
+    std::string_view marriage_place;  ///< MP
+    std::string_view divorce_date;    ///< DV, possibly empty when `divorced`
+    bool divorced = false;            ///< the block has a DV line
+  };
+  /// Family f's texts.
+  FamilyTexts family(std::size_t f) const {
+    const Family& fam = families_[f];
+    return {text(fam.text[0]), text(fam.text[1]), text(fam.text[2]),
+            (fam.text[2] & kDivorced) != 0};
+  }
   /// Family f's husband and wife as records numbered from 0, kNoRecord for none.
-  std::uint32_t husband(std::size_t f) const { return record(resolved_.families[f].husband); }
+  std::uint32_t husband(std::size_t f) const { return record(families_[f].husband); }
   /// Family f's wife.
-  std::uint32_t wife(std::size_t f) const { return record(resolved_.families[f].wife); }
+  std::uint32_t wife(std::size_t f) const { return record(families_[f].wife); }
   /// Family f's children as records numbered from 1, in its order.
   std::span<const std::uint32_t> children(std::size_t f) const {
-    return resolved_.children_of(resolved_.families[f]);
+    return {children_.data() + families_[f].first_child, families_[f].child_count};
   }
   /// No record.
   static constexpr std::uint32_t kNoRecord = 0xFFFFFFFF;
-  /// Every family as read, in the section's order.
-  const std::vector<SectionFamily>& all_families() const { return section_.families; }
+  /// How many families the section has, numbered from 0 in its order.
+  std::size_t family_count() const { return families_.size(); }
   /// Every person block as read, with its record numbered from 1 (0 for none) beside it.
-  const std::vector<SectionPerson>& all_people() const { return section_.people; }
+  const std::vector<SectionPerson>& all_people() const { return people_; }
   /// The record person block i belongs to, numbered from 1, or 0.
-  std::uint32_t person_record(std::size_t i) const { return resolved_.people[i]; }
+  std::uint32_t person_record(std::size_t i) const { return person_records_[i]; }
 
  private:
+  class Builder;
   static std::uint32_t record(std::uint32_t from_one) { return from_one - 1; }
   // How many of a record's families are fetched ahead.
   static constexpr std::size_t kPrefetched = 4;
-  KvrSection section_;
-  ResolvedSection resolved_;
+  // A text of the section in 8 bytes: where it begins in the section's bytes (the low 48 bits)
+  // and its size, with a bit for a divorce's line beside the divorce date.
+  static constexpr unsigned kSizeShift = 48;
+  static constexpr std::uint64_t kDivorced = std::uint64_t{1} << 56;
+  std::string_view text(std::uint64_t t) const {
+    return {bytes_.data() + (t & ((std::uint64_t{1} << kSizeShift) - 1)),
+            static_cast<std::size_t>((t >> kSizeShift) & 0xFF)};
+  }
+  // A family as the entries read it, in 40 bytes instead of its block's views and lines
+  // (docs/performance.md, "The linked page with the section and the records' other lines").
+  struct Family {
+    std::uint32_t husband = 0;  // numbered from 1, 0 for none
+    std::uint32_t wife = 0;
+    std::uint32_t first_child = 0;  // in children_
+    std::uint32_t child_count = 0;
+    std::uint64_t text[3] = {};  // the marriage's date and place, the divorce's date
+  };
+  std::string_view bytes_;
+  std::vector<Family> families_;
+  std::vector<std::uint32_t> children_;  // every family's child records, family after family
+  std::vector<SectionPerson> people_;
+  std::vector<std::uint32_t> person_records_;  // each person block's record, from 1, or 0
   // What the section says of each record, in one place so that an entry finds it in one read.
   struct ByRecord {
     std::uint32_t person = 0;            // 1 + its person block, 0 for none
