@@ -670,11 +670,12 @@ void write_entries(const RecordTable& table, const LinkedLayout& layout,
   // Entries are written a pass of page positions at a time: first in file order into a buffer,
   // reading each record's lines from the file going forward, then from the buffer in page
   // order, since visited in page order, which is no order of the file, every entry's lines
-  // were reads at random over the whole file. A sixteenth of everyone at a time keeps each
-  // pass's records close together in a large file for about a fourteenth of its size in memory
-  // (docs/performance.md, "The linked page beside the listing").
+  // were reads at random over the whole file. A thirty-second of everyone at a time keeps each
+  // pass's records close together in a large file for a small part of the page in memory
+  // (docs/performance.md, "The linked page beside the listing", and "The linked page with the
+  // section and the records' other lines" for the size).
   const std::size_t per_pass =
-      entries_per_pass > 0 ? entries_per_pass : std::max(kEntriesPerPass, count / 16);
+      entries_per_pass > 0 ? entries_per_pass : std::max(kEntriesPerPass, count / 32);
   const std::size_t passes = (count + per_pass - 1) / per_pass;
   // The records of each pass in file order: pass p's are in_pass[pass_start[p]..pass_start[p+1]),
   // each beside its page position, so that the entries need no table of positions by record,

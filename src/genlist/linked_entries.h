@@ -19,8 +19,8 @@
 
 namespace genlist {
 
-/// The fewest entries gathered in file order at a time, about 25 MB of page text.
-inline constexpr std::size_t kEntriesPerPass = std::size_t{1} << 16;
+/// The fewest entries gathered in file order at a time, some tens of MB of page text.
+inline constexpr std::size_t kEntriesPerPass = std::size_t{1} << 15;
 
 /// The data file's section after its end-of-data line, as the linked styles read it.
 struct LinkedSection {
@@ -70,7 +70,7 @@ struct Parents {
 Parents parents_of(const FamilyLinks& links, const SectionLinks& section, std::size_t n);
 
 /// Writes every entry of `layout` to `sink` in page order, gathering `entries_per_pass` at a
-/// time in file order (0 for kEntriesPerPass or a sixteenth of everyone, whichever is more);
+/// time in file order (0 for kEntriesPerPass or a thirty-second of everyone, whichever is more);
 /// links name `files` where given, else anchors on the same page.
 void write_entries(const RecordTable& table, const LinkedLayout& layout,
                    std::size_t entries_per_pass, const EntryFiles* files, EntrySink& sink);

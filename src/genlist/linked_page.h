@@ -41,7 +41,7 @@ class LinkedPage : public PageWriter {
 /// Writes the linked page of `table` to `page`, sorted by the collation of `options`' locale or
 /// the environment's, with the families and person blocks of `section`. The page is the same for
 /// any `entries_per_pass`, which bounds the memory it takes; 0 for kEntriesPerPass or a
-/// sixteenth of the people, whichever is more.
+/// thirty-second of the people, whichever is more.
 void write_linked_page(const RecordTable& table, const PageOptions& options, Writer& page,
                        std::size_t entries_per_pass = 0, const LinkedSection& section = {});
 
