@@ -221,7 +221,8 @@ char* put_event(char* out, std::string_view label, std::string_view date, std::s
 
 // The name with the person block's nickname in quotes after the given names and its suffix
 // after the surname, each name present with one blank between.
-char* put_long_name(char* out, const RecordTable& table, std::size_t n, const SectionPerson& p) {
+char* put_long_name(char* out, const RecordTable& table, std::size_t n,
+                    const SectionLinks::PersonTexts& p) {
   const std::string_view parts[] = {table.shown(n, KvrLine::kFirstName),
                                     table.shown(n, KvrLine::kMiddleName),
                                     {},
@@ -339,10 +340,10 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
   } else if (!sex.empty() && sex[0] == 'M') {
     out = copy(out, R"(<img src="male.gif" alt="male" width="24" height="24"> )");
   }
-  const SectionPerson* person = section.person(n);
+  const SectionLinks::PersonTexts person = section.person(n);
   out = copy(out, "<b>");
-  if (person != nullptr && (!person->nickname.empty() || !person->name_suffix.empty())) {
-    out = put_long_name(out, table, n, *person);
+  if (!person.nickname.empty() || !person.name_suffix.empty()) {
+    out = put_long_name(out, table, n, person);
   } else {
     out = put_name(out, links.name(n));
   }
@@ -351,8 +352,8 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
     out = put_event(out, e.label, lines.shown(e.date), lines.shown(e.place), e.note_label,
                     lines.shown(e.note));
   }
-  out = put_event(out, kBurial.label, person != nullptr ? person->burial_date : std::string_view{},
-                  lines.shown(kBurial.place), kBurial.note_label, lines.shown(kBurial.note));
+  out = put_event(out, kBurial.label, person.burial_date, lines.shown(kBurial.place),
+                  kBurial.note_label, lines.shown(kBurial.note));
   for (const auto& fact : kFacts) {
     const std::string_view text = lines.shown(fact.line);
     if (text.empty()) continue;
@@ -486,13 +487,13 @@ void judge_section(const RecordTable& table, std::string_view bytes, const Secti
   const auto shown = [&table](std::uint32_t r) {
     return r != SectionLinks::kNoRecord && !is_masked(table.shown(r, KvrLine::kFirstName));
   };
-  const auto& people = section.all_people();
-  for (std::size_t i = 0; i < people.size(); ++i) {
+  for (std::size_t i = 0; i < section.person_count(); ++i) {
     const std::uint32_t r = section.person_record(i);
     if (r == 0 || !shown(r - 1)) continue;
-    charset.add(people[i].nickname);
-    charset.add(people[i].name_suffix);
-    charset.add(people[i].burial_date);
+    const SectionLinks::PersonTexts texts = section.person_texts(i);
+    charset.add(texts.nickname);
+    charset.add(texts.name_suffix);
+    charset.add(texts.burial_date);
   }
   for (std::size_t f = 0; f < section.family_count(); ++f) {
     if (!shown(section.husband(f)) && !shown(section.wife(f))) continue;

@@ -28,7 +28,7 @@ class SectionLinks::Builder : public SectionBlocks {
     kept.text[2] = text(f.divorce_date) | (f.divorced ? kDivorced : 0);
   }
   void person(const SectionPerson& p) override {
-    out_.people_.push_back(p);
+    out_.people_.push_back({text(p.name_suffix), text(p.nickname), text(p.burial_date)});
     out_.person_records_.push_back(resolver_.person(p));
   }
   void finish() { resolver_.finish(); }

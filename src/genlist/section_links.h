@@ -3,6 +3,7 @@
 #ifndef GENLIST_SECTION_LINKS_H
 #define GENLIST_SECTION_LINKS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -25,10 +26,16 @@ class SectionLinks {
                const SectionLookup& lookup, Diagnostics& diag);
   /// Whether the section holds nothing an entry shows.
   bool empty() const { return families_.empty() && people_.empty(); }
-  /// Record n's person block, or null.
-  const SectionPerson* person(std::size_t n) const {
-    if (by_record_.empty() || by_record_[n].person == 0) return nullptr;
-    return &people_[by_record_[n].person - 1];
+  /// The texts of a person block the entries show.
+  struct PersonTexts {
+    std::string_view name_suffix;  ///< NS
+    std::string_view nickname;     ///< NI
+    std::string_view burial_date;  ///< BU
+  };
+  /// Record n's person block's texts, all empty for none.
+  PersonTexts person(std::size_t n) const {
+    if (by_record_.empty() || by_record_[n].person == 0) return {};
+    return person_texts(by_record_[n].person - 1);
   }
   /// The families that name record n as husband or wife, in the section's order.
   std::span<const std::uint32_t> families(std::size_t n) const {
@@ -99,8 +106,12 @@ class SectionLinks {
   static constexpr std::uint32_t kNoRecord = 0xFFFFFFFF;
   /// How many families the section has, numbered from 0 in its order.
   std::size_t family_count() const { return families_.size(); }
-  /// Every person block as read, with its record numbered from 1 (0 for none) beside it.
-  const std::vector<SectionPerson>& all_people() const { return people_; }
+  /// How many person blocks with an identifier the section has, numbered from 0 in its order.
+  std::size_t person_count() const { return people_.size(); }
+  /// Person block i's texts.
+  PersonTexts person_texts(std::size_t i) const {
+    return {text(people_[i][0]), text(people_[i][1]), text(people_[i][2])};
+  }
   /// The record person block i belongs to, numbered from 1, or 0.
   std::uint32_t person_record(std::size_t i) const { return person_records_[i]; }
 
@@ -129,8 +140,8 @@ class SectionLinks {
   std::string_view bytes_;
   std::vector<Family> families_;
   std::vector<std::uint32_t> children_;  // every family's child records, family after family
-  std::vector<SectionPerson> people_;
-  std::vector<std::uint32_t> person_records_;  // each person block's record, from 1, or 0
+  std::vector<std::array<std::uint64_t, 3>> people_;  // each block's suffix, nickname, burial
+  std::vector<std::uint32_t> person_records_;         // each person block's record, from 1, or 0
   // What the section says of each record, in one place so that an entry finds it in one read.
   struct ByRecord {
     std::uint32_t person = 0;            // 1 + its person block, 0 for none
