@@ -392,7 +392,7 @@ std::string_view put_entry(EntryBuffer& buffer, const RecordTable& table, const 
   }
   // Each family of the section's that names the person as a partner, in its order.
   for (const std::uint32_t f : families) {
-    const SectionLinks::FamilyTexts sf = section.family(f);
+    const SectionFamily sf = section.family(f);
     const std::uint32_t spouse = section.husband(f) == n ? section.wife(f) : section.husband(f);
     const bool married = !sf.marriage_date.empty() || !sf.marriage_place.empty();
     if (spouse != SectionLinks::kNoRecord || married || sf.divorced) {
@@ -497,7 +497,7 @@ void judge_section(const RecordTable& table, std::string_view bytes, const Secti
   }
   for (std::size_t f = 0; f < section.family_count(); ++f) {
     if (!shown(section.husband(f)) && !shown(section.wife(f))) continue;
-    const SectionLinks::FamilyTexts texts = section.family(f);
+    const SectionFamily texts = section.family(f);
     charset.add(texts.marriage_date);
     charset.add(texts.marriage_place);
     charset.add(texts.divorce_date);

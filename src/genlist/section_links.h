@@ -81,18 +81,16 @@ class SectionLinks {
   }
   /// No family.
   static constexpr std::uint32_t kNoFamily = 0xFFFFFFFF;
-  /// The texts of a family the entries show.
-  struct FamilyTexts {
-    std::string_view marriage_date;   ///< MD
-    std::string_view marriage_place;  ///< MP
-    std::string_view divorce_date;    ///< DV, possibly empty when `divorced`
-    bool divorced = false;            ///< the block has a DV line
-  };
-  /// Family f's texts.
-  FamilyTexts family(std::size_t f) const {
+  /// Family f's texts as read: its marriage's date and place and its divorce; its lines and
+  /// identifiers are not kept.
+  SectionFamily family(std::size_t f) const {
     const Family& fam = families_[f];
-    return {text(fam.text[0]), text(fam.text[1]), text(fam.text[2]),
-            (fam.text[2] & kDivorced) != 0};
+    SectionFamily out;
+    out.marriage_date = text(fam.text[0]);
+    out.marriage_place = text(fam.text[1]);
+    out.divorce_date = text(fam.text[2]);
+    out.divorced = (fam.text[2] & kDivorced) != 0;
+    return out;
   }
   /// Family f's husband and wife as records numbered from 0, kNoRecord for none.
   std::uint32_t husband(std::size_t f) const { return record(families_[f].husband); }
