@@ -384,9 +384,8 @@ class SiteWriter {
     const auto bound = [&](std::uint32_t n) -> std::uint64_t {
       std::uint64_t most =
           kEntryMarkup + links.anchor_size(n) + text_bytes(table_, n, section_.bytes);
-      if (const SectionPerson* p = section.person(n)) {
-        most += p->nickname.size() + p->name_suffix.size() + p->burial_date.size();
-      }
+      const SectionLinks::PersonTexts block = section.person(n);
+      most += block.nickname.size() + block.name_suffix.size() + block.burial_date.size();
       const FamilyLinks::Family& family = links.family(n);
       const auto [father, mother] = parents_of(links, section, n);
       // The siblings are children of either parent: of one alone where both have the same
