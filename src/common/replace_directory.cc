@@ -78,9 +78,11 @@ std::string hidden_name(const std::string& base) {
          (static_cast<unsigned char>(base[keep]) & 0xC0) == 0x80) {
     --keep;
   }
-  std::string name = "." + base.substr(0, keep);
+  std::string name(1, '.');
+  name.append(base, 0, keep);
   name += kMiddle;
-  return name + random_name_part();
+  name += random_name_part();
+  return name;
 }
 
 // What stands at the directory's name.
