@@ -252,6 +252,13 @@ class SiteWriter {
     FileNamer namer;
     namer.reserve("index");
     namer.reserve("style");
+    // Names some systems keep for devices, whatever the extension, so that a site copied there
+    // opens whole.
+    for (const std::string_view device : {"con", "prn", "aux", "nul"}) namer.reserve(device);
+    for (char digit = '1'; digit <= '9'; ++digit) {
+      namer.reserve(std::string("com") + digit);
+      namer.reserve(std::string("lpt") + digit);
+    }
     for (Letter& l : letters_) {
       std::string base = file_name_base(l.text, true);
       if (base.empty()) base = std::to_string(l.bucket);

@@ -350,6 +350,9 @@ TEST(SitePage, NamesOfFilesFromHostileSurnames) {
       std::string(49, 'z'),
       "\xE4\xB8\xAD\xE6\x96\x87",
       "&#47;&#46;&#46;",
+      "Con",
+      "Nul",
+      "COM1",
   };
   std::vector<Entry> people;
   for (std::size_t i = 0; i < surnames.size(); ++i) {
@@ -366,8 +369,9 @@ TEST(SitePage, NamesOfFilesFromHostileSurnames) {
   EXPECT_NE(site.files.at("index.html").find("<h1>Genealogy Listing</h1>"), std::string::npos);
   EXPECT_TRUE(site.files.at("style.css").starts_with("body{"));
   EXPECT_EQ(site.files.size(), 2 + surnames.size() + 1);
-  for (const char* name : {"berg.html", "berg-2.html", "berg-3.html", "page.html", "page-2.html",
-                           "no-surname.html", "no-surname-2.html", "letter-b-2.html"}) {
+  for (const char* name :
+       {"berg.html", "berg-2.html", "berg-3.html", "page.html", "page-2.html", "no-surname.html",
+        "no-surname-2.html", "letter-b-2.html", "con-2.html", "nul-2.html", "com1-2.html"}) {
     EXPECT_TRUE(site.files.count(name)) << name;
   }
   for (const auto& [name, bytes] : site.files) {
