@@ -463,6 +463,25 @@ constexpr std::size_t kBatch = 4096;
 // Individuals per batch of the ring, whose buffers (about 0.5 MB each) are all held at once.
 constexpr std::size_t kRingBatch = 2048;
 
+// Blocks are built by several threads, a batch of kRingBatch at a time, into a ring of reused
+// buffers, and written in file order by this one as soon as each is done, rather than in rounds
+// of one batch a thread each started afresh: make(begin, end, slot) fills a slot with the blocks
+// of [begin, end) of `count`, then use(slot) writes it. The output is the same bytes as one
+// thread gives.
+template <class Slot, class Make, class Use>
+void in_ring_batches(std::size_t count, unsigned threads, const Make& make, const Use& use) {
+  const std::size_t batches = (count + kRingBatch - 1) / kRingBatch;
+  const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, batches));
+  std::vector<Slot> ring(workers + 2);
+  run_in_order(
+      batches, workers, ring,
+      [&](std::size_t b, Slot& slot) {
+        const std::size_t begin = b * kRingBatch;
+        make(begin, std::min(count, begin + kRingBatch), slot);
+      },
+      [&](std::size_t, Slot& slot) { use(slot); });
+}
+
 // The most threads the default takes: the time falls to the number of cores and no further
 // (docs/performance.md, genlist-import against its I/O floor), so every core the process may
 // run on is taken; past them a thread only waits for one.
@@ -594,28 +613,21 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
       take(r);
     }
   } else {
-    // Blocks are built by several threads, a batch at a time, into a ring of reused buffers,
-    // and written in file order with their warnings by this one as soon as each is done,
-    // rather than in rounds of one batch a thread each started afresh. The output is the same
-    // bytes as one thread gives.
+    // Each batch holds its records, its person blocks and what it counted of them.
     struct Batch {
       Writer out, people;
       RangeResult result;
     };
-    const std::size_t batches = (n + kRingBatch - 1) / kRingBatch;
-    const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, batches));
-    std::vector<Batch> ring(workers + 2);
-    run_in_order(
-        batches, workers, ring,
-        [&](std::size_t b, Batch& batch) {
-          const std::size_t begin = b * kRingBatch;
+    in_ring_batches<Batch>(
+        n, threads,
+        [&](std::size_t begin, std::size_t end, Batch& batch) {
           batch.out.clear();
           batch.people.clear();
           batch.result = RangeResult{};
-          write_range(index, ids, notes, file_name, masking, begin, std::min(n, begin + kRingBatch),
-                      batch.out, batch.people, batch.result);
+          write_range(index, ids, notes, file_name, masking, begin, end, batch.out, batch.people,
+                      batch.result);
         },
-        [&](std::size_t, Batch& batch) {
+        [&](Batch& batch) {
           out.put(batch.out.str());
           people.put(batch.people.str());
           take(batch.result);
@@ -627,17 +639,13 @@ ImportResult import_gedcom(std::string_view bytes, std::string_view file_name, W
   if (threads <= 1 || families < 2 * kBatch) {
     write_families(index, ids, masking, 0, families, out);
   } else {
-    const std::size_t batches = (families + kRingBatch - 1) / kRingBatch;
-    const auto workers = static_cast<unsigned>(std::min<std::size_t>(threads, batches));
-    std::vector<Writer> ring(workers + 2);
-    run_in_order(
-        batches, workers, ring,
-        [&](std::size_t b, Writer& batch) {
-          const std::size_t begin = b * kRingBatch;
+    in_ring_batches<Writer>(
+        families, threads,
+        [&](std::size_t begin, std::size_t end, Writer& batch) {
           batch.clear();
-          write_families(index, ids, masking, begin, std::min(families, begin + kRingBatch), batch);
+          write_families(index, ids, masking, begin, end, batch);
         },
-        [&](std::size_t, Writer& batch) { out.put(batch.str()); });
+        [&](Writer& batch) { out.put(batch.str()); });
   }
   out.put(people.str());
   diag.finish_warnings();
