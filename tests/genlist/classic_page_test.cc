@@ -48,8 +48,31 @@ bool declared(const std::string& input) {
   return page_every_way(input).starts_with("<html>\n" + std::string(kUtf8Declaration));
 }
 
-bool declared_every_way(const std::string& input) {
-  return declared(input);
+// The rule the page's declaration follows, applied to the cleaned texts it shows of each record
+// of `input`: whether any byte is beyond ASCII, whether every text is valid UTF-8 (a character
+// cut at a text's end counts as valid), and how many records there are.
+struct Verdict {
+  bool beyond_ascii = false;
+  bool all_utf8 = true;
+  int records = 0;
+  bool declares() const { return beyond_ascii && all_utf8; }
+};
+
+Verdict verdict_of(const std::string& input) {
+  constexpr KvrLine kText[] = {KvrLine::kId,      KvrLine::kFirstName, KvrLine::kMiddleName,
+                               KvrLine::kSurname, KvrLine::kBirthDate, KvrLine::kDeathDate};
+  Verdict v;
+  const RecordTable table = test::read(input).table;
+  for (std::size_t n = 0; n < table.size(); ++n) {
+    const RecordLines r = table.lines(n);
+    for (const KvrLine f : kText) {
+      const std::string text(r.shown(f));
+      for (const char c : text) v.beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
+      v.all_utf8 &= valid_utf8(text, Utf8End::kMayStopShort);
+    }
+    ++v.records;
+  }
+  return v;
 }
 
 // A data file of one record per entry, each text in the first name, and the table read from it.
@@ -106,10 +129,8 @@ TEST(ClassicPage, CharsetAsTheRuleOnTheCleanedText) {
   const std::string kValid[] = {"\xC3\xB8", "\xC5\x81", "\xE2\x82\xAC", "\xF0\x9F\x8C\xB3"};
   const std::string kOther[] = {" ",    "\0"s,          "\n",           "\x80",    "\xC3",
                                 "\xF8", "\xED\xA0\x80", "\xE0\x80\x80", "\xC0\xAF"};
-  const KvrLine kText[] = {KvrLine::kId,      KvrLine::kFirstName, KvrLine::kMiddleName,
-                           KvrLine::kSurname, KvrLine::kBirthDate, KvrLine::kDeathDate};
   std::mt19937 rng(17);
-  int declared = 0;
+  int declaring = 0;
   for (int round = 0; round < 4000; ++round) {
     // Broken bytes in varying measure, so that many records are valid and many not.
     const std::uint32_t rare = 50u << (round % 4);
@@ -131,23 +152,13 @@ TEST(ClassicPage, CharsetAsTheRuleOnTheCleanedText) {
       input += "END\n";
     }
     input += "EOF\n";
-    const RecordTable table = test::read(input).table;
-    bool beyond_ascii = false, all_utf8 = true;
-    for (std::size_t n = 0; n < table.size(); ++n) {
-      const RecordLines r = table.lines(n);
-      for (const KvrLine f : kText) {
-        const std::string text(r.shown(f));
-        for (const char c : text) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
-        all_utf8 &= valid_utf8(text, Utf8End::kMayStopShort);
-      }
-    }
-    declared += beyond_ascii && all_utf8;
-    ASSERT_EQ(declared_every_way(input), beyond_ascii && all_utf8) << "round " << round << "\n"
-                                                                   << test::escape(input);
+    const Verdict v = verdict_of(input);
+    declaring += v.declares();
+    ASSERT_EQ(declared(input), v.declares()) << "round " << round << "\n" << test::escape(input);
   }
   // Both outcomes come up often, so that both ways through the judgement are tried.
-  EXPECT_GT(declared, 400);
-  EXPECT_LT(declared, 3600);
+  EXPECT_GT(declaring, 400);
+  EXPECT_LT(declaring, 3600);
 }
 
 // Records of mostly valid two-byte text as the batches of the quick test take them, broken in the
@@ -169,8 +180,6 @@ TEST(ClassicPage, CharsetOfRecordsNearlyAsTheQuickTestTakesThem) {
                               "\0"s,
                               " ",
                               "\xED\xA0\x80"};
-  const KvrLine kText[] = {KvrLine::kId,      KvrLine::kFirstName, KvrLine::kMiddleName,
-                           KvrLine::kSurname, KvrLine::kBirthDate, KvrLine::kDeathDate};
   std::mt19937 rng(29);
   int decided = 0, records = 0;
   for (int round = 0; round < 3000; ++round) {
@@ -203,20 +212,10 @@ TEST(ClassicPage, CharsetOfRecordsNearlyAsTheQuickTestTakesThem) {
       input += "END\n";
     }
     input += "EOF\n";
-    const RecordTable table = test::read(input).table;
-    bool beyond_ascii = false, all_utf8 = true;
-    for (std::size_t n = 0; n < table.size(); ++n) {
-      const RecordLines r = table.lines(n);
-      for (const KvrLine f : kText) {
-        const std::string text(r.shown(f));
-        for (const char c : text) beyond_ascii |= static_cast<unsigned char>(c) >= 0x80;
-        all_utf8 &= valid_utf8(text, Utf8End::kMayStopShort);
-      }
-      ++records;
-    }
-    decided += all_utf8;
-    ASSERT_EQ(declared_every_way(input), beyond_ascii && all_utf8) << "round " << round << "\n"
-                                                                   << test::escape(input);
+    const Verdict v = verdict_of(input);
+    records += v.records;
+    decided += v.all_utf8;
+    ASSERT_EQ(declared(input), v.declares()) << "round " << round << "\n" << test::escape(input);
   }
   // Both outcomes come up often, so that both ways through the judgement are tried.
   EXPECT_GT(decided, 300);
