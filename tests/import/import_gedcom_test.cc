@@ -959,6 +959,18 @@ TEST(ImportGedcom, ThreadsMaskTheSamePeople) {
 TEST(ImportGedcom, SectionHasEveryFamilyAndThePersonBlocks) {
   // Long dead, so that the privacy rule shows them.
   const std::string dead = "1 DEAT\n2 DATE 1900\n";
+  // A living woman, Ann Lund, married to one dead man and child of two others, in families and
+  // events marked private in each way: read with the masked masked and with them left out.
+  const std::string families_under_the_rule =
+      head("0 @I1@ INDI\n" + dead + "0 @Ann_Lund@ INDI\n1 BIRT\n2 DATE 1990\n" + "0 @I3@ INDI\n" +
+           dead + "0 @I4@ INDI\n" + dead +
+           "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @Ann_Lund@\n1 MARR\n2 DATE 2015\n2 PLAC Lund\n"
+           "1 DIV\n1 CHIL @I3@\n"
+           "0 @F2@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 RESN privacy\n1 MARR\n2 DATE 1880\n"
+           "0 @F3@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 MARR\n2 DATE 1881\n2 RESN confidential\n"
+           "1 DIV\n2 DATE 1890\n2 RESN privacy\n1 CHIL @Ann_Lund@\n"
+           "0 @F4@ FAM\n1 HUSB @I1@\n1 WIFE @I4@\n1 MARR\n2 DATE 1870\n2 RESN locked\n"
+           "1 DIV\n2 DATE 1880\n");
   struct SectionCase {
     std::string_view name;
     std::string ged;
@@ -1015,29 +1027,13 @@ TEST(ImportGedcom, SectionHasEveryFamilyAndThePersonBlocks) {
        "genlist-import: t.ged:8: @I1@ is used again; links to it go to its first record\n"},
       {"under the rule: a masked partner's family keeps only its links, a private family is "
        "left out, a marriage or divorce marked private too",
-       head("0 @I1@ INDI\n" + dead + "0 @Ann_Lund@ INDI\n1 BIRT\n2 DATE 1990\n" + "0 @I3@ INDI\n" +
-            dead + "0 @I4@ INDI\n" + dead +
-            "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @Ann_Lund@\n1 MARR\n2 DATE 2015\n2 PLAC Lund\n"
-            "1 DIV\n1 CHIL @I3@\n"
-            "0 @F2@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 RESN privacy\n1 MARR\n2 DATE 1880\n"
-            "0 @F3@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 MARR\n2 DATE 1881\n2 RESN confidential\n"
-            "1 DIV\n2 DATE 1890\n2 RESN privacy\n1 CHIL @Ann_Lund@\n"
-            "0 @F4@ FAM\n1 HUSB @I1@\n1 WIFE @I4@\n1 MARR\n2 DATE 1870\n2 RESN locked\n"
-            "1 DIV\n2 DATE 1880\n"),
+       families_under_the_rule,
        "FAM\nHU: I1\nWI: L1\nCH: I3\nEND\nFAM\nHU: I3\nWI: I4\nCH: L1\nEND\n"
        "FAM\nHU: I1\nWI: I4\nMD: 1870\nDV: 1880\nEND\n",
        true, ""},
       {"with the masked left out, they are in no line, and their partners' families keep only "
        "their links",
-       head("0 @I1@ INDI\n" + dead + "0 @Ann_Lund@ INDI\n1 BIRT\n2 DATE 1990\n" + "0 @I3@ INDI\n" +
-            dead + "0 @I4@ INDI\n" + dead +
-            "0 @F1@ FAM\n1 HUSB @I1@\n1 WIFE @Ann_Lund@\n1 MARR\n2 DATE 2015\n2 PLAC Lund\n"
-            "1 DIV\n1 CHIL @I3@\n"
-            "0 @F2@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 RESN privacy\n1 MARR\n2 DATE 1880\n"
-            "0 @F3@ FAM\n1 HUSB @I3@\n1 WIFE @I4@\n1 MARR\n2 DATE 1881\n2 RESN confidential\n"
-            "1 DIV\n2 DATE 1890\n2 RESN privacy\n1 CHIL @Ann_Lund@\n"
-            "0 @F4@ FAM\n1 HUSB @I1@\n1 WIFE @I4@\n1 MARR\n2 DATE 1870\n2 RESN locked\n"
-            "1 DIV\n2 DATE 1880\n"),
+       families_under_the_rule,
        "FAM\nHU: I1\nCH: I3\nEND\nFAM\nHU: I3\nWI: I4\nEND\n"
        "FAM\nHU: I1\nWI: I4\nMD: 1870\nDV: 1880\nEND\n",
        true, "", true},
