@@ -16,23 +16,10 @@ cd "$(dirname "$0")/.."
 chromium=tests/programs/headless_chromium.sh
 "$chromium" --version >/dev/null 2>&1 ||
   { echo "site_crawl: chromium does not start (set CHROMIUM)" >&2; exit 1; }
-work=$(mktemp -d)
-browser='' server=''
-cleanup() {
-  [ -z "$browser" ] || kill -- "-$browser" 2>/dev/null || true
-  [ -z "$server" ] || kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp tests/programs/site_check.html "$work/check.html"
-ln -s "$site" "$work/site"
+. bench/site_server.sh
+serve_site "$site"
 # The records' identifiers, not those of the person blocks after the end-of-data line.
 sed '/^EOF$/q' "$data" | sed -n 's/^ID: //p' >"$work/ids.txt"
-: >"$work/results"
-python3 tests/programs/page_server.py "$work" "$work/results" "$work/port" &
-server=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-base=http://127.0.0.1:$(cat "$work/port")
 started=$(date +%s)
 setsid "$chromium" "$base/check.html?tag=crawl&site=site/index.html&expect=ids.txt&page_wait=120" \
   >/dev/null 2>&1 &

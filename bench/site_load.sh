@@ -48,21 +48,8 @@ EOF
 )
 letter=${LETTER:-$letter} surname=${SURNAME:-$surname}
 
-work=$(mktemp -d)
-browser='' server=''
-cleanup() {
-  [ -z "$browser" ] || kill -- "-$browser" 2>/dev/null || true
-  [ -z "$server" ] || kill "$server" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
-cp tests/programs/site_check.html "$work/check.html"
-ln -s "$site" "$work/site"
-: >"$work/results"
-python3 tests/programs/page_server.py "$work" "$work/results" "$work/port" &
-server=$!
-for _ in $(seq 100); do [ -s "$work/port" ] && break; sleep 0.1; done
-base=http://127.0.0.1:$(cat "$work/port")
+. bench/site_server.sh
+serve_site "$site"
 
 timed=index.html
 for page in "$letter" "$surname"; do [ "$page" = - ] || timed=$timed,$page; done
