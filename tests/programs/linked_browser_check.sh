@@ -28,10 +28,9 @@ cp "$source/examples/idata.kvr" "$source/examples/female.gif" "$source/examples/
 cp "$source/tests/programs/linked_check.html" "$work/check.html"
 
 # The pages read whole: the gramps sample's, when there is one, and the ASCII page's.
-sample=
-for f in "${GENLIST_SAMPLE_GEDCOM_DIR:-}/gramps-sample.ged" /usr/share/doc/gramps/example/gedcom/sample.ged; do
-  [ -s "$f" ] && sample=$f && break
-done
+# shellcheck source=SCRIPTDIR/browser_reports.sh
+. "$(dirname "$0")/browser_reports.sh"
+find_gramps_sample
 if [ -n "$sample" ]; then
   mkdir "$work/gramps"
   cp "$sample" "$work/gramps/sample.ged"
@@ -77,17 +76,6 @@ check() {  # TAG BROWSER-COMMAND...
 }
 
 fail=0
-expect() {  # TAG KEY=VALUE...: each must be in the report
-  local tag=$1 line
-  shift
-  line=$(grep "^$tag " "$results" || true)
-  for want in "$@"; do
-    case " $line " in
-      *" $want "*) ;;
-      *) echo "FAIL: $tag: expected $want"; fail=1 ;;
-    esac
-  done
-}
 # The page fits the phone's width: nothing scrolls sideways.
 fits() {
   local line scroll client

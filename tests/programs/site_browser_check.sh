@@ -26,10 +26,9 @@ cp "$source/examples/idata.kvr" "$source/examples/female.gif" "$source/examples/
 "$gen_ged" 400 7 >"$work/imported/family.ged"
 (cd "$work/imported" && "$importer" family.ged >/dev/null && "$genlist" --site site >/dev/null)
 sites="example imported"
-sample=
-for f in "${GENLIST_SAMPLE_GEDCOM_DIR:-}/gramps-sample.ged" /usr/share/doc/gramps/example/gedcom/sample.ged; do
-  [ -s "$f" ] && sample=$f && break
-done
+# shellcheck source=SCRIPTDIR/browser_reports.sh
+. "$(dirname "$0")/browser_reports.sh"
+find_gramps_sample
 if [ -n "$sample" ]; then
   mkdir "$work/gramps"
   cp "$sample" "$work/gramps/sample.ged"
@@ -119,17 +118,6 @@ check() {  # DIR [QUERY]
 value() { grep "^$1 " "$results" | tr ' ' '\n' | sed -n "s/^$2=//p"; }
 
 fail=0
-expect() {  # TAG KEY=VALUE...: each must be in the report
-  local tag=$1 line
-  shift
-  line=$(grep "^$tag " "$results" || true)
-  for want in "$@"; do
-    case " $line " in
-      *" $want "*) ;;
-      *) echo "FAIL: $tag: expected $want"; fail=1 ;;
-    esac
-  done
-}
 found() {  # TAG KEY...: each must have been met at least once
   local tag=$1 n
   shift
