@@ -13,6 +13,7 @@
 #include "common/diagnostics.h"
 #include "genlist/collation.h"
 #include "genlist/family_links.h"
+#include "genlist/page_charset.h"
 #include "genlist/person_order.h"
 #include "genlist/record_table.h"
 #include "genlist/section_links.h"
@@ -74,6 +75,22 @@ Parents parents_of(const FamilyLinks& links, const SectionLinks& section, std::s
 /// links name `files` where given, else anchors on the same page.
 void write_entries(const RecordTable& table, const LinkedLayout& layout,
                    std::size_t entries_per_pass, const EntryFiles* files, EntrySink& sink);
+
+/// Puts the start of a page of the linked styles on `page` (a Writer or anything with put()), up
+/// to where its title's text goes: the doctype, `html` with the language where there is one, the
+/// character set line where `utf8`, the viewport line and `<title>`.
+template <class Page>
+void put_head_to_title(Page& page, std::string_view language, bool utf8) {
+  page.put("<!DOCTYPE html>\n<html");
+  if (!language.empty()) {
+    page.put(" lang=\"");
+    page.put(language);
+    page.put("\"");
+  }
+  page.put(">\n<head>\n");
+  if (utf8) page.put(kUtf8Declaration);
+  page.put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+}
 
 /// The text of a link in the letter bar, which says where it goes: the letter, or for the
 /// surnames no letter of the locale's takes, where they sort.

@@ -9,7 +9,6 @@
 #include "common/kvr_format.h"
 #include "genlist/collation.h"
 #include "genlist/linked_entries.h"
-#include "genlist/page_charset.h"
 
 namespace genlist {
 
@@ -118,15 +117,7 @@ void write_linked_page(const RecordTable& table, const PageOptions& options, Wri
   const std::string escaped = escape_html(title);
   const std::string language = page_language(locale);
 
-  page.put("<!DOCTYPE html>\n<html");
-  if (!language.empty()) {
-    page.put(" lang=\"");
-    page.put(language);
-    page.put("\"");
-  }
-  page.put(">\n<head>\n");
-  if (layout.utf8) page.put(kUtf8Declaration);
-  page.put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+  put_head_to_title(page, language, layout.utf8);
   page.put(escaped);
   page.put("</title>\n");
   page.put(kStyle);

@@ -16,7 +16,6 @@
 #include "common/kvr_format.h"
 #include "common/pictures.h"
 #include "genlist/collation.h"
-#include "genlist/page_charset.h"
 #include "genlist/site_directory.h"
 #include "genlist/site_names.h"
 
@@ -533,15 +532,7 @@ class SiteWriter {
   }
 
   void put_head(std::string_view title_before) {
-    page_.put("<!DOCTYPE html>\n<html");
-    if (!language_.empty()) {
-      page_.put(" lang=\"");
-      page_.put(language_);
-      page_.put("\"");
-    }
-    page_.put(">\n<head>\n");
-    if (layout_.utf8) page_.put(kUtf8Declaration);
-    page_.put("<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n<title>");
+    put_head_to_title(page_, language_, layout_.utf8);
     page_.put(title_before);
     page_.put(title_);
     page_.put("</title>\n<link rel=\"stylesheet\" href=\"style.css\">\n</head>\n<body>\n");
